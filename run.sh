@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts Veltrane. Without a display it runs the command-line example.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j"$(nproc)"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec build/bin/veltrane "$@"
+fi
+echo "No display (DISPLAY/WAYLAND_DISPLAY unset): running 'veltrane-cli example' instead." >&2
+exec build/bin/veltrane-cli example

@@ -1,0 +1,145 @@
+// Calculation state and the temperature sweep. Free of any window code: the sweep reports
+// only through a SweepPublisher.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+
+// One dopant entry as the lists hold it: texts, converted only when a run reads them.
+struct DopantEntry {
+    std::string Species;
+    std::string Energy;  // ionisation energy, meV
+    std::string Density; // cm^-3
+    bool operator==(const DopantEntry &) const = default;
+};
+
+// The nine numeric input texts, in the order the input check and the data file use.
+struct ParameterTexts {
+    std::string Start;         // Edit5, K
+    std::string End;           // Edit6, K
+    std::string Step;          // Edit7, K
+    std::string GapAtZero;     // Edit8, eV
+    std::string Alpha;         // Edit9, alpha x 1e4, eV/K
+    std::string Beta;          // Edit10, K
+    std::string ValleyCount;   // Edit14
+    std::string ElectronMass;  // Edit15, mde/m0
+    std::string HoleMass;      // Edit16, mdh/m0
+    bool operator==(const ParameterTexts &) const = default;
+};
+
+// Everything a run reads.
+struct RunInputs {
+    ParameterTexts Parameters;
+    std::vector<DopantEntry> Donors;
+    std::vector<DopantEntry> Acceptors;
+    bool operator==(const RunInputs &) const = default;
+};
+
+enum class SampleType { PType, NType, Intrinsic };
+
+struct Classification {
+    const char *Majority; // Edit11
+    const char *Minority; // Edit12
+    const char *Type;     // Edit13
+};
+Classification ClassificationTexts(SampleType type);
+
+// One published temperature, in the user's units (cm^-3, eV). On the intrinsic path
+// HoleDensity carries the electron density, as published.
+struct ResultRecord {
+    double Temperature;
+    double ElectronDensity;
+    double HoleDensity;
+    double FermiLevel;
+    double BandGap;
+};
+
+// The five cell texts of a results row (general, scientific x2, fixed x2).
+struct RowTexts {
+    std::string Cells[5];
+};
+RowTexts FormatResultRow(const ResultRecord &record);
+
+// The sweep's only way out. Calls arrive in this order: Classification once, then for each
+// temperature Progress then Row, then Completion once.
+class SweepPublisher {
+public:
+    virtual ~SweepPublisher() = default;
+    virtual void Classification(SampleType type) = 0;
+    // Called before the temperature is computed; start/end are the run's bounds (for the bar).
+    virtual void Progress(double temperature, double start, double end) = 0;
+    virtual void Row(const ResultRecord &record) = 0;
+    virtual void Completion() = 0;
+};
+
+struct PhysicalConstants {
+    static constexpr double Pi = 3.141592653589793;
+    static constexpr double ElectronRestMass = 9.1095e-31;  // kg
+    static constexpr double PlanckConstant = 6.62617e-34;   // J s
+    static constexpr double BoltzmannConstant = 1.38066e-23; // J/K
+    static constexpr double ElementaryCharge = 1.60218e-19; // C
+};
+
+// The SI-unit state of a run; lives in the window (or the CLI) between runs.
+struct CalculationState {
+    double AcceptorTotal = 0;
+    double DonorTotal = 0;
+    double IonisedDonors = 0;
+    double IonisedAcceptors = 0;
+    double ValleyCount = 0;
+    double VarshniAlpha = 0;
+    double VarshniBeta = 0;
+    std::vector<double> DonorDensity;
+    double ConductionDos = 0;
+    std::vector<double> AcceptorDensity;
+    double ValenceDos = 0;
+    double StartTemperature = 0;
+    double EndTemperature = 0;
+    double StepTemperature = 0;
+    double NegativeCharge = 0;
+    double PositiveCharge = 0;
+    double ElectronDensity = 0;
+    double HoleDensity = 0;
+    double ElectronDosMass = 0;
+    double HoleDosMass = 0;
+    double FermiLevel = 0;
+    std::vector<double> AcceptorEnergy;
+    std::vector<double> DonorEnergy;
+    double GapAtZero = 0;
+    double BandGap = 0;
+    double SearchFloor = 0;
+    double Temperature = 0;
+    double SearchLow = 0;
+    double SearchHigh = 0;
+    int SearchSteps = 0;
+    SampleType Type = SampleType::Intrinsic;
+};
+
+// Reading phase: converts the inputs into SI units in the documented order; a text that is
+// not a number throws ConversionError (the first one met, in reading order).
+void ReadRunInputs(CalculationState &state, const RunInputs &inputs);
+
+// The type decision by exact comparison of the totals.
+SampleType DecideType(const CalculationState &state);
+
+// Reads the inputs, decides the type and sweeps, publishing every step. Temperatures are
+// computed in parallel where that pays; publication is always in sweep order.
+void CalculateCarriers(CalculationState &state, const RunInputs &inputs, SweepPublisher &publisher);
+
+// The plain single-threaded 101-pass loop, kept as the reference the fast sweep must match
+// bit for bit (tests and benchmarks).
+void CalculateCarriersReference(CalculationState &state, const RunInputs &inputs,
+                                SweepPublisher &publisher);
+
+// Number of temperatures the repeated addition produces, or nullopt once it passes `limit`
+// or an addition fails to raise the temperature.
+inline constexpr std::size_t MaxTemperatureSteps = 1000000;
+std::optional<std::size_t> CountTemperatures(double start, double end, double step,
+                                             std::size_t limit = MaxTemperatureSteps);
+inline constexpr const char *TooManyStepsMessage = "Too many temperature steps (at most 1000000)";
+
+} // namespace veltrane

@@ -1,0 +1,65 @@
+// The calculation data file: composing and parsing its bytes (CP932, CR LF).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "calculation.h"
+
+namespace veltrane {
+
+// A text could not be written in CP932; nothing is written. Message names the field.
+class EncodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file is malformed; message names the line number and what was expected.
+class ParseError : public std::runtime_error {
+public:
+    ParseError(std::size_t line, std::string_view expected);
+    std::size_t Line() const { return line_; }
+
+private:
+    std::size_t line_;
+};
+
+// What the writer takes: the texts as the window holds them (UTF-8).
+struct DataFileContents {
+    std::string Material;
+    RunInputs Inputs;
+    std::string Majority, Minority, Type;
+    // Result rows of the last run; the table has max(TableLines, Results.size()) lines, rows
+    // past the results written as 13 blanks.
+    std::span<const ResultRecord> Results;
+    std::size_t TableLines = 19;
+};
+
+// Exact bytes of the file. Throws EncodingError when a text cannot be held by CP932.
+std::string ComposeDataFile(const DataFileContents &contents);
+
+// What the reader yields (UTF-8 texts).
+struct ParsedDataFile {
+    std::string Material;
+    RunInputs Inputs;
+};
+
+// Reads the input sections (LF or CR LF). Throws ParseError on a missing marker, a file that
+// ends inside an entry, or bytes that are not CP932.
+ParsedDataFile ParseDataFile(std::string_view bytes);
+
+// CP932 <-> UTF-8 through iconv. Throw std::runtime_error on unconvertible input.
+std::string Utf8ToCp932(std::string_view utf8);
+std::string Cp932ToUtf8(std::string_view cp932);
+
+// Writes bytes to path atomically (temporary file in the same folder, then rename).
+// Throws std::runtime_error naming the path and the system's reason.
+void WriteFileAtomically(const std::string &path, std::string_view bytes);
+
+// Reads a whole file; throws std::runtime_error naming the path and the reason.
+std::string ReadWholeFile(const std::string &path);
+
+} // namespace veltrane

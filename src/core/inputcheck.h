@@ -1,0 +1,24 @@
+// The Run command's ten checks over the nine parameter texts.
+#pragma once
+
+#include <string>
+
+#include "calculation.h"
+
+namespace veltrane {
+
+struct CheckOutcome {
+    bool Passed = true;
+    std::string Message;          // the first failing check's message
+    bool SwitchesAdvancedMode = false; // checks 5 to 10 turn Advanced mode on
+};
+
+// Runs the ten checks in order and stops at the first failure. Texts that are filled but not
+// numbers throw ConversionError. The temperature-count bound is separate (CheckTemperatureCount).
+CheckOutcome CheckParameters(const ParameterTexts &texts);
+
+// After the ten checks: refuses a sweep that would make more than MaxTemperatureSteps
+// temperatures (or never end). Returns a failed outcome with TooManyStepsMessage.
+CheckOutcome CheckTemperatureCount(const ParameterTexts &texts);
+
+} // namespace veltrane
