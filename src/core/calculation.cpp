@@ -1,1 +1,446 @@
-// Implementation pending.
+#include "calculation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "numtext.h"
+
+namespace veltrane {
+
+TooManyStepsError::TooManyStepsError() : std::runtime_error(TooManyStepsMessage) {}
+
+Classification ClassificationTexts(SampleType type) {
+    switch (type) {
+    case SampleType::PType:
+        return {"hole", "electron", "p-type"};
+    case SampleType::NType:
+        return {"electron", "hole", "n-type"};
+    case SampleType::Intrinsic:
+        break;
+    }
+    return {"electron or hole", "electron or hole", "Intrinsic"};
+}
+
+RowTexts FormatResultRow(const ResultRecord &record) {
+    return {{FormatGeneral(record.Temperature), FormatScientific10(record.ElectronDensity),
+             FormatScientific10(record.HoleDensity), FormatFixed9(record.FermiLevel),
+             FormatFixed9(record.BandGap)}};
+}
+
+void ReadRunInputs(CalculationState &state, const RunInputs &inputs) {
+    using C = PhysicalConstants;
+    const ParameterTexts &p = inputs.Parameters;
+    // The order matters: the first text that is not a number is the one reported.
+    state.ElectronDosMass = ParseNumber(p.ElectronMass) * C::ElectronRestMass;
+    state.HoleDosMass = ParseNumber(p.HoleMass) * C::ElectronRestMass;
+    state.BandGap = 0;
+    state.SearchFloor = 0;
+    state.GapAtZero = ParseNumber(p.GapAtZero) * C::ElementaryCharge;
+    state.VarshniAlpha = ParseNumber(p.Alpha) * 0.0001;
+    state.VarshniBeta = ParseNumber(p.Beta);
+    state.ValleyCount = ParseNumber(p.ValleyCount);
+    state.DonorTotal = 0;
+    state.AcceptorTotal = 0;
+    state.DonorEnergy.assign(inputs.Donors.size(), 0.0);
+    state.DonorDensity.assign(inputs.Donors.size(), 0.0);
+    for (std::size_t i = 0; i < inputs.Donors.size(); ++i) {
+        state.DonorEnergy[i] = ParseNumber(inputs.Donors[i].Energy) * C::ElementaryCharge * 0.001;
+        state.DonorDensity[i] = ParseNumber(inputs.Donors[i].Density) * 1000000;
+        state.DonorTotal += state.DonorDensity[i];
+    }
+    state.AcceptorEnergy.assign(inputs.Acceptors.size(), 0.0);
+    state.AcceptorDensity.assign(inputs.Acceptors.size(), 0.0);
+    for (std::size_t j = 0; j < inputs.Acceptors.size(); ++j) {
+        state.AcceptorEnergy[j] =
+            ParseNumber(inputs.Acceptors[j].Energy) * C::ElementaryCharge * 0.001;
+        state.AcceptorDensity[j] = ParseNumber(inputs.Acceptors[j].Density) * 1000000;
+        state.AcceptorTotal += state.AcceptorDensity[j];
+    }
+    state.StartTemperature = ParseNumber(p.Start);
+    state.EndTemperature = ParseNumber(p.End);
+    state.StepTemperature = ParseNumber(p.Step);
+}
+
+SampleType DecideType(const CalculationState &state) {
+    if (state.AcceptorTotal > state.DonorTotal) {
+        return SampleType::PType;
+    }
+    if (state.AcceptorTotal < state.DonorTotal) {
+        return SampleType::NType;
+    }
+    // Equal totals, and also the unordered case of a NaN total: no dopant wins.
+    return SampleType::Intrinsic;
+}
+
+std::optional<std::size_t> CountTemperatures(double start, double end, double step,
+                                             std::size_t limit) {
+    std::size_t count = 0;
+    double temperature = start;
+    while (temperature <= end) {
+        ++count;
+        if (count > limit) {
+            return std::nullopt;
+        }
+        const double next = temperature + step;
+        if (!(next > temperature)) {
+            return std::nullopt; // the sweep would never get past this temperature
+        }
+        temperature = next;
+    }
+    return count;
+}
+
+namespace {
+
+using C = PhysicalConstants;
+
+// The per-temperature fields of the state. The reference sweep works on the state itself; the
+// fast sweep gives every worker a private copy. Both go through the same functions below, so
+// every value is computed by the very same operations.
+struct TemperatureWork {
+    double Temperature = 0;
+    double ConductionDos = 0;
+    double ValenceDos = 0;
+    double BandGap = 0;
+    double FermiLevel = 0;
+    double ElectronDensity = 0;
+    double HoleDensity = 0;
+    double IonisedDonors = 0;
+    double IonisedAcceptors = 0;
+    double NegativeCharge = 0;
+    double PositiveCharge = 0;
+    double SearchLow = 0;
+    double SearchHigh = 0;
+    int SearchSteps = 0;
+
+    explicit TemperatureWork(const CalculationState &s)
+        : Temperature(s.Temperature), ConductionDos(s.ConductionDos), ValenceDos(s.ValenceDos),
+          BandGap(s.BandGap), FermiLevel(s.FermiLevel), ElectronDensity(s.ElectronDensity),
+          HoleDensity(s.HoleDensity), IonisedDonors(s.IonisedDonors),
+          IonisedAcceptors(s.IonisedAcceptors), NegativeCharge(s.NegativeCharge),
+          PositiveCharge(s.PositiveCharge), SearchLow(s.SearchLow), SearchHigh(s.SearchHigh),
+          SearchSteps(s.SearchSteps) {}
+
+    void StoreInto(CalculationState &s) const {
+        s.Temperature = Temperature;
+        s.ConductionDos = ConductionDos;
+        s.ValenceDos = ValenceDos;
+        s.BandGap = BandGap;
+        s.FermiLevel = FermiLevel;
+        s.ElectronDensity = ElectronDensity;
+        s.HoleDensity = HoleDensity;
+        s.IonisedDonors = IonisedDonors;
+        s.IonisedAcceptors = IonisedAcceptors;
+        s.NegativeCharge = NegativeCharge;
+        s.PositiveCharge = PositiveCharge;
+        s.SearchLow = SearchLow;
+        s.SearchHigh = SearchHigh;
+        s.SearchSteps = SearchSteps;
+    }
+};
+
+// Nc, Nv and Eg(T) for w.Temperature.
+template <class Work> void ComputeBands(const CalculationState &run, Work &w) {
+    const double t = w.Temperature;
+    w.ConductionDos = std::pow((2 * C::Pi * run.ElectronDosMass * C::BoltzmannConstant * t) /
+                                   (C::PlanckConstant * C::PlanckConstant),
+                               1.5) *
+                      (2 * run.ValleyCount);
+    w.ValenceDos = std::pow((2 * C::Pi * run.HoleDosMass * C::BoltzmannConstant * t) /
+                                (C::PlanckConstant * C::PlanckConstant),
+                            1.5) *
+                   2;
+    w.BandGap =
+        run.GapAtZero - (run.VarshniAlpha * t * t * C::ElementaryCharge) / (t + run.VarshniBeta);
+}
+
+// One bisection pass: evaluates the charge balance at the midpoint and moves one end.
+// Returns whether the interval changed (bit for bit); a pass that changes nothing will be
+// repeated identically by every later pass.
+template <class Work> bool SearchPass(const CalculationState &run, Work &w) {
+    const double lowBefore = w.SearchLow;
+    const double highBefore = w.SearchHigh;
+    const double t = w.Temperature;
+    w.FermiLevel = (w.SearchHigh + w.SearchLow) * 0.5;
+    w.IonisedDonors = 0;
+    w.IonisedAcceptors = 0;
+    w.ElectronDensity =
+        std::exp((w.FermiLevel - w.BandGap) / (C::BoltzmannConstant * t)) * w.ConductionDos;
+    w.HoleDensity = std::exp(-w.FermiLevel / (C::BoltzmannConstant * t)) * w.ValenceDos;
+    // The occupancy exponentials need the extended range: at a few kelvins their arguments
+    // run into the thousands. An overflow to +inf gives the exact limits 1 and 0.
+    const std::size_t donors = run.DonorDensity.size();
+    for (std::size_t i = 0; i < donors; ++i) {
+        const double x =
+            (w.BandGap - w.FermiLevel - run.DonorEnergy[i]) / (C::BoltzmannConstant * t);
+        const long double fraction =
+            1.0L - 1.0L / (0.5L * std::exp(static_cast<long double>(x)) + 1.0L);
+        w.IonisedDonors = static_cast<double>(w.IonisedDonors + fraction * run.DonorDensity[i]);
+    }
+    const std::size_t acceptors = run.AcceptorDensity.size();
+    for (std::size_t j = 0; j < acceptors; ++j) {
+        const double y = (run.AcceptorEnergy[j] - w.FermiLevel) / (C::BoltzmannConstant * t);
+        const long double fraction = 1.0L / (4.0L * std::exp(static_cast<long double>(y)) + 1.0L);
+        w.IonisedAcceptors =
+            static_cast<double>(w.IonisedAcceptors + fraction * run.AcceptorDensity[j]);
+    }
+    w.NegativeCharge = w.ElectronDensity + w.IonisedAcceptors;
+    w.PositiveCharge = w.HoleDensity + w.IonisedDonors;
+    if (w.NegativeCharge > w.PositiveCharge) {
+        w.SearchHigh = w.FermiLevel;
+    } else if (w.NegativeCharge < w.PositiveCharge) {
+        w.SearchLow = w.FermiLevel;
+    }
+    ++w.SearchSteps;
+    return std::bit_cast<std::uint64_t>(w.SearchLow) != std::bit_cast<std::uint64_t>(lowBefore) ||
+           std::bit_cast<std::uint64_t>(w.SearchHigh) != std::bit_cast<std::uint64_t>(highBefore);
+}
+
+constexpr int SearchPasses = 101;
+
+template <class Work> bool SearchFinished(const Work &w) {
+    return w.SearchSteps >= SearchPasses && std::fabs(w.SearchHigh - w.SearchLow) < 1e8;
+}
+
+template <class Work> void StartSearch(const CalculationState &run, Work &w) {
+    w.SearchHigh = w.BandGap;
+    w.SearchLow = run.SearchFloor;
+    w.SearchSteps = 0;
+}
+
+// Carrier densities from the final Fermi level, in cm^-3.
+template <class Work> void FinishDoped(Work &w) {
+    const double t = w.Temperature;
+    w.ElectronDensity = std::exp((w.FermiLevel - w.BandGap) / (C::BoltzmannConstant * t)) *
+                        w.ConductionDos * 0.000001;
+    w.HoleDensity = std::exp(-w.FermiLevel / (C::BoltzmannConstant * t)) * w.ValenceDos * 0.000001;
+}
+
+template <class Work> void ComputeIntrinsic(Work &w) {
+    const double t = w.Temperature;
+    const double ni = std::pow(w.ConductionDos * w.ValenceDos, 0.5);
+    w.ElectronDensity = std::exp(-w.BandGap / (2 * C::BoltzmannConstant * t)) * ni * 0.000001;
+    w.FermiLevel = std::log(w.ValenceDos / w.ConductionDos) * (C::BoltzmannConstant * t * 0.5) +
+                   w.BandGap * 0.5;
+}
+
+template <class Work> ResultRecord MakeRecord(const Work &w, SampleType type) {
+    return {w.Temperature, w.ElectronDensity,
+            type == SampleType::Intrinsic ? w.ElectronDensity : w.HoleDensity,
+            w.FermiLevel / C::ElementaryCharge, w.BandGap / C::ElementaryCharge};
+}
+
+// The fast computation of one temperature. The search stops at the first pass that leaves the
+// interval unchanged: every later pass would evaluate the same midpoint with the same outcome,
+// so the last midpoint, and every other field, is what the full loop ends with.
+ResultRecord ComputeFast(const CalculationState &run, SampleType type, TemperatureWork &w) {
+    ComputeBands(run, w);
+    if (type == SampleType::Intrinsic) {
+        ComputeIntrinsic(w);
+        return MakeRecord(w, type);
+    }
+    StartSearch(run, w);
+    do {
+        if (!SearchPass(run, w)) {
+            w.SearchSteps = std::max(w.SearchSteps, SearchPasses);
+            break;
+        }
+    } while (!SearchFinished(w));
+    FinishDoped(w);
+    return MakeRecord(w, type);
+}
+
+// Reading, the step bound and the type decision, shared by both sweeps.
+void PrepareRun(CalculationState &state, const RunInputs &inputs) {
+    ReadRunInputs(state, inputs);
+    if (!CountTemperatures(state.StartTemperature, state.EndTemperature, state.StepTemperature)) {
+        throw TooManyStepsError();
+    }
+    state.Type = DecideType(state);
+}
+
+// Temperatures by repeated addition, and the running sum that ended the loop.
+std::vector<double> SweepTemperatures(const CalculationState &state, double &exitValue) {
+    std::vector<double> temperatures;
+    double t = state.StartTemperature;
+    while (t <= state.EndTemperature) {
+        temperatures.push_back(t);
+        t = t + state.StepTemperature;
+    }
+    exitValue = t;
+    return temperatures;
+}
+
+constexpr std::size_t BlockSize = 2048;
+
+// Computes blocks of temperatures on worker threads while the calling thread publishes the
+// finished blocks in sweep order. Workers stay at most `Window` blocks ahead of publication,
+// which bounds the memory whatever the sweep length.
+class ParallelSweep {
+  public:
+    ParallelSweep(const CalculationState &run, SampleType type,
+                  const std::vector<double> &temperatures, unsigned threads)
+        : Run(run), Type(type), Temperatures(temperatures),
+          BlockCount((temperatures.size() + BlockSize - 1) / BlockSize),
+          Window(4 * static_cast<std::size_t>(threads)), Slots(Window), Last(run) {
+        for (Slot &slot : Slots) {
+            slot.Records.resize(BlockSize);
+        }
+        for (unsigned i = 0; i < threads; ++i) {
+            Workers.emplace_back([this] { WorkerLoop(); });
+        }
+    }
+
+    ~ParallelSweep() {
+        {
+            std::lock_guard lock(Mutex);
+            Stopping = true;
+        }
+        WorkerWake.notify_all();
+        for (std::thread &worker : Workers) {
+            worker.join();
+        }
+    }
+
+    ParallelSweep(const ParallelSweep &) = delete;
+    ParallelSweep &operator=(const ParallelSweep &) = delete;
+
+    // Publishes every temperature; returns the working fields of the last one.
+    TemperatureWork Publish(SweepPublisher &publisher) {
+        for (std::size_t block = 0; block < BlockCount; ++block) {
+            Slot &slot = Slots[block % Window];
+            {
+                std::unique_lock lock(Mutex);
+                PublisherWake.wait(lock, [&] { return slot.Done == block + 1; });
+            }
+            const std::size_t first = block * BlockSize;
+            const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
+            for (std::size_t i = 0; i < count; ++i) {
+                publisher.Progress(Temperatures[first + i], Run.StartTemperature,
+                                   Run.EndTemperature);
+                publisher.Row(slot.Records[i]);
+            }
+            {
+                std::lock_guard lock(Mutex);
+                Published = block + 1;
+            }
+            WorkerWake.notify_all();
+        }
+        return Last;
+    }
+
+  private:
+    struct Slot {
+        std::vector<ResultRecord> Records;
+        std::size_t Done = 0; // 1 + index of the block whose records the slot holds
+    };
+
+    void WorkerLoop() {
+        TemperatureWork work(Run); // fields the path never writes keep their values
+        for (;;) {
+            std::size_t block = 0;
+            {
+                std::unique_lock lock(Mutex);
+                WorkerWake.wait(lock, [&] {
+                    return Stopping || NextBlock >= BlockCount || NextBlock < Published + Window;
+                });
+                if (Stopping || NextBlock >= BlockCount) {
+                    return;
+                }
+                block = NextBlock++;
+            }
+            Slot &slot = Slots[block % Window];
+            const std::size_t first = block * BlockSize;
+            const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
+            for (std::size_t i = 0; i < count; ++i) {
+                work.Temperature = Temperatures[first + i];
+                slot.Records[i] = ComputeFast(Run, Type, work);
+            }
+            {
+                std::lock_guard lock(Mutex);
+                slot.Done = block + 1;
+                if (block + 1 == BlockCount) {
+                    Last = work;
+                }
+            }
+            PublisherWake.notify_one();
+        }
+    }
+
+    const CalculationState &Run;
+    const SampleType Type;
+    const std::vector<double> &Temperatures;
+    const std::size_t BlockCount;
+    const std::size_t Window;
+    std::vector<Slot> Slots;
+    TemperatureWork Last;
+    std::mutex Mutex;
+    std::condition_variable WorkerWake;
+    std::condition_variable PublisherWake;
+    std::size_t NextBlock = 0;
+    std::size_t Published = 0;
+    bool Stopping = false;
+    std::vector<std::thread> Workers;
+};
+
+} // namespace
+
+void CalculateCarriersReference(CalculationState &state, const RunInputs &inputs,
+                                SweepPublisher &publisher) {
+    PrepareRun(state, inputs);
+    publisher.Classification(state.Type);
+    state.Temperature = state.StartTemperature;
+    while (state.Temperature <= state.EndTemperature) {
+        publisher.Progress(state.Temperature, state.StartTemperature, state.EndTemperature);
+        ComputeBands(state, state);
+        if (state.Type == SampleType::Intrinsic) {
+            ComputeIntrinsic(state);
+        } else {
+            StartSearch(state, state);
+            for (;;) {
+                const bool changed = SearchPass(state, state);
+                // Past the 101st pass a pass that changes nothing would repeat for ever (only
+                // absurd inputs keep the interval 1e8 J wide); its midpoint is the result.
+                if (SearchFinished(state) || (!changed && state.SearchSteps >= SearchPasses)) {
+                    break;
+                }
+            }
+            FinishDoped(state);
+        }
+        publisher.Row(MakeRecord(state, state.Type));
+        state.Temperature = state.Temperature + state.StepTemperature;
+    }
+    publisher.Completion();
+}
+
+void CalculateCarriers(CalculationState &state, const RunInputs &inputs,
+                       SweepPublisher &publisher) {
+    PrepareRun(state, inputs);
+    publisher.Classification(state.Type);
+    double exitValue = 0;
+    const std::vector<double> temperatures = SweepTemperatures(state, exitValue);
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    TemperatureWork last(state);
+    if (threads < 2 || temperatures.size() <= BlockSize) {
+        // Short sweeps are over before threads would pay for themselves.
+        for (const double t : temperatures) {
+            publisher.Progress(t, state.StartTemperature, state.EndTemperature);
+            last.Temperature = t;
+            publisher.Row(ComputeFast(state, state.Type, last));
+        }
+    } else {
+        ParallelSweep sweep(state, state.Type, temperatures, threads);
+        last = sweep.Publish(publisher);
+    }
+    last.StoreInto(state);
+    state.Temperature = exitValue;
+    publisher.Completion();
+}
+
+} // namespace veltrane

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,15 @@ struct DopantEntry {
 
 // The nine numeric input texts, in the order the input check and the data file use.
 struct ParameterTexts {
-    std::string Start;         // Edit5, K
-    std::string End;           // Edit6, K
-    std::string Step;          // Edit7, K
-    std::string GapAtZero;     // Edit8, eV
-    std::string Alpha;         // Edit9, alpha x 1e4, eV/K
-    std::string Beta;          // Edit10, K
-    std::string ValleyCount;   // Edit14
-    std::string ElectronMass;  // Edit15, mde/m0
-    std::string HoleMass;      // Edit16, mdh/m0
+    std::string Start;        // Edit5, K
+    std::string End;          // Edit6, K
+    std::string Step;         // Edit7, K
+    std::string GapAtZero;    // Edit8, eV
+    std::string Alpha;        // Edit9, alpha x 1e4, eV/K
+    std::string Beta;         // Edit10, K
+    std::string ValleyCount;  // Edit14
+    std::string ElectronMass; // Edit15, mde/m0
+    std::string HoleMass;     // Edit16, mdh/m0
     bool operator==(const ParameterTexts &) const = default;
 };
 
@@ -67,7 +68,7 @@ RowTexts FormatResultRow(const ResultRecord &record);
 // The sweep's only way out. Calls arrive in this order: Classification once, then for each
 // temperature Progress then Row, then Completion once.
 class SweepPublisher {
-public:
+  public:
     virtual ~SweepPublisher() = default;
     virtual void Classification(SampleType type) = 0;
     // Called before the temperature is computed; start/end are the run's bounds (for the bar).
@@ -78,10 +79,10 @@ public:
 
 struct PhysicalConstants {
     static constexpr double Pi = 3.141592653589793;
-    static constexpr double ElectronRestMass = 9.1095e-31;  // kg
-    static constexpr double PlanckConstant = 6.62617e-34;   // J s
+    static constexpr double ElectronRestMass = 9.1095e-31;   // kg
+    static constexpr double PlanckConstant = 6.62617e-34;    // J s
     static constexpr double BoltzmannConstant = 1.38066e-23; // J/K
-    static constexpr double ElementaryCharge = 1.60218e-19; // C
+    static constexpr double ElementaryCharge = 1.60218e-19;  // C
 };
 
 // The SI-unit state of a run; lives in the window (or the CLI) between runs.
@@ -127,7 +128,9 @@ void ReadRunInputs(CalculationState &state, const RunInputs &inputs);
 SampleType DecideType(const CalculationState &state);
 
 // Reads the inputs, decides the type and sweeps, publishing every step. Temperatures are
-// computed in parallel where that pays; publication is always in sweep order.
+// computed in parallel where that pays; publication is always in sweep order. A sweep that would
+// make more than MaxTemperatureSteps temperatures (or never end) throws TooManyStepsError after
+// the reading phase and before anything is published.
 void CalculateCarriers(CalculationState &state, const RunInputs &inputs, SweepPublisher &publisher);
 
 // The plain single-threaded 101-pass loop, kept as the reference the fast sweep must match
@@ -141,5 +144,12 @@ inline constexpr std::size_t MaxTemperatureSteps = 1000000;
 std::optional<std::size_t> CountTemperatures(double start, double end, double step,
                                              std::size_t limit = MaxTemperatureSteps);
 inline constexpr const char *TooManyStepsMessage = "Too many temperature steps (at most 1000000)";
+
+// Raised by the sweeps when CountTemperatures refuses the temperature range; what() is
+// TooManyStepsMessage.
+class TooManyStepsError : public std::runtime_error {
+  public:
+    TooManyStepsError();
+};
 
 } // namespace veltrane
