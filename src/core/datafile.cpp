@@ -263,32 +263,43 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+std::string Article(std::string_view noun) {
+    return (noun.starts_with('a') ? "an " : "a ") + std::string(noun);
+}
+
 class DataFileReader {
   public:
     explicit DataFileReader(std::string_view bytes) : lines_(bytes) {}
 
     ParsedDataFile Read() {
         ParsedDataFile result;
-        Require("the first line " + Quoted(kTitleLine));
-        result.Material = Value(kMaterialLabel, Quoted(kMaterialLabel.Text) + " line");
+        Require([] { return "the first line " + Quoted(kTitleLine); });
+        result.Material = Value(kMaterialLabel, "");
         for (std::size_t i = 0; i < kParameterLabels.size(); ++i)
-            result.Inputs.Parameters.*kParameterMembers[i] =
-                Value(kParameterLabels[i], Quoted(kParameterLabels[i].Text) + " line");
-        Require("the line " + Quoted(kDonorMarker));
-        ReadList(result.Inputs.Donors, kDonorLabels, kAcceptorMarker, "a donor");
-        ReadList(result.Inputs.Acceptors, kAcceptorLabels, kEndMarker, "an acceptor");
+            result.Inputs.Parameters.*kParameterMembers[i] = Value(kParameterLabels[i], "");
+        Require([] { return "the line " + Quoted(kDonorMarker); });
+        ReadList(result.Inputs.Donors, kDonorLabels, kAcceptorMarker, "donor");
+        ReadList(result.Inputs.Acceptors, kAcceptorLabels, kEndMarker, "acceptor");
         return result;
     }
 
   private:
-    std::string_view Require(const std::string &expected) {
+    // The next line; `expected` describes it for the message when the file has ended.
+    template <class Describe> std::string_view Require(Describe expected) {
         if (auto line = lines_.Next())
             return *line;
-        throw ParseError(lines_.NextNumber(), "expected " + expected + ", found end of file");
+        throw ParseError(lines_.NextNumber(), "expected " + expected() + ", found end of file");
     }
 
-    std::string Value(const Label &label, const std::string &expected) {
-        return Decode(Strip(Require(expected), label));
+    // The value of the next line; `entry` names the list entry the line belongs to, if any.
+    std::string Value(const Label &label, std::string_view entry) {
+        return Decode(Strip(Require([&] {
+                                std::string text = Quoted(label.Text) + " line";
+                                if (!entry.empty())
+                                    text += " of " + Article(entry) + " entry";
+                                return text;
+                            }),
+                            label));
     }
 
     static std::string_view Strip(std::string_view line, const Label &label) {
@@ -305,15 +316,16 @@ class DataFileReader {
     void ReadList(std::vector<DopantEntry> &list, const std::array<Label, 3> &labels,
                   std::string_view endMarker, std::string_view entry) {
         for (;;) {
-            const std::string_view first =
-                Require("a " + Quoted(labels[0].Text) + " line or the marker " + Quoted(endMarker));
+            const std::string_view first = Require([&] {
+                return "the " + Quoted(labels[0].Text) + " line of the next " + std::string(entry) +
+                       " entry or the marker " + Quoted(endMarker);
+            });
             if (first == endMarker)
                 return;
             DopantEntry item;
             item.Species = Decode(Strip(first, labels[0]));
-            const std::string where = " line of " + std::string(entry) + " entry";
-            item.Energy = Value(labels[1], Quoted(labels[1].Text) + where);
-            item.Density = Value(labels[2], Quoted(labels[2].Text) + where);
+            item.Energy = Value(labels[1], entry);
+            item.Density = Value(labels[2], entry);
             list.push_back(std::move(item));
         }
     }

@@ -1,1 +1,586 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calculation.h"
+#include "datafile.h"
+#include "presets.h"
+
+namespace veltrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDataDir = VELTRANE_TEST_DATA;
+
+// Splits at CR LF; fails the test on a bare LF or CR, or on bytes after the last CR LF.
+std::vector<std::string> CrlfLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", pos);
+        if (end == std::string_view::npos) {
+            ADD_FAILURE() << "bytes after the last CR LF: " << bytes.substr(pos);
+            break;
+        }
+        const std::string_view line = bytes.substr(pos, end - pos);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string_view::npos)
+            << "stray CR or LF in " << line;
+        lines.emplace_back(line);
+        pos = end + 2;
+    }
+    return lines;
+}
+
+std::string JoinCrlf(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &line : lines)
+        out += line + "\r\n";
+    return out;
+}
+
+class Collector : public SweepPublisher {
+  public:
+    void Classification(SampleType type) override { Texts = ClassificationTexts(type); }
+    void Progress(double, double, double) override {}
+    void Row(const ResultRecord &record) override { Records.push_back(record); }
+    void Completion() override {}
+
+    veltrane::Classification Texts{"", "", ""};
+    std::vector<ResultRecord> Records;
+};
+
+// What the window holds right after running `inputs`.
+struct RunOutcome {
+    Collector Results;
+    DataFileContents Contents;
+};
+
+void RunAndCollect(RunOutcome &outcome, std::string material, const RunInputs &inputs) {
+    CalculationState state;
+    CalculateCarriers(state, inputs, outcome.Results);
+    outcome.Contents.Material = std::move(material);
+    outcome.Contents.Inputs = inputs;
+    outcome.Contents.Majority = outcome.Results.Texts.Majority;
+    outcome.Contents.Minority = outcome.Results.Texts.Minority;
+    outcome.Contents.Type = outcome.Results.Texts.Type;
+    outcome.Contents.Results = outcome.Results.Records;
+}
+
+// Inputs in the shape of the example, without running anything.
+DataFileContents Sample() {
+    DataFileContents contents;
+    contents.Material = "Si";
+    contents.Inputs.Parameters = {"10", "1000", "10", "1.17", "4.73", "636", "6", "1.09", "1.15"};
+    contents.Inputs.Donors = {{"Sb", "39", "1E16"}};
+    contents.Inputs.Acceptors = {{"B", "45", "10000000000"}};
+    contents.Majority = "electron";
+    contents.Minority = "hole";
+    contents.Type = "n-type";
+    return contents;
+}
+
+ResultRecord Record(double temperature) {
+    return {temperature, 1e16, 3766.9226570061, 0.9187436344602, 1.1245192307692};
+}
+
+// ---- Composition -------------------------------------------------------------------------
+
+TEST(ComposeDataFile, ExampleRunMatchesGoldenFile) {
+    RunOutcome outcome;
+    RunAndCollect(outcome, std::string(ExampleMaterial), ExampleInputs());
+    EXPECT_EQ(ComposeDataFile(outcome.Contents), ReadWholeFile(kDataDir + "/example.txt"));
+}
+
+TEST(ComposeDataFile, ExampleRunLayout) {
+    RunOutcome outcome;
+    RunAndCollect(outcome, std::string(ExampleMaterial), ExampleInputs());
+    const std::string bytes = ComposeDataFile(outcome.Contents);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    const std::vector<std::string> lines = CrlfLines(bytes);
+    const std::vector<std::string> head = {
+        "-------Calculation Data-------",
+        "Material: Si",
+        "Start Temperature[K]: 10",
+        "End Temperature[K]: 1000",
+        "Step Temperature[K]: 10",
+        "Eg(0)[eV]: 1.17",
+        "\x83\xBF*1e-4: 4.73",
+        "\x83\xC0: 636",
+        "Mc: 6",
+        "Effective mass mde/m0: 1.09",
+        "Effective mass mdh/m0: 1.15",
+        "------------Donor------------",
+        "Donor: Sb",
+        "dEd[meV]: 39",
+        "Nd[cm^-3]: 1E16",
+        "----------Acceptor----------",
+        "Acceptor: B",
+        "dEa[meV]: 45",
+        "Na[cm^-3]: 10000000000",
+        "-----------Data end-----------",
+        "Majority Carrier: electron",
+        "Minority Carrier: hole",
+        "Type: n-type",
+        "T[K]      n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]",
+    };
+    ASSERT_EQ(lines.size(), head.size() + 100);
+    for (std::size_t i = 0; i < head.size(); ++i)
+        EXPECT_EQ(lines[i], head[i]) << "line " << i + 1;
+    EXPECT_EQ(lines[head.size() - 1].size(), 65u);
+    EXPECT_EQ(lines[head.size()].substr(0, 6), "10    ");
+    EXPECT_EQ(lines[head.size() + 29],
+              "300    9.968514647E+15   3.766922657E+3   0.918743634   1.124519231");
+    EXPECT_EQ(lines.back().substr(0, 8), "1000    ");
+}
+
+TEST(ComposeDataFile, EmptyListsPutTheMarkersBackToBack) {
+    DataFileContents contents = Sample();
+    contents.Inputs.Donors.clear();
+    contents.Inputs.Acceptors.clear();
+    const std::vector<std::string> lines = CrlfLines(ComposeDataFile(contents));
+    ASSERT_GE(lines.size(), 17u);
+    EXPECT_EQ(lines[11], "------------Donor------------");
+    EXPECT_EQ(lines[12], "----------Acceptor----------");
+    EXPECT_EQ(lines[13], "-----------Data end-----------");
+    EXPECT_EQ(lines[14], "Majority Carrier: electron");
+}
+
+TEST(ComposeDataFile, DopantGroupsInListOrder) {
+    DataFileContents contents = Sample();
+    contents.Inputs.Donors = {{"Sb", "39", "1E16"}, {"P", "45", "2E15"}};
+    contents.Inputs.Acceptors = {{"Al", "57", "3E14"}};
+    const std::vector<std::string> lines = CrlfLines(ComposeDataFile(contents));
+    const std::vector<std::string> expected = {
+        "------------Donor------------",
+        "Donor: Sb",
+        "dEd[meV]: 39",
+        "Nd[cm^-3]: 1E16",
+        "Donor: P",
+        "dEd[meV]: 45",
+        "Nd[cm^-3]: 2E15",
+        "----------Acceptor----------",
+        "Acceptor: Al",
+        "dEa[meV]: 57",
+        "Na[cm^-3]: 3E14",
+        "-----------Data end-----------",
+    };
+    ASSERT_GE(lines.size(), 11 + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[11 + i], expected[i]);
+}
+
+TEST(ComposeDataFile, ShortRunPadsTheTableWithBlankLines) {
+    DataFileContents contents = Sample();
+    std::vector<ResultRecord> records;
+    for (int i = 1; i <= 5; ++i)
+        records.push_back(Record(100.0 * i));
+    contents.Results = records;
+    const std::vector<std::string> lines = CrlfLines(ComposeDataFile(contents));
+    const std::size_t header = 23;
+    ASSERT_EQ(lines.size(), header + 1 + 19);
+    EXPECT_EQ(lines[header], "T[K]      n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]");
+    EXPECT_EQ(lines[header + 3],
+              "300    1.000000000E+16   3.766922657E+3   0.918743634   1.124519231");
+    for (std::size_t i = header + 6; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], std::string(13, ' ')) << "line " << i + 1;
+}
+
+TEST(ComposeDataFile, TableHasAtLeastTableLinesAndEveryResult) {
+    struct Case {
+        std::size_t Results, TableLines, Expected;
+    };
+    for (const Case c : {Case{0, 19, 19}, Case{19, 19, 19}, Case{20, 19, 20}, Case{3, 0, 3}}) {
+        DataFileContents contents = Sample();
+        std::vector<ResultRecord> records(c.Results, Record(300));
+        contents.Results = records;
+        contents.TableLines = c.TableLines;
+        EXPECT_EQ(CrlfLines(ComposeDataFile(contents)).size(), 24 + c.Expected)
+            << c.Results << " results, " << c.TableLines << " table lines";
+    }
+}
+
+TEST(ComposeDataFile, EmptyFieldGivesItsLabelAlone) {
+    DataFileContents contents = Sample();
+    contents.Inputs.Parameters.GapAtZero.clear();
+    const std::string bytes = ComposeDataFile(contents);
+    EXPECT_NE(bytes.find("\r\nEg(0)[eV]: \r\n\x83\xBF*1e-4: 4.73\r\n"), std::string::npos);
+}
+
+TEST(ComposeDataFile, GreekLabelsAndJapaneseValuesInCp932) {
+    DataFileContents contents = Sample();
+    contents.Inputs.Donors = {{"\u22bf\u30c6\u30b9\u30c8", "39", "1E16"}}; // ⊿テスト
+    const std::vector<std::string> lines = CrlfLines(ComposeDataFile(contents));
+    ASSERT_GE(lines.size(), 13u);
+    EXPECT_EQ(lines[6], "\x83\xBF*1e-4: 4.73");
+    EXPECT_EQ(lines[6].size() - std::string("4.73").size(), 9u);
+    EXPECT_EQ(lines[7], "\x83\xC0: 636");
+    EXPECT_EQ(lines[7].size() - std::string("636").size(), 4u);
+    EXPECT_EQ(lines[12], "Donor: \x87\x99\x83\x65\x83\x58\x83\x67");
+}
+
+struct UnwritableCase {
+    const char *Name;
+    void (*Apply)(DataFileContents &, const std::string &);
+    const char *Field;
+};
+
+class ComposeRefusesTest : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(ComposeRefusesTest, NamesTheFieldAndProducesNothing) {
+    DataFileContents contents = Sample();
+    contents.Inputs.Donors.push_back({"As", "54", "1E15"});
+    for (const char *text : {"\u20ac", "1E16\u20ac", "\xFF", "abc\xE3\x81"}) {
+        DataFileContents bad = contents;
+        GetParam().Apply(bad, text);
+        std::string out = "untouched";
+        try {
+            out = ComposeDataFile(bad);
+            ADD_FAILURE() << "no EncodingError for " << GetParam().Field;
+        } catch (const EncodingError &error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("Cannot write the " + std::string(GetParam().Field) +
+                                        " text in Shift-JIS (CP932): ",
+                                    0),
+                      0u)
+                << message;
+            if (std::string_view(text).find("\u20ac") != std::string_view::npos)
+                EXPECT_NE(message.find("\"\u20ac\" has no Shift-JIS code"), std::string::npos)
+                    << message;
+            else
+                EXPECT_NE(message.find("not valid UTF-8"), std::string::npos) << message;
+        }
+        EXPECT_EQ(out, "untouched");
+    }
+}
+
+void SetMaterial(DataFileContents &c, const std::string &text) {
+    c.Material = text;
+}
+void SetAlpha(DataFileContents &c, const std::string &text) {
+    c.Inputs.Parameters.Alpha = text;
+}
+void SetDonor2Species(DataFileContents &c, const std::string &text) {
+    c.Inputs.Donors[1].Species = text;
+}
+void SetAcceptor1Density(DataFileContents &c, const std::string &text) {
+    c.Inputs.Acceptors[0].Density = text;
+}
+void SetType(DataFileContents &c, const std::string &text) {
+    c.Type = text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ComposeRefusesTest,
+    testing::Values(UnwritableCase{"Material", SetMaterial, "Material"},
+                    UnwritableCase{"Alpha", SetAlpha, "\u03b1"},
+                    UnwritableCase{"Donor2Species", SetDonor2Species, "Donor 2 species"},
+                    UnwritableCase{"Acceptor1Density", SetAcceptor1Density, "Acceptor 1 density"},
+                    UnwritableCase{"Type", SetType, "Type"}),
+    [](const testing::TestParamInfo<UnwritableCase> &param_info) { return param_info.param.Name; });
+
+// ---- Reading -----------------------------------------------------------------------------
+
+struct RoundTripCase {
+    const char *Name;
+    DataFileContents (*Make)();
+};
+
+class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTripTest, ParseGivesBackWhatWasComposed) {
+    const DataFileContents contents = GetParam().Make();
+    const ParsedDataFile parsed = ParseDataFile(ComposeDataFile(contents));
+    EXPECT_EQ(parsed.Material, contents.Material);
+    EXPECT_EQ(parsed.Inputs, contents.Inputs);
+}
+
+DataFileContents EmptyLists() {
+    DataFileContents c = Sample();
+    c.Inputs.Donors.clear();
+    c.Inputs.Acceptors.clear();
+    return c;
+}
+
+DataFileContents SixDonorsAndEmptyFields() {
+    DataFileContents c = Sample();
+    c.Material = "Original";
+    c.Inputs.Parameters.Beta.clear();
+    c.Inputs.Parameters.HoleMass = "  ";
+    for (int i = 0; i < 5; ++i)
+        c.Inputs.Donors.push_back({"D" + std::to_string(i), "", "1E" + std::to_string(12 + i)});
+    c.Inputs.Acceptors.push_back({"", "", ""});
+    return c;
+}
+
+DataFileContents JapaneseAndBackslash() {
+    DataFileContents c = Sample();
+    c.Material = "\u30b7\u30ea\u30b3\u30f3 C:\\data ~";
+    c.Inputs.Donors[0].Species = "\u22bf\u30c6\u30b9\u30c8";
+    c.Inputs.Acceptors[0].Species = "\uff8e\uff73\uff7f"; // half-width katakana, one byte each
+    return c;
+}
+
+DataFileContents LongValues() {
+    DataFileContents c = Sample();
+    c.Material = std::string(200, 'M');
+    c.Inputs.Parameters.ElectronMass = "1.0900000000000000000000000001";
+    c.Inputs.Donors[0].Density = std::string(60, '9');
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, RoundTripTest,
+    testing::Values(RoundTripCase{"Example", Sample}, RoundTripCase{"EmptyLists", EmptyLists},
+                    RoundTripCase{"SixDonorsAndEmptyFields", SixDonorsAndEmptyFields},
+                    RoundTripCase{"JapaneseAndBackslash", JapaneseAndBackslash},
+                    RoundTripCase{"LongValues", LongValues}),
+    [](const testing::TestParamInfo<RoundTripCase> &param_info) { return param_info.param.Name; });
+
+TEST(ParseDataFile, ReadsValuesByPositionAndByteCount) {
+    // Labels are never compared: whatever stands in their bytes is dropped.
+    const std::string bytes = JoinCrlf({
+        "anything at all",
+        "XXXXXXXXXXOriginal",
+        "Start Temperature[K]: 50",
+        "End",                   // shorter than its label
+        "Step Temperature[K]: ", // label alone
+        "Eg(0)[eV]: 1.42",
+        "\x83\xBF*1e-4: 4.73", // 9 bytes, not 8 characters
+        "\x83\xC0: 636",       // 4 bytes
+        "Mc: 1",
+        "Effective mass mde/m0: 0.067",
+        "Effective mass mdh/m0: 0.48",
+        "not the donor header",
+        "Donor: \x87\x99\x83\x65\x83\x58\x83\x67",
+        "dEd[meV]: 5.8",
+        "Nd[cm^-3]: 1E17",
+        "----------Acceptor---------- ", // not the marker: a trailing blank
+        "dEd[meV]: 6",
+        "Nd[cm^-3]: 7",
+        "----------Acceptor----------",
+        "-----------Data end-----------",
+        "rest is not read \xFF\xFF",
+    });
+    const ParsedDataFile parsed = ParseDataFile(bytes);
+    EXPECT_EQ(parsed.Material, "Original");
+    const ParameterTexts expected{"50", "", "", "1.42", "4.73", "636", "1", "0.067", "0.48"};
+    EXPECT_EQ(parsed.Inputs.Parameters, expected);
+    const std::vector<DopantEntry> donors = {{"\u22bf\u30c6\u30b9\u30c8", "5.8", "1E17"},
+                                             {"---Acceptor---------- ", "6", "7"}};
+    EXPECT_EQ(parsed.Inputs.Donors, donors);
+    EXPECT_TRUE(parsed.Inputs.Acceptors.empty());
+}
+
+TEST(ParseDataFile, LfOnlyFileReadsLikeCrlf) {
+    const ParsedDataFile crlf = ParseDataFile(ReadWholeFile(kDataDir + "/example.txt"));
+    const std::string lfBytes = ReadWholeFile(kDataDir + "/example_lf.txt");
+    ASSERT_EQ(lfBytes.find('\r'), std::string::npos);
+    const ParsedDataFile lf = ParseDataFile(lfBytes);
+    EXPECT_EQ(lf.Material, crlf.Material);
+    EXPECT_EQ(lf.Inputs, crlf.Inputs);
+    EXPECT_EQ(crlf.Material, "Si");
+    EXPECT_EQ(crlf.Inputs, ExampleInputs());
+}
+
+TEST(ParseDataFile, LinesOf39BytesAndLongerAreReadWhole) {
+    DataFileContents contents = Sample();
+    // "Nd[cm^-3]: " + 28 bytes is a 39-byte line; the old 40-byte line buffer lost the
+    // longer ones, although the writer produced them.
+    contents.Inputs.Donors = {{"Sb", "39", "1.00000000000000000000000000"},
+                              {"P", "45", "1.000000000000000000000000000000000000000000001E16"},
+                              {std::string(100, 'x'), "45", "2E16"}};
+    const std::string bytes = ComposeDataFile(contents);
+    ASSERT_NE(bytes.find("\r\nNd[cm^-3]: 1.00000000000000000000000000\r\n"), std::string::npos);
+    ASSERT_EQ(std::string("Nd[cm^-3]: 1.00000000000000000000000000").size(), 39u);
+    const ParsedDataFile parsed = ParseDataFile(bytes);
+    EXPECT_EQ(parsed.Inputs.Donors, contents.Inputs.Donors);
+    EXPECT_EQ(parsed.Inputs.Acceptors, contents.Inputs.Acceptors);
+}
+
+TEST(ParseDataFile, LastLineWithoutLineEndCounts) {
+    std::string bytes = ComposeDataFile(Sample());
+    bytes.resize(bytes.find("-----------Data end-----------") + 30);
+    EXPECT_EQ(ParseDataFile(bytes).Inputs, Sample().Inputs);
+}
+
+struct MalformedCase {
+    const char *Name;
+    std::string Bytes;
+    std::size_t Line;
+    const char *Message;
+};
+
+void PrintTo(const MalformedCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+// The lines of the sample file without a results table: 24 lines, the end marker is line 20.
+std::vector<std::string> SampleLines() {
+    DataFileContents contents = Sample();
+    contents.TableLines = 0;
+    return CrlfLines(ComposeDataFile(contents));
+}
+
+// The sample file cut after its first `count` lines.
+std::string FirstLines(std::size_t count) {
+    const std::vector<std::string> lines = SampleLines();
+    return JoinCrlf({lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)});
+}
+
+// The sample file with line `number` (1-based) replaced.
+std::string WithLine(std::size_t number, const std::string &text) {
+    std::vector<std::string> lines = SampleLines();
+    lines[number - 1] = text;
+    return JoinCrlf(lines);
+}
+
+class MalformedTest : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedTest, ReportsTheLineAndWhatWasExpected) {
+    const MalformedCase &c = GetParam();
+    try {
+        ParseDataFile(c.Bytes);
+        ADD_FAILURE() << "no ParseError";
+    } catch (const ParseError &error) {
+        EXPECT_EQ(error.Line(), c.Line);
+        EXPECT_EQ(std::string(error.what()),
+                  "line " + std::to_string(c.Line) + ": " + std::string(c.Message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedTest,
+    testing::Values(
+        MalformedCase{
+            "Empty", "", 1,
+            "expected the first line \"-------Calculation Data-------\", found end of file"},
+        MalformedCase{"EndsInParameters", FirstLines(5), 6,
+                      "expected \"Eg(0)[eV]: \" line, found end of file"},
+        MalformedCase{"NoDonorHeader", FirstLines(11), 12,
+                      "expected the line \"------------Donor------------\", found end of file"},
+        MalformedCase{"NoAcceptorMarker", FirstLines(15), 16,
+                      "expected the \"Donor: \" line of the next donor entry or the marker "
+                      "\"----------Acceptor----------\", found end of file"},
+        MalformedCase{"EndsAfterDonorName", FirstLines(13), 14,
+                      "expected \"dEd[meV]: \" line of a donor entry, found end of file"},
+        MalformedCase{"EndsAfterDonorEnergy", FirstLines(14), 15,
+                      "expected \"Nd[cm^-3]: \" line of a donor entry, found end of file"},
+        MalformedCase{"NoEndMarker", FirstLines(19), 20,
+                      "expected the \"Acceptor: \" line of the next acceptor entry or the marker "
+                      "\"-----------Data end-----------\", found end of file"},
+        MalformedCase{"EndsInsideAcceptor", FirstLines(17), 18,
+                      "expected \"dEa[meV]: \" line of an acceptor entry, found end of file"},
+        MalformedCase{"MarkerDiffersInCase", WithLine(16, "----------acceptor----------"), 25,
+                      "expected the \"Donor: \" line of the next donor entry or the marker "
+                      "\"----------Acceptor----------\", found end of file"},
+        MalformedCase{"InvalidMaterialBytes", WithLine(2, "Material: Si\x80"), 2,
+                      "the value is not valid Shift-JIS (CP932) text"},
+        MalformedCase{"TruncatedDoubleByte", WithLine(13, "Donor: Sb\x83"), 13,
+                      "the value is not valid Shift-JIS (CP932) text"},
+        MalformedCase{"InvalidAcceptorDensity", WithLine(19, "Na[cm^-3]: 1E10\xFD"), 19,
+                      "the value is not valid Shift-JIS (CP932) text"}),
+    [](const testing::TestParamInfo<MalformedCase> &param_info) { return param_info.param.Name; });
+
+// ---- Conversions and files ---------------------------------------------------------------
+
+TEST(Cp932, ConvertsBothWays) {
+    struct Case {
+        const char *Utf8, *Cp932;
+    };
+    for (const Case c : {Case{"", ""}, Case{"C:\\x ~", "C:\\x ~"}, Case{"\u03b1", "\x83\xBF"},
+                         Case{"\u22bf", "\x87\x99"}, Case{"\uff71", "\xB1"},
+                         Case{"\u30b7\u30ea\u30b3\u30f3", "\x83\x56\x83\x8A\x83\x52\x83\x93"}}) {
+        EXPECT_EQ(Utf8ToCp932(c.Utf8), c.Cp932);
+        EXPECT_EQ(Cp932ToUtf8(c.Cp932), c.Utf8);
+    }
+}
+
+TEST(Cp932, RefusesWhatItCannotConvert) {
+    EXPECT_THROW(Utf8ToCp932("\u20ac"), std::runtime_error);
+    EXPECT_THROW(Utf8ToCp932("a\xC3"), std::runtime_error);
+    EXPECT_THROW(Cp932ToUtf8("\x80"), std::runtime_error);
+    EXPECT_THROW(Cp932ToUtf8("ab\x83"), std::runtime_error);
+}
+
+class FileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "veltrane-datafile-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(FileTest, WritesAndReplacesWholeFiles) {
+    const std::string path = (dir_ / "out.txt").string();
+    WriteFileAtomically(path, std::string(10000, 'a'));
+    EXPECT_EQ(ReadWholeFile(path), std::string(10000, 'a'));
+    // Replacing puts a new file in place: a hard link to the old one keeps the old bytes.
+    fs::create_hard_link(path, dir_ / "link.txt");
+    WriteFileAtomically(path, "short\r\n");
+    EXPECT_EQ(ReadWholeFile(path), "short\r\n");
+    EXPECT_EQ(ReadWholeFile((dir_ / "link.txt").string()), std::string(10000, 'a'));
+    WriteFileAtomically(path, "");
+    EXPECT_EQ(ReadWholeFile(path), "");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"link.txt", "out.txt"}));
+}
+
+TEST_F(FileTest, FailedWriteLeavesNothingBehind) {
+    fs::create_directory(dir_ / "sub");
+    struct Case {
+        std::string Path;
+        const char *Reason;
+    };
+    for (const Case &c :
+         {Case{(dir_ / "missing" / "out.txt").string(), "No such file or directory"},
+          Case{(dir_ / "sub").string(), "Is a directory"},
+          Case{(dir_ / "sub").string() + "/", "Is a directory"}}) {
+        try {
+            WriteFileAtomically(c.Path, "bytes");
+            ADD_FAILURE() << "no error for " << c.Path;
+        } catch (const std::runtime_error &error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.Path), std::string::npos) << message;
+            EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
+        }
+        EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
+        EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+    }
+}
+
+TEST_F(FileTest, ReadWholeFileNamesPathAndReason) {
+    for (const auto &[path, reason] :
+         {std::pair{(dir_ / "none.txt").string(), "No such file or directory"},
+          std::pair{dir_.string(), "Is a directory"}}) {
+        try {
+            ReadWholeFile(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const std::runtime_error &error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(message.find(reason), std::string::npos) << message;
+        }
+    }
+}
+
+} // namespace
+} // namespace veltrane

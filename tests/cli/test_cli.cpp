@@ -1,0 +1,295 @@
+// Runs the built veltrane-cli as a user would and checks its exit status, output and files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDataDir = VELTRANE_TEST_DATA;
+const std::string kCli = VELTRANE_CLI;
+
+constexpr const char *kLine300 =
+    "300    9.968514647E+15   3.766922657E+3   0.918743634   1.124519231\r\n";
+constexpr const char *kIntrinsicLine300 =
+    "300    6.127856369E+9   6.127856369E+9   0.549003653   1.124519231\r\n";
+constexpr const char *kTableHeader =
+    "T[K]      n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]\r\n";
+
+std::string Slurp(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void Spit(const fs::path &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+struct Outcome {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+class CliTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "veltrane-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directory(dir_ / "work");
+        work_ = dir_ / "work";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program with `args`; standard output and error are caught in files outside the
+    // folder the tests look at.
+    Outcome Cli(const std::vector<std::string> &args) {
+        const std::string outPath = (dir_ / "stdout").string();
+        const std::string errPath = (dir_ / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<char *> argv{const_cast<char *>(kCli.c_str())};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Outcome outcome;
+        const int spawned =
+            posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << kCli;
+            return outcome;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.Out = Slurp(outPath);
+        outcome.Err = Slurp(errPath);
+        return outcome;
+    }
+
+    std::vector<std::string> WorkEntries() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(work_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_, work_;
+};
+
+std::size_t LinesAfterHeader(const std::string &bytes) {
+    const std::size_t header = bytes.find(kTableHeader);
+    if (header == std::string::npos)
+        return 0;
+    const std::string table = bytes.substr(header + std::string(kTableHeader).size());
+    std::size_t lines = 0;
+    for (std::size_t pos = 0; (pos = table.find("\r\n", pos)) != std::string::npos; pos += 2)
+        ++lines;
+    return lines;
+}
+
+TEST_F(CliTest, ExampleWritesTheGoldenFile) {
+    const std::string golden = Slurp(kDataDir + "/example.txt");
+    ASSERT_FALSE(golden.empty());
+    const Outcome outcome = Cli({"example"});
+    EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Err, "");
+    EXPECT_EQ(outcome.Out, golden);
+    EXPECT_EQ(LinesAfterHeader(outcome.Out), 100u);
+    ASSERT_GE(outcome.Out.size(), 2u);
+    EXPECT_EQ(outcome.Out.substr(outcome.Out.size() - 2), "\r\n");
+    EXPECT_NE(outcome.Out.find(kLine300), std::string::npos);
+}
+
+TEST_F(CliTest, RunRewritesWhatItReads) {
+    // Reading a saved file and saving again gives it back; the LF file reads the same.
+    const std::string golden = Slurp(kDataDir + "/example.txt");
+    for (const char *name : {"example.txt", "example_lf.txt"}) {
+        const Outcome outcome = Cli({"run", kDataDir + "/" + name});
+        EXPECT_EQ(outcome.Status, 0) << name << ": " << outcome.Err;
+        EXPECT_EQ(outcome.Out, golden) << name;
+    }
+}
+
+TEST_F(CliTest, IntrinsicFileIsRecomputed) {
+    const Outcome outcome = Cli({"run", kDataDir + "/intrinsic.txt"});
+    EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_NE(outcome.Out.find(kIntrinsicLine300), std::string::npos);
+    EXPECT_NE(outcome.Out.find("\r\nType: Intrinsic\r\n"), std::string::npos);
+    EXPECT_NE(outcome.Out.find("------------Donor------------\r\n----------Acceptor----------\r\n"
+                               "-----------Data end-----------\r\n"),
+              std::string::npos);
+}
+
+TEST_F(CliTest, StoredResultsAreIgnored) {
+    // The table in the file is never read: the run recomputes it.
+    std::string edited = Slurp(kDataDir + "/example.txt");
+    const std::size_t at = edited.find(kLine300);
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, 3, "999");
+    Spit(work_ / "edited.txt", edited);
+    const Outcome outcome = Cli({"run", (work_ / "edited.txt").string()});
+    EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Out, Slurp(kDataDir + "/example.txt"));
+}
+
+TEST_F(CliTest, CsvTable) {
+    const Outcome outcome = Cli({"example", "--csv"});
+    EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Out.find('\r'), std::string::npos);
+    EXPECT_EQ(outcome.Out.rfind("Temperature[K],Density of free electrons[cm^-3],Density of free "
+                                "holes[cm^-3],Fermi energy level[eV],Energy bandgap[eV]\n"
+                                "10,",
+                                0),
+              0u);
+    EXPECT_NE(outcome.Out.find("\n300,9.968514647E+15,3.766922657E+3,0.918743634,1.124519231\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(outcome.Out.begin(), outcome.Out.end(), '\n'), 101);
+    EXPECT_EQ(outcome.Out.substr(outcome.Out.size() - 1), "\n");
+}
+
+TEST_F(CliTest, OutputReplacesAnExistingFileAsAWhole) {
+    const fs::path target = work_ / "result.txt";
+    Spit(target, std::string(100000, 'x'));
+    // A second name for the old file: replacing by rename leaves it with the old bytes.
+    fs::create_hard_link(target, work_ / "old.txt");
+    for (const bool csv : {false, true}) {
+        std::vector<std::string> args{"example", "--output", target.string()};
+        if (csv)
+            args.push_back("--csv");
+        const Outcome outcome = Cli(args);
+        EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+        EXPECT_EQ(outcome.Out, "");
+        const std::string written = Slurp(target);
+        if (csv)
+            EXPECT_EQ(written, Cli({"example", "--csv"}).Out);
+        else
+            EXPECT_EQ(written, Slurp(kDataDir + "/example.txt"));
+    }
+    EXPECT_EQ(Slurp(work_ / "old.txt"), std::string(100000, 'x'));
+    EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"old.txt", "result.txt"}));
+}
+
+struct RefusalCase {
+    const char *Name;
+    std::string Input;
+    const char *Message;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class RefusalTest : public CliTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, ExitsOneAndWritesNothing) {
+    const RefusalCase &c = GetParam();
+    const fs::path newFile = work_ / "new.txt";
+    const fs::path existing = work_ / "existing.txt";
+    Spit(existing, "keep me");
+    for (const fs::path &target : {newFile, existing}) {
+        const Outcome outcome = Cli({"run", c.Input, "--output", target.string()});
+        EXPECT_EQ(outcome.Status, 1);
+        EXPECT_NE(outcome.Err.find(c.Message), std::string::npos) << outcome.Err;
+        EXPECT_EQ(outcome.Out, "");
+    }
+    const Outcome toStdout = Cli({"run", c.Input});
+    EXPECT_EQ(toStdout.Status, 1);
+    EXPECT_EQ(toStdout.Out, "");
+    EXPECT_EQ(WorkEntries(), std::vector<std::string>{"existing.txt"});
+    EXPECT_EQ(Slurp(existing), "keep me");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RefusalTest,
+    testing::Values(RefusalCase{"StepNotANumber", kDataDir + "/step_abc.txt",
+                                "'abc' is not a valid floating point value\n"},
+                    RefusalCase{"EmptyGapAtZero", kDataDir + "/empty_eg.txt",
+                                "Please input the number of Eg(0)\n"},
+                    RefusalCase{"EndBelowStart", kDataDir + "/end_below_start.txt",
+                                "Please input low temperature to high temperature\n"},
+                    RefusalCase{"DonorEnergyNotANumber", kDataDir + "/donor_energy_x.txt",
+                                "'x' is not a valid floating point value\n"},
+                    RefusalCase{
+                        "TruncatedFile", kDataDir + "/truncated.txt",
+                        "truncated.txt: line 15: expected \"Nd[cm^-3]: \" line of a donor entry, "
+                        "found end of file\n"},
+                    RefusalCase{"MissingFile", kDataDir + "/no-such-file.txt",
+                                "no-such-file.txt\": No such file or directory\n"},
+                    RefusalCase{"Folder", kDataDir, "Is a directory\n"}),
+    [](const testing::TestParamInfo<RefusalCase> &param_info) { return param_info.param.Name; });
+
+TEST_F(CliTest, UnwritableOutputExitsOneAndLeavesNothing) {
+    fs::create_directory(work_ / "folder");
+    for (const fs::path &target : {work_ / "missing" / "out.txt", work_ / "folder"}) {
+        const Outcome outcome = Cli({"example", "--output", target.string()});
+        EXPECT_EQ(outcome.Status, 1);
+        EXPECT_NE(outcome.Err.find(target.string()), std::string::npos) << outcome.Err;
+        EXPECT_EQ(outcome.Out, "");
+        EXPECT_EQ(WorkEntries(), std::vector<std::string>{"folder"});
+        EXPECT_TRUE(fs::is_empty(work_ / "folder"));
+    }
+}
+
+TEST_F(CliTest, UsageErrorsExitTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"run"},
+        {"run", "a.txt", "b.txt"},
+        {"example", "extra"},
+        {"example", "--bogus"},
+        {"example", "--output"},
+        {"example", "--output", "a", "--output", "b"},
+        {"--version", "example"},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        const Outcome outcome = Cli(args);
+        std::string shown;
+        for (const std::string &arg : args)
+            shown += " " + arg;
+        EXPECT_EQ(outcome.Status, 2) << shown;
+        EXPECT_NE(outcome.Err.find("veltrane-cli: "), std::string::npos) << shown;
+        EXPECT_NE(outcome.Err.find("Usage:"), std::string::npos) << shown;
+        EXPECT_EQ(outcome.Out, "") << shown;
+    }
+    EXPECT_TRUE(WorkEntries().empty());
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    for (const char *help : {"--help", "-h"}) {
+        const Outcome outcome = Cli({help});
+        EXPECT_EQ(outcome.Status, 0);
+        EXPECT_NE(outcome.Out.find("veltrane-cli run INPUT [--output FILE] [--csv]"),
+                  std::string::npos);
+        EXPECT_EQ(outcome.Err, "");
+    }
+    const Outcome version = Cli({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "veltrane-cli 1.0.0\n");
+}
+
+} // namespace
