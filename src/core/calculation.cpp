@@ -160,12 +160,11 @@ template <class Work> void ComputeBands(const CalculationState &run, Work &w) {
         run.GapAtZero - (run.VarshniAlpha * t * t * C::ElementaryCharge) / (t + run.VarshniBeta);
 }
 
-// One bisection pass: evaluates the charge balance at the midpoint and moves one end.
-// Returns whether the interval changed (bit for bit); a pass that changes nothing will be
-// repeated identically by every later pass.
-template <class Work> bool SearchPass(const CalculationState &run, Work &w) {
-    const double lowBefore = w.SearchLow;
-    const double highBefore = w.SearchHigh;
+// One bisection pass is split in three so that the fast sweep can put a cheaper decision in
+// the middle while computing everything else with the very same operations.
+
+// The midpoint and the free-carrier densities (m^-3) at it.
+template <class Work> void EvaluateMidpoint(Work &w) {
     const double t = w.Temperature;
     w.FermiLevel = (w.SearchHigh + w.SearchLow) * 0.5;
     w.IonisedDonors = 0;
@@ -173,6 +172,11 @@ template <class Work> bool SearchPass(const CalculationState &run, Work &w) {
     w.ElectronDensity =
         std::exp((w.FermiLevel - w.BandGap) / (C::BoltzmannConstant * t)) * w.ConductionDos;
     w.HoleDensity = std::exp(-w.FermiLevel / (C::BoltzmannConstant * t)) * w.ValenceDos;
+}
+
+// The ionised dopant densities and the two charges at the midpoint.
+template <class Work> void EvaluateCharges(const CalculationState &run, Work &w) {
+    const double t = w.Temperature;
     // The occupancy exponentials need the extended range: at a few kelvins their arguments
     // run into the thousands. An overflow to +inf gives the exact limits 1 and 0.
     const std::size_t donors = run.DonorDensity.size();
@@ -192,15 +196,137 @@ template <class Work> bool SearchPass(const CalculationState &run, Work &w) {
     }
     w.NegativeCharge = w.ElectronDensity + w.IonisedAcceptors;
     w.PositiveCharge = w.HoleDensity + w.IonisedDonors;
-    if (w.NegativeCharge > w.PositiveCharge) {
+}
+
+enum class Balance { Negative, Positive, Equal };
+
+Balance CompareCharges(double negative, double positive) {
+    if (negative > positive) {
+        return Balance::Negative;
+    }
+    if (negative < positive) {
+        return Balance::Positive;
+    }
+    return Balance::Equal; // also when a charge is NaN: neither end moves
+}
+
+// Moves one end of the interval; returns whether the interval changed (bit for bit). A pass
+// that changes nothing is repeated identically by every later pass.
+template <class Work> bool MoveInterval(Work &w, Balance balance) {
+    const double lowBefore = w.SearchLow;
+    const double highBefore = w.SearchHigh;
+    if (balance == Balance::Negative) {
         w.SearchHigh = w.FermiLevel;
-    } else if (w.NegativeCharge < w.PositiveCharge) {
+    } else if (balance == Balance::Positive) {
         w.SearchLow = w.FermiLevel;
     }
     ++w.SearchSteps;
     return std::bit_cast<std::uint64_t>(w.SearchLow) != std::bit_cast<std::uint64_t>(lowBefore) ||
            std::bit_cast<std::uint64_t>(w.SearchHigh) != std::bit_cast<std::uint64_t>(highBefore);
 }
+
+template <class Work> bool SearchPass(const CalculationState &run, Work &w) {
+    EvaluateMidpoint(w);
+    EvaluateCharges(run, w);
+    return MoveInterval(w, CompareCharges(w.NegativeCharge, w.PositiveCharge));
+}
+
+// Decides the comparison of a pass without the extended exponentials when that is safe.
+//
+// Every occupancy fraction is bracketed from a double exp(): glibc's exp and expl are both
+// within a few ulps, so the fraction the full pass would compute lies within a relative 1e-13
+// (plus 1e-18 absolute for the cancellation in 1 - 1/(...)) of the bracket's centre. The
+// ionised sums of the full pass are sums of non-negative terms, so they lie within the
+// bracket sums widened by the rounding of every addition. Since IEEE addition rounds
+// monotonically, NegativeCharge = n + Na- then lies in [n + low(Na-), n + high(Na-)] computed
+// in double, and the same for PositiveCharge. When these ranges do not overlap the full pass
+// would compare the same way; otherwise (near the neutral level) the full pass is run.
+// Requires every density to be finite and non-negative (checked once per run).
+class ChargeBracket {
+  public:
+    explicit ChargeBracket(const CalculationState &run)
+        : Run(run), Usable(AllDensitiesUsable(run)),
+          Slack(1e-12 +
+                1e-15 * static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size())),
+          Underflow(1e-320 *
+                    static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size() + 1)) {
+    }
+
+    std::optional<Balance> Decide(const TemperatureWork &w) const {
+        if (!Usable) {
+            return std::nullopt;
+        }
+        const double t = w.Temperature;
+        double donorsLow = 0;
+        double donorsHigh = 0;
+        const std::size_t donors = Run.DonorDensity.size();
+        for (std::size_t i = 0; i < donors; ++i) {
+            const double x =
+                (w.BandGap - w.FermiLevel - Run.DonorEnergy[i]) / (C::BoltzmannConstant * t);
+            double fraction = 0; // 0.5e^x / (0.5e^x + 1), free of cancellation
+            if (x > 700) {
+                fraction = 1;
+            } else if (x >= -700) {
+                const double half = 0.5 * std::exp(x);
+                fraction = half / (half + 1);
+            } else if (!(x < -700)) {
+                return std::nullopt; // NaN
+            }
+            donorsLow +=
+                Clamp(fraction * (1 - RelativeError) - AbsoluteError) * Run.DonorDensity[i];
+            donorsHigh += (fraction * (1 + RelativeError) + AbsoluteError) * Run.DonorDensity[i];
+        }
+        double acceptorsLow = 0;
+        double acceptorsHigh = 0;
+        const std::size_t acceptors = Run.AcceptorDensity.size();
+        for (std::size_t j = 0; j < acceptors; ++j) {
+            const double y = (Run.AcceptorEnergy[j] - w.FermiLevel) / (C::BoltzmannConstant * t);
+            double fraction = 0;
+            if (y < -700) {
+                fraction = 1;
+            } else if (y <= 700) {
+                fraction = 1 / (4 * std::exp(y) + 1);
+            } else if (!(y > 700)) {
+                return std::nullopt; // NaN
+            }
+            acceptorsLow +=
+                Clamp(fraction * (1 - RelativeError) - AbsoluteError) * Run.AcceptorDensity[j];
+            acceptorsHigh +=
+                (fraction * (1 + RelativeError) + AbsoluteError) * Run.AcceptorDensity[j];
+        }
+        donorsLow = donorsLow * (1 - Slack) - Underflow;
+        acceptorsLow = acceptorsLow * (1 - Slack) - Underflow;
+        donorsHigh = donorsHigh * (1 + Slack) + Underflow;
+        acceptorsHigh = acceptorsHigh * (1 + Slack) + Underflow;
+        if (!std::isfinite(donorsHigh) || !std::isfinite(acceptorsHigh)) {
+            return std::nullopt; // the widened sums overflowed: no safe statement
+        }
+        if (w.ElectronDensity + acceptorsLow > w.HoleDensity + donorsHigh) {
+            return Balance::Negative;
+        }
+        if (w.ElectronDensity + acceptorsHigh < w.HoleDensity + donorsLow) {
+            return Balance::Positive;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    // Keeps every term of the lower sums non-negative, so that their rounding stays relative.
+    static double Clamp(double fraction) { return fraction > 0 ? fraction : 0; }
+
+    static bool AllDensitiesUsable(const CalculationState &run) {
+        auto usable = [](double density) { return std::isfinite(density) && density >= 0; };
+        return std::all_of(run.DonorDensity.begin(), run.DonorDensity.end(), usable) &&
+               std::all_of(run.AcceptorDensity.begin(), run.AcceptorDensity.end(), usable);
+    }
+
+    static constexpr double RelativeError = 1e-13;
+    static constexpr double AbsoluteError = 1e-18;
+    const CalculationState &Run;
+    const bool Usable;
+    const double Slack;     // rounding of the sums, ours and the full pass's
+    const double Underflow; // absolute rounding of sums that end up subnormal
+};
 
 constexpr int SearchPasses = 101;
 
@@ -238,20 +364,35 @@ template <class Work> ResultRecord MakeRecord(const Work &w, SampleType type) {
 
 // The fast computation of one temperature. The search stops at the first pass that leaves the
 // interval unchanged: every later pass would evaluate the same midpoint with the same outcome,
-// so the last midpoint, and every other field, is what the full loop ends with.
-ResultRecord ComputeFast(const CalculationState &run, SampleType type, TemperatureWork &w) {
+// so the last midpoint, and every other field, is what the full loop ends with. Passes whose
+// comparison the bracket settles skip the extended exponentials; they leave the ionised and
+// charge fields stale, so `exact` turns the bracket off where those fields must be kept.
+ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &bracket, SampleType type,
+                         TemperatureWork &w, bool exact) {
     ComputeBands(run, w);
     if (type == SampleType::Intrinsic) {
         ComputeIntrinsic(w);
         return MakeRecord(w, type);
     }
     StartSearch(run, w);
-    do {
-        if (!SearchPass(run, w)) {
+    for (;;) {
+        EvaluateMidpoint(w);
+        std::optional<Balance> balance;
+        if (!exact) {
+            balance = bracket.Decide(w);
+        }
+        if (!balance) {
+            EvaluateCharges(run, w);
+            balance = CompareCharges(w.NegativeCharge, w.PositiveCharge);
+        }
+        if (!MoveInterval(w, *balance)) {
             w.SearchSteps = std::max(w.SearchSteps, SearchPasses);
             break;
         }
-    } while (!SearchFinished(w));
+        if (SearchFinished(w)) {
+            break;
+        }
+    }
     FinishDoped(w);
     return MakeRecord(w, type);
 }
@@ -286,7 +427,7 @@ class ParallelSweep {
   public:
     ParallelSweep(const CalculationState &run, SampleType type,
                   const std::vector<double> &temperatures, unsigned threads)
-        : Run(run), Type(type), Temperatures(temperatures),
+        : Run(run), Bracket(run), Type(type), Temperatures(temperatures),
           BlockCount((temperatures.size() + BlockSize - 1) / BlockSize),
           Window(4 * static_cast<std::size_t>(threads)), Slots(Window), Last(run) {
         for (Slot &slot : Slots) {
@@ -360,7 +501,8 @@ class ParallelSweep {
             const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
             for (std::size_t i = 0; i < count; ++i) {
                 work.Temperature = Temperatures[first + i];
-                slot.Records[i] = ComputeFast(Run, Type, work);
+                const bool last = first + i + 1 == Temperatures.size();
+                slot.Records[i] = ComputeFast(Run, Bracket, Type, work, last);
             }
             {
                 std::lock_guard lock(Mutex);
@@ -374,6 +516,7 @@ class ParallelSweep {
     }
 
     const CalculationState &Run;
+    const ChargeBracket Bracket;
     const SampleType Type;
     const std::vector<double> &Temperatures;
     const std::size_t BlockCount;
@@ -429,10 +572,12 @@ void CalculateCarriers(CalculationState &state, const RunInputs &inputs,
     TemperatureWork last(state);
     if (threads < 2 || temperatures.size() <= BlockSize) {
         // Short sweeps are over before threads would pay for themselves.
-        for (const double t : temperatures) {
-            publisher.Progress(t, state.StartTemperature, state.EndTemperature);
-            last.Temperature = t;
-            publisher.Row(ComputeFast(state, state.Type, last));
+        const ChargeBracket bracket(state);
+        for (std::size_t i = 0; i < temperatures.size(); ++i) {
+            publisher.Progress(temperatures[i], state.StartTemperature, state.EndTemperature);
+            last.Temperature = temperatures[i];
+            const bool exact = i + 1 == temperatures.size();
+            publisher.Row(ComputeFast(state, bracket, state.Type, last, exact));
         }
     } else {
         ParallelSweep sweep(state, state.Type, temperatures, threads);

@@ -1,1 +1,609 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calculation.h"
+#include "numtext.h"
+#include "presets.h"
+
+namespace veltrane {
+namespace {
+
+// Records every publication call in order.
+class RecordingPublisher : public SweepPublisher {
+  public:
+    enum class Kind { Classification, Progress, Row, Completion };
+    struct Event {
+        Kind What;
+        double Temperature = 0;
+        double Start = 0;
+        double End = 0;
+    };
+
+    std::vector<Event> Events;
+    std::vector<ResultRecord> Rows;
+    std::vector<SampleType> Types;
+
+    void Classification(SampleType type) override {
+        Types.push_back(type);
+        Events.push_back({Kind::Classification});
+    }
+    void Progress(double temperature, double start, double end) override {
+        Events.push_back({Kind::Progress, temperature, start, end});
+    }
+    void Row(const ResultRecord &record) override {
+        Rows.push_back(record);
+        Events.push_back({Kind::Row, record.Temperature});
+    }
+    void Completion() override { Events.push_back({Kind::Completion}); }
+
+    const ResultRecord *RowAt(double temperature) const {
+        for (const ResultRecord &row : Rows) {
+            if (row.Temperature == temperature) {
+                return &row;
+            }
+        }
+        return nullptr;
+    }
+};
+
+using Kind = RecordingPublisher::Kind;
+
+RunInputs Silicon(std::string start, std::string end, std::string step) {
+    RunInputs inputs = ExampleInputs();
+    inputs.Parameters.Start = std::move(start);
+    inputs.Parameters.End = std::move(end);
+    inputs.Parameters.Step = std::move(step);
+    inputs.Donors.clear();
+    inputs.Acceptors.clear();
+    return inputs;
+}
+
+std::vector<std::string> Cells(const ResultRecord &record) {
+    const RowTexts texts = FormatResultRow(record);
+    return {std::begin(texts.Cells), std::end(texts.Cells)};
+}
+
+// The calls arrive as Classification, (Progress T, Row T) per temperature, Completion.
+void ExpectPublicationOrder(const RecordingPublisher &p, double start, double end) {
+    ASSERT_EQ(p.Events.size(), 2 * p.Rows.size() + 2);
+    EXPECT_EQ(p.Events.front().What, Kind::Classification);
+    EXPECT_EQ(p.Events.back().What, Kind::Completion);
+    for (std::size_t i = 0; i < p.Rows.size(); ++i) {
+        const auto &progress = p.Events[1 + 2 * i];
+        const auto &row = p.Events[2 + 2 * i];
+        ASSERT_EQ(progress.What, Kind::Progress) << i;
+        ASSERT_EQ(row.What, Kind::Row) << i;
+        EXPECT_EQ(progress.Temperature, p.Rows[i].Temperature) << i;
+        EXPECT_EQ(progress.Start, start);
+        EXPECT_EQ(progress.End, end);
+    }
+}
+
+TEST(ExampleRunTest, DefaultExampleIsNTypeWithDocumentedRows) {
+    for (const bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "reference" : "fast");
+        CalculationState state;
+        RecordingPublisher publisher;
+        if (reference) {
+            CalculateCarriersReference(state, ExampleInputs(), publisher);
+        } else {
+            CalculateCarriers(state, ExampleInputs(), publisher);
+        }
+        ASSERT_EQ(publisher.Types, std::vector<SampleType>{SampleType::NType});
+        ASSERT_EQ(publisher.Rows.size(), 100u);
+        ExpectPublicationOrder(publisher, 10, 1000);
+        const ResultRecord *at300 = publisher.RowAt(300);
+        ASSERT_NE(at300, nullptr);
+        EXPECT_EQ(Cells(*at300),
+                  (std::vector<std::string>{"300", "9.968514647E+15", "3.766922657E+3",
+                                            "0.918743634", "1.124519231"}));
+        const ResultRecord &at10 = publisher.Rows.front();
+        EXPECT_EQ(at10.Temperature, 10);
+        EXPECT_EQ(at10.HoleDensity, 0);
+        EXPECT_EQ(Cells(at10)[2], "0.000000000E+0");
+        EXPECT_EQ(publisher.Rows.back().Temperature, 1000);
+    }
+}
+
+TEST(ExampleRunTest, UndopedSiliconTakesTheIntrinsicPath) {
+    CalculationState state;
+    RecordingPublisher publisher;
+    CalculateCarriers(state, Silicon("10", "1000", "10"), publisher);
+    ASSERT_EQ(publisher.Types, std::vector<SampleType>{SampleType::Intrinsic});
+    const ResultRecord *at300 = publisher.RowAt(300);
+    ASSERT_NE(at300, nullptr);
+    EXPECT_EQ(Cells(*at300), (std::vector<std::string>{"300", "6.127856369E+9", "6.127856369E+9",
+                                                       "0.549003653", "1.124519231"}));
+    for (const ResultRecord &row : publisher.Rows) {
+        EXPECT_EQ(row.HoleDensity, row.ElectronDensity); // p is published as n
+    }
+}
+
+TEST(ClassificationTextsTest, Table) {
+    struct Case {
+        SampleType Type;
+        const char *Majority, *Minority, *Name;
+    };
+    for (const Case &c :
+         {Case{SampleType::PType, "hole", "electron", "p-type"},
+          Case{SampleType::NType, "electron", "hole", "n-type"},
+          Case{SampleType::Intrinsic, "electron or hole", "electron or hole", "Intrinsic"}}) {
+        const Classification texts = ClassificationTexts(c.Type);
+        EXPECT_STREQ(texts.Majority, c.Majority);
+        EXPECT_STREQ(texts.Minority, c.Minority);
+        EXPECT_STREQ(texts.Type, c.Name);
+    }
+}
+
+struct TypeCase {
+    const char *Name;
+    std::vector<const char *> Donors;
+    std::vector<const char *> Acceptors;
+    SampleType Expected;
+};
+
+void PrintTo(const TypeCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class DecideTypeTest : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(DecideTypeTest, ComparesTotalsExactly) {
+    RunInputs inputs = Silicon("300", "300", "1");
+    for (const char *density : GetParam().Donors) {
+        inputs.Donors.push_back({"P", "45", density});
+    }
+    for (const char *density : GetParam().Acceptors) {
+        inputs.Acceptors.push_back({"B", "45", density});
+    }
+    CalculationState state;
+    ReadRunInputs(state, inputs);
+    EXPECT_EQ(DecideType(state), GetParam().Expected);
+    RecordingPublisher publisher;
+    CalculateCarriers(state, inputs, publisher);
+    EXPECT_EQ(publisher.Types, std::vector<SampleType>{GetParam().Expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecideTypeTest,
+    testing::Values(
+        TypeCase{"none", {}, {}, SampleType::Intrinsic},
+        TypeCase{"donors_only", {"1E16"}, {}, SampleType::NType},
+        TypeCase{"acceptors_only", {}, {"1E10"}, SampleType::PType},
+        TypeCase{"more_donors", {"1E16"}, {"10000000000"}, SampleType::NType},
+        TypeCase{"more_acceptors", {"1E15"}, {"2E15"}, SampleType::PType},
+        TypeCase{"equal", {"1E16"}, {"1E16"}, SampleType::Intrinsic},
+        TypeCase{"one_vs_two", {"2E16"}, {"1E16", "1E16"}, SampleType::Intrinsic},
+        // totals are summed in entry order: small densities after a large one
+        // vanish in the rounding, before it they add up
+        TypeCase{"absorbed_in_entry_order", {"1E16", "1", "1"}, {"1E16"}, SampleType::Intrinsic},
+        TypeCase{"added_in_entry_order", {"1", "1", "1E16"}, {"1E16"}, SampleType::NType},
+        TypeCase{"zero_densities", {"0"}, {"0", "0"}, SampleType::Intrinsic}),
+    [](const testing::TestParamInfo<TypeCase> &param) { return std::string(param.param.Name); });
+
+TEST(DecideTypeTest, EqualTotalsIgnoreTheDopantLevels) {
+    // Compensated silicon follows the undoped curve exactly.
+    RunInputs compensated = Silicon("10", "1000", "10");
+    compensated.Donors.push_back({"Sb", "39", "1E16"});
+    compensated.Acceptors.push_back({"B", "45", "1E16"});
+    CalculationState state;
+    RecordingPublisher doped;
+    RecordingPublisher undoped;
+    CalculateCarriers(state, compensated, doped);
+    CalculateCarriers(state, Silicon("10", "1000", "10"), undoped);
+    ASSERT_EQ(doped.Rows.size(), undoped.Rows.size());
+    EXPECT_EQ(0, std::memcmp(doped.Rows.data(), undoped.Rows.data(),
+                             doped.Rows.size() * sizeof(ResultRecord)));
+}
+
+TEST(ReadRunInputsTest, ConvertsToSiUnits) {
+    RunInputs inputs = ExampleInputs();
+    inputs.Donors.push_back({"P", "45", "3E15"});
+    CalculationState state;
+    ReadRunInputs(state, inputs);
+    using C = PhysicalConstants;
+    EXPECT_EQ(state.ElectronDosMass, 0.33 * C::ElectronRestMass);
+    EXPECT_EQ(state.HoleDosMass, 0.55 * C::ElectronRestMass);
+    EXPECT_EQ(state.GapAtZero, 1.17 * C::ElementaryCharge);
+    EXPECT_EQ(state.VarshniAlpha, 4.73 * 0.0001);
+    EXPECT_EQ(state.VarshniBeta, 636);
+    EXPECT_EQ(state.ValleyCount, 6);
+    EXPECT_EQ(state.DonorEnergy, (std::vector<double>{39 * C::ElementaryCharge * 0.001,
+                                                      45 * C::ElementaryCharge * 0.001}));
+    EXPECT_EQ(state.DonorDensity, (std::vector<double>{1e16 * 1000000, 3e15 * 1000000}));
+    EXPECT_EQ(state.DonorTotal, 1e16 * 1000000 + 3e15 * 1000000);
+    EXPECT_EQ(state.AcceptorTotal, 1e10 * 1000000);
+    EXPECT_EQ(state.StartTemperature, 10);
+    EXPECT_EQ(state.EndTemperature, 1000);
+    EXPECT_EQ(state.StepTemperature, 10);
+    EXPECT_EQ(state.BandGap, 0);
+    EXPECT_EQ(state.SearchFloor, 0);
+}
+
+TEST(ReadRunInputsTest, ReportsTheFirstBadTextInReadingOrder) {
+    RunInputs inputs = ExampleInputs();
+    inputs.Donors.push_back({"P", "45", "3E15"});
+    ParameterTexts &p = inputs.Parameters;
+    // The reading order; every field gets its own bad text, then they are repaired one by one.
+    std::vector<std::string *> order = {&p.ElectronMass,
+                                        &p.HoleMass,
+                                        &p.GapAtZero,
+                                        &p.Alpha,
+                                        &p.Beta,
+                                        &p.ValleyCount,
+                                        &inputs.Donors[0].Energy,
+                                        &inputs.Donors[0].Density,
+                                        &inputs.Donors[1].Energy,
+                                        &inputs.Donors[1].Density,
+                                        &inputs.Acceptors[0].Energy,
+                                        &inputs.Acceptors[0].Density,
+                                        &p.Start,
+                                        &p.End,
+                                        &p.Step};
+    std::vector<std::string> good;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        good.push_back(*order[i]);
+        *order[i] = "bad" + std::to_string(i);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        CalculationState state;
+        RecordingPublisher publisher;
+        try {
+            CalculateCarriers(state, inputs, publisher);
+            FAIL() << "no conversion error at step " << i;
+        } catch (const ConversionError &error) {
+            EXPECT_STREQ(
+                error.what(),
+                ("'bad" + std::to_string(i) + "' is not a valid floating point value").c_str());
+        }
+        EXPECT_TRUE(publisher.Events.empty()) << "published before the reading phase ended";
+        *order[i] = good[i];
+    }
+    CalculationState state;
+    EXPECT_NO_THROW(ReadRunInputs(state, inputs));
+}
+
+TEST(ReadRunInputsTest, FieldsReadBeforeTheErrorKeepTheirValues) {
+    RunInputs inputs = ExampleInputs();
+    inputs.Parameters.Beta = "";
+    CalculationState state;
+    EXPECT_THROW(ReadRunInputs(state, inputs), ConversionError);
+    EXPECT_EQ(state.ElectronDosMass, 0.33 * PhysicalConstants::ElectronRestMass);
+    EXPECT_EQ(state.VarshniAlpha, 4.73 * 0.0001);
+    EXPECT_EQ(state.VarshniBeta, 0);
+}
+
+struct CountCase {
+    double Start, End, Step;
+    std::optional<std::size_t> Expected;
+};
+
+class CountTemperaturesTest : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CountTemperaturesTest, FollowsTheRunningSum) {
+    const CountCase &c = GetParam();
+    EXPECT_EQ(CountTemperatures(c.Start, c.End, c.Step), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CountTemperaturesTest,
+    testing::Values(CountCase{10, 1000, 10, 100}, CountCase{10, 10, 10, 1},
+                    CountCase{10, 15, 100, 1}, CountCase{10, 11, 0.1, 11},
+                    CountCase{1, 1000, 0.005, 199801}, CountCase{20, 10, 1, 0},
+                    CountCase{300, 301, 1e-20, std::nullopt}, // never gets past 300
+                    CountCase{300, 300, 1e-20, std::nullopt}, CountCase{1, 1000, 0, std::nullopt},
+                    CountCase{1, 1000, -1, std::nullopt},
+                    CountCase{0.001, 1000, 0.0001, std::nullopt}, // ten million temperatures
+                    CountCase{1, 1000000, 1, 1000000}, CountCase{0, 1000000, 1, std::nullopt}));
+
+TEST(CountTemperaturesTest, LimitIsInclusive) {
+    EXPECT_EQ(CountTemperatures(1, 5, 1, 5), 5u);
+    EXPECT_EQ(CountTemperatures(1, 5, 1, 4), std::nullopt);
+}
+
+TEST(SweepTest, FractionalStepPublishesTheRunningSum) {
+    std::vector<double> expected;
+    for (double t = 10; t <= 11; t += 0.1) {
+        expected.push_back(t);
+    }
+    CalculationState state;
+    RecordingPublisher publisher;
+    CalculateCarriers(state, Silicon("10", "11", "0.1"), publisher);
+    ASSERT_EQ(publisher.Rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(publisher.Rows[i].Temperature, expected[i]);
+    }
+    // The running sum stops just below 11, which the general format shows as 11.
+    EXPECT_LT(publisher.Rows.back().Temperature, 11.0);
+    EXPECT_EQ(Cells(publisher.Rows.back())[0], "11");
+    EXPECT_EQ(publisher.Rows.size(), CountTemperatures(10, 11, 0.1));
+}
+
+TEST(SweepTest, EndlessOrOverlongSweepIsRefusedBeforePublishing) {
+    for (const char *step : {"1E-20", "0.0000001"}) {
+        for (const bool reference : {false, true}) {
+            CalculationState state;
+            RecordingPublisher publisher;
+            const RunInputs inputs = Silicon("300", "301", step);
+            try {
+                if (reference) {
+                    CalculateCarriersReference(state, inputs, publisher);
+                } else {
+                    CalculateCarriers(state, inputs, publisher);
+                }
+                FAIL() << "accepted step " << step;
+            } catch (const TooManyStepsError &error) {
+                EXPECT_STREQ(error.what(), TooManyStepsMessage);
+            }
+            EXPECT_TRUE(publisher.Events.empty());
+        }
+    }
+}
+
+TEST(SweepTest, StartAboveEndPublishesOnlyClassificationAndCompletion) {
+    CalculationState state;
+    RecordingPublisher publisher;
+    CalculateCarriers(state, Silicon("20", "10", "1"), publisher);
+    ASSERT_EQ(publisher.Events.size(), 2u);
+    EXPECT_EQ(publisher.Events[0].What, Kind::Classification);
+    EXPECT_EQ(publisher.Events[1].What, Kind::Completion);
+}
+
+// --- The fast sweep against the plain loop -------------------------------------------------
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectSameBits(const std::vector<double> &a, const std::vector<double> &b, const char *name) {
+    ASSERT_EQ(a.size(), b.size()) << name;
+    EXPECT_EQ(0, a.empty() ? 0 : std::memcmp(a.data(), b.data(), a.size() * sizeof(double)))
+        << name;
+}
+
+void ExpectSameState(const CalculationState &a, const CalculationState &b) {
+#define VELTRANE_SAME(field)                                                                       \
+    EXPECT_TRUE(SameBits(a.field, b.field)) << #field << ' ' << a.field << " vs " << b.field
+    VELTRANE_SAME(AcceptorTotal);
+    VELTRANE_SAME(DonorTotal);
+    VELTRANE_SAME(IonisedDonors);
+    VELTRANE_SAME(IonisedAcceptors);
+    VELTRANE_SAME(ValleyCount);
+    VELTRANE_SAME(VarshniAlpha);
+    VELTRANE_SAME(VarshniBeta);
+    VELTRANE_SAME(ConductionDos);
+    VELTRANE_SAME(ValenceDos);
+    VELTRANE_SAME(StartTemperature);
+    VELTRANE_SAME(EndTemperature);
+    VELTRANE_SAME(StepTemperature);
+    VELTRANE_SAME(NegativeCharge);
+    VELTRANE_SAME(PositiveCharge);
+    VELTRANE_SAME(ElectronDensity);
+    VELTRANE_SAME(HoleDensity);
+    VELTRANE_SAME(ElectronDosMass);
+    VELTRANE_SAME(HoleDosMass);
+    VELTRANE_SAME(FermiLevel);
+    VELTRANE_SAME(GapAtZero);
+    VELTRANE_SAME(BandGap);
+    VELTRANE_SAME(SearchFloor);
+    VELTRANE_SAME(Temperature);
+    VELTRANE_SAME(SearchLow);
+    VELTRANE_SAME(SearchHigh);
+#undef VELTRANE_SAME
+    EXPECT_EQ(a.SearchSteps, b.SearchSteps);
+    EXPECT_EQ(a.Type, b.Type);
+    ExpectSameBits(a.DonorDensity, b.DonorDensity, "DonorDensity");
+    ExpectSameBits(a.AcceptorDensity, b.AcceptorDensity, "AcceptorDensity");
+    ExpectSameBits(a.DonorEnergy, b.DonorEnergy, "DonorEnergy");
+    ExpectSameBits(a.AcceptorEnergy, b.AcceptorEnergy, "AcceptorEnergy");
+}
+
+// Runs both sweeps on the same inputs and demands identical publications and end states.
+void ExpectFastMatchesReference(const RunInputs &inputs) {
+    CalculationState fastState;
+    CalculationState referenceState;
+    RecordingPublisher fast;
+    RecordingPublisher reference;
+    CalculateCarriers(fastState, inputs, fast);
+    CalculateCarriersReference(referenceState, inputs, reference);
+    ASSERT_EQ(fast.Types, reference.Types);
+    ASSERT_EQ(fast.Rows.size(), reference.Rows.size());
+    ASSERT_FALSE(fast.Rows.empty());
+    for (std::size_t i = 0; i < fast.Rows.size(); ++i) {
+        ASSERT_EQ(0, std::memcmp(&fast.Rows[i], &reference.Rows[i], sizeof(ResultRecord)))
+            << "row " << i << " at T = " << reference.Rows[i].Temperature << ": "
+            << testing::PrintToString(Cells(fast.Rows[i])) << " vs "
+            << testing::PrintToString(Cells(reference.Rows[i]));
+    }
+    ASSERT_EQ(fast.Events.size(), reference.Events.size());
+    for (std::size_t i = 0; i < fast.Events.size(); ++i) {
+        EXPECT_EQ(fast.Events[i].What, reference.Events[i].What) << i;
+        EXPECT_TRUE(SameBits(fast.Events[i].Temperature, reference.Events[i].Temperature)) << i;
+        EXPECT_TRUE(SameBits(fast.Events[i].Start, reference.Events[i].Start)) << i;
+        EXPECT_TRUE(SameBits(fast.Events[i].End, reference.Events[i].End)) << i;
+    }
+    ExpectSameState(fastState, referenceState);
+}
+
+struct SweepCase {
+    const char *Name;
+    RunInputs Inputs;
+};
+
+void PrintTo(const SweepCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+RunInputs Material(const char *name, std::string start, std::string end, std::string step) {
+    RunInputs inputs = Silicon(std::move(start), std::move(end), std::move(step));
+    const MaterialPreset *preset = FindMaterial(name);
+    ParameterTexts &p = inputs.Parameters;
+    p.GapAtZero = preset->Fields[0];
+    p.Alpha = preset->Fields[1];
+    p.Beta = preset->Fields[2];
+    p.ValleyCount = preset->Fields[3];
+    p.ElectronMass = preset->Fields[4];
+    p.HoleMass = preset->Fields[5];
+    return inputs;
+}
+
+RunInputs With(RunInputs inputs, std::vector<DopantEntry> donors,
+               std::vector<DopantEntry> acceptors) {
+    inputs.Donors = std::move(donors);
+    inputs.Acceptors = std::move(acceptors);
+    return inputs;
+}
+
+RunInputs ManySpecies(int count, std::string start, std::string end, std::string step) {
+    RunInputs inputs = Material("Si", std::move(start), std::move(end), std::move(step));
+    for (int i = 0; i < count; ++i) {
+        inputs.Donors.push_back({"D", FormatGeneral(5 + 11 * i % 500),
+                                 FormatGeneral(std::pow(10.0, 10 + (i * 7) % 9) * (1 + i % 3))});
+        inputs.Acceptors.push_back({"A", FormatGeneral(8 + 13 * i % 450),
+                                    FormatGeneral(std::pow(10.0, 9 + (i * 5) % 9) * (1 + i % 4))});
+    }
+    return inputs;
+}
+
+RunInputs HugeGap() {
+    // alpha so large that |Eg| passes 1e8 J: both charges overflow, the interval stays wide
+    // and only the stall ends the search.
+    RunInputs inputs = Silicon("900", "1000", "50");
+    inputs.Parameters.Alpha = "1E30";
+    inputs.Donors.push_back({"Sb", "39", "1E16"});
+    inputs.Acceptors.push_back({"B", "45", "1E10"});
+    return inputs;
+}
+
+class FastSweepTest : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(FastSweepTest, PublishesExactlyWhatTheReferencePublishes) {
+    ExpectFastMatchesReference(GetParam().Inputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FastSweepTest,
+    testing::Values(
+        SweepCase{"example", ExampleInputs()},
+        SweepCase{"intrinsic", Silicon("10", "1000", "10")},
+        SweepCase{"low_temperatures", With(Silicon("1", "20", "0.25"), {{"Sb", "39", "1E16"}},
+                                           {{"B", "45", "10000000000"}})},
+        // below a kelvin the occupancy exponentials overflow even the extended range
+        SweepCase{"near_absolute_zero", With(Silicon("0.01", "2", "0.01"), {{"Sb", "39", "1E16"}},
+                                             {{"B", "45", "1E15"}})},
+        SweepCase{"p_type_ge", With(Material("Ge", "5", "600", "5"), {{"P", "12", "1E14"}},
+                                    {{"Ga", "11", "1E16"}, {"In", "11", "3E15"}})},
+        SweepCase{"gaas_donors_only", With(Material("GaAs", "2", "800", "3"),
+                                           {{"Te", "3", "1E17"}, {"Si", "2", "5E16"}}, {})},
+        SweepCase{"donors_above_nc", With(Silicon("10", "1000", "10"), {{"P", "45", "1E20"}},
+                                          {{"B", "45", "1E12"}})},
+        SweepCase{"acceptors_above_nv", With(Silicon("10", "1000", "10"), {{"P", "45", "1E20"}},
+                                             {{"B", "45", "1E21"}})},
+        SweepCase{"negative_band_gap",
+                  [] {
+                      RunInputs inputs = With(Silicon("10", "2000", "10"), {{"P", "45", "1E16"}},
+                                              {{"B", "45", "1E14"}});
+                      inputs.Parameters.GapAtZero = "0.1";
+                      inputs.Parameters.Alpha = "50";
+                      inputs.Parameters.Beta = "100";
+                      return inputs;
+                  }()},
+        SweepCase{"zero_and_negative_energies", With(Silicon("5", "500", "5"),
+                                                     {{"X", "0", "1E16"}, {"Y", "-5", "1E15"}},
+                                                     {{"Z", "-20", "1E15"}})},
+        // at 1e-4 K the shallow donor is ionised, the deep one is not, and the acceptor is
+        // full: the charges balance exactly at the first midpoint, which is then kept
+        SweepCase{"equal_charges", With(Silicon("0.0001", "0.0002", "0.00005"),
+                                        {{"Sb", "10", "1E16"}, {"Deep", "900", "1E15"}},
+                                        {{"B", "10", "1E16"}})},
+        SweepCase{"negative_density", With(Silicon("10", "600", "10"), {{"P", "45", "-1E16"}},
+                                           {{"B", "45", "1E15"}})},
+        SweepCase{"huge_gap_stalls", HugeGap()},
+        SweepCase{"absurdly_cold", With(Silicon("1E-300", "5E-300", "1E-300"),
+                                        {{"P", "45", "1E16"}}, {{"B", "45", "1E15"}})},
+        SweepCase{"fifty_species_each", ManySpecies(50, "10", "1000", "10")},
+        // long enough for the blocks to be spread over threads
+        SweepCase{"threaded_two_and_two",
+                  With(Silicon("1", "1000", "0.05"), {{"Sb", "39", "1E16"}, {"P", "45", "3E15"}},
+                       {{"B", "45", "1E15"}, {"Al", "57", "2E14"}})},
+        SweepCase{"threaded_intrinsic", Silicon("1", "1000", "0.1")},
+        SweepCase{"threaded_fractional_end", With(Material("Ge", "3", "700.3", "0.07"),
+                                                  {{"As", "13", "1E15"}}, {{"B", "10", "2E15"}})}),
+    [](const testing::TestParamInfo<SweepCase> &param) { return std::string(param.param.Name); });
+
+TEST(FastSweepTest, EqualChargeCaseReallyBalances) {
+    // Guards the case above: the first midpoint must balance exactly, or it tests nothing new.
+    CalculationState state;
+    RecordingPublisher publisher;
+    CalculateCarriersReference(state,
+                               With(Silicon("0.0001", "0.0001", "1"),
+                                    {{"Sb", "10", "1E16"}, {"Deep", "900", "1E15"}},
+                                    {{"B", "10", "1E16"}}),
+                               publisher);
+    EXPECT_EQ(state.NegativeCharge, state.PositiveCharge);
+    EXPECT_EQ(state.FermiLevel, state.BandGap * 0.5);
+}
+
+TEST(FastSweepTest, RandomInputsMatchTheReference) {
+    // Material parameters, dopant mixes and temperatures across and beyond physical ranges.
+    std::mt19937_64 random(20240611);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    auto text = [](double value) { return FormatGeneral(value); };
+    for (int round = 0; round < 150; ++round) {
+        RunInputs inputs;
+        ParameterTexts &p = inputs.Parameters;
+        const double start = std::pow(10.0, uniform(-1, 3.3));
+        p.Start = text(start);
+        p.End = text(start * uniform(1, 3));
+        p.Step = text((start * 2) / uniform(3, 25));
+        p.GapAtZero = text(uniform(0.05, 3.5));
+        p.Alpha = text(std::pow(10.0, uniform(-1, 1.5)));
+        p.Beta = text(uniform(50, 1000));
+        p.ValleyCount = text(std::floor(uniform(1, 9)));
+        p.ElectronMass = text(uniform(0.01, 1.5));
+        p.HoleMass = text(uniform(0.01, 1.5));
+        const int donors = static_cast<int>(uniform(0, 5));
+        const int acceptors = static_cast<int>(uniform(0, 5));
+        for (int i = 0; i < donors; ++i) {
+            inputs.Donors.push_back(
+                {"D", text(std::round(uniform(-20, 700))), text(std::pow(10.0, uniform(6, 22)))});
+        }
+        for (int j = 0; j < acceptors; ++j) {
+            inputs.Acceptors.push_back(
+                {"A", text(std::round(uniform(-20, 700))), text(std::pow(10.0, uniform(6, 22)))});
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + " start " + p.Start + " step " + p.Step);
+        ExpectFastMatchesReference(inputs);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(FastSweepTest, PublisherExceptionStopsTheThreadedSweep) {
+    class Throwing : public RecordingPublisher {
+      public:
+        void Row(const ResultRecord &record) override {
+            RecordingPublisher::Row(record);
+            if (Rows.size() == 5000) {
+                throw std::runtime_error("window closed");
+            }
+        }
+    };
+    CalculationState state;
+    Throwing publisher;
+    EXPECT_THROW(CalculateCarriers(state, Silicon("1", "1000", "0.01"), publisher),
+                 std::runtime_error);
+    EXPECT_EQ(publisher.Rows.size(), 5000u);
+    EXPECT_NE(publisher.Events.back().What, Kind::Completion);
+}
+
+} // namespace
+} // namespace veltrane

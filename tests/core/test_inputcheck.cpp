@@ -1,1 +1,197 @@
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "inputcheck.h"
+#include "numtext.h"
+#include "presets.h"
+
+namespace veltrane {
+namespace {
+
+ParameterTexts ValidTexts() {
+    return ExampleInputs().Parameters;
+}
+
+struct CheckCase {
+    const char *Name;
+    std::function<void(ParameterTexts &)> Change;
+    const char *Message; // nullptr: all checks pass
+    bool Advanced;
+};
+
+void PrintTo(const CheckCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class CheckParametersTest : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckParametersTest, ReportsTheFirstFailingCheck) {
+    ParameterTexts texts = ValidTexts();
+    GetParam().Change(texts);
+    const CheckOutcome outcome = CheckParameters(texts);
+    if (GetParam().Message == nullptr) {
+        EXPECT_TRUE(outcome.Passed);
+        EXPECT_EQ(outcome.Message, "");
+    } else {
+        EXPECT_FALSE(outcome.Passed);
+        EXPECT_EQ(outcome.Message, GetParam().Message);
+    }
+    EXPECT_EQ(outcome.SwitchesAdvancedMode, GetParam().Advanced);
+}
+
+constexpr const char *StartMessage = "Please input the number of start temperature";
+constexpr const char *EndMessage = "Please input the number of end temperature";
+constexpr const char *OrderMessage = "Please input low temperature to high temperature";
+constexpr const char *StepMessage = "The number of increase step temperature error";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckParametersTest,
+    testing::Values(
+        CheckCase{"valid", [](ParameterTexts &) {}, nullptr, false},
+        CheckCase{"start_equals_end",
+                  [](ParameterTexts &texts) {
+                      texts.Start = "10";
+                      texts.End = "10";
+                      texts.Step = "10";
+                  },
+                  nullptr, false},
+        CheckCase{"start_empty", [](ParameterTexts &texts) { texts.Start = ""; }, StartMessage,
+                  false},
+        CheckCase{"start_zero", [](ParameterTexts &texts) { texts.Start = "0"; }, StartMessage,
+                  false},
+        CheckCase{"start_negative", [](ParameterTexts &texts) { texts.Start = "-5"; }, StartMessage,
+                  false},
+        CheckCase{"end_empty", [](ParameterTexts &texts) { texts.End = ""; }, EndMessage, false},
+        CheckCase{"end_negative", [](ParameterTexts &texts) { texts.End = "-1000"; }, EndMessage,
+                  false},
+        CheckCase{"end_below_start",
+                  [](ParameterTexts &texts) {
+                      texts.Start = "100";
+                      texts.End = "50";
+                  },
+                  OrderMessage, false},
+        CheckCase{"order_compares_values",
+                  [](ParameterTexts &texts) {
+                      texts.Start = "9";
+                      texts.End = "1E1"; // "1E1" < "9" as text, 10 >= 9 as numbers
+                  },
+                  nullptr, false},
+        CheckCase{"step_empty", [](ParameterTexts &texts) { texts.Step = ""; }, StepMessage, false},
+        CheckCase{"step_zero", [](ParameterTexts &texts) { texts.Step = "0"; }, StepMessage, false},
+        CheckCase{"step_zero_point_zero", [](ParameterTexts &texts) { texts.Step = "0.0"; },
+                  StepMessage, false},
+        CheckCase{"step_negative", [](ParameterTexts &texts) { texts.Step = "-10"; }, StepMessage,
+                  false},
+        CheckCase{"gap_empty", [](ParameterTexts &texts) { texts.GapAtZero = ""; },
+                  "Please input the number of Eg(0)", true},
+        CheckCase{"alpha_zero", [](ParameterTexts &texts) { texts.Alpha = "0"; },
+                  "Please input the number of α", true},
+        CheckCase{"beta_negative", [](ParameterTexts &texts) { texts.Beta = "-636"; },
+                  "Please input the number of β", true},
+        CheckCase{"valleys_empty", [](ParameterTexts &texts) { texts.ValleyCount = ""; },
+                  "Please input the number of Mc", true},
+        CheckCase{"electron_mass_zero", [](ParameterTexts &texts) { texts.ElectronMass = "0"; },
+                  "Please input the number of mde/m0", true},
+        CheckCase{"hole_mass_empty", [](ParameterTexts &texts) { texts.HoleMass = ""; },
+                  "Please input the number of mdh/m0", true},
+        CheckCase{"temperature_before_material",
+                  [](ParameterTexts &texts) {
+                      texts.Alpha = "";
+                      texts.Step = "0";
+                  },
+                  StepMessage, false},
+        CheckCase{"first_material_field_wins",
+                  [](ParameterTexts &texts) {
+                      texts.HoleMass = "";
+                      texts.Beta = "";
+                  },
+                  "Please input the number of β", true},
+        CheckCase{"start_before_end",
+                  [](ParameterTexts &texts) {
+                      texts.Start = "";
+                      texts.End = "";
+                  },
+                  StartMessage, false}),
+    [](const testing::TestParamInfo<CheckCase> &param) { return std::string(param.param.Name); });
+
+struct ConversionCase {
+    const char *Name;
+    std::function<void(ParameterTexts &)> Change;
+    const char *Text;
+};
+
+void PrintTo(const ConversionCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class CheckConversionTest : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(CheckConversionTest, FilledTextThatIsNoNumberThrows) {
+    ParameterTexts texts = ValidTexts();
+    GetParam().Change(texts);
+    try {
+        CheckParameters(texts);
+        FAIL() << "no conversion error";
+    } catch (const ConversionError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "'" + std::string(GetParam().Text) + "' is not a valid floating point value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckConversionTest,
+    testing::Values(
+        ConversionCase{"step_letters", [](ParameterTexts &texts) { texts.Step = "abc"; }, "abc"},
+        ConversionCase{"start_blanks", [](ParameterTexts &texts) { texts.Start = "  "; }, "  "},
+        ConversionCase{"lone_sign", [](ParameterTexts &texts) { texts.End = "-"; }, "-"},
+        ConversionCase{"mass_comma", [](ParameterTexts &texts) { texts.HoleMass = "0,55"; },
+                       "0,55"},
+        // a bad text is met before a later failing check
+        ConversionCase{"before_later_check",
+                       [](ParameterTexts &texts) {
+                           texts.Beta = "x";
+                           texts.HoleMass = "";
+                       },
+                       "x"}),
+    [](const testing::TestParamInfo<ConversionCase> &param) {
+        return std::string(param.param.Name);
+    });
+
+TEST(CheckParametersTest, EarlierFailingCheckHidesALaterBadText) {
+    ParameterTexts texts = ValidTexts();
+    texts.Start = "0";
+    texts.Beta = "not a number";
+    const CheckOutcome outcome = CheckParameters(texts);
+    EXPECT_EQ(outcome.Message, StartMessage);
+}
+
+struct CountCheckCase {
+    const char *Start, *End, *Step;
+    bool Passes;
+};
+
+class CheckTemperatureCountTest : public testing::TestWithParam<CountCheckCase> {};
+
+TEST_P(CheckTemperatureCountTest, BoundsTheSweep) {
+    ParameterTexts texts = ValidTexts();
+    texts.Start = GetParam().Start;
+    texts.End = GetParam().End;
+    texts.Step = GetParam().Step;
+    const CheckOutcome outcome = CheckTemperatureCount(texts);
+    EXPECT_EQ(outcome.Passed, GetParam().Passes);
+    EXPECT_EQ(outcome.Message, GetParam().Passes ? "" : TooManyStepsMessage);
+    EXPECT_FALSE(outcome.SwitchesAdvancedMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckTemperatureCountTest,
+                         testing::Values(CountCheckCase{"10", "1000", "10", true},
+                                         CountCheckCase{"1", "1000", "0.005", true},
+                                         CountCheckCase{"1", "1000000", "1", true},
+                                         CountCheckCase{"1", "1000001", "1", false},
+                                         CountCheckCase{"300", "301", "1E-20", false},
+                                         CountCheckCase{"0.001", "1000", "0.0001", false}));
+
+} // namespace
+} // namespace veltrane
