@@ -75,7 +75,8 @@ constexpr std::array<Label, 3> kAcceptorLabels{{
     {"dEa[meV]: ", 10},
     {"Na[cm^-3]: ", 11},
 }};
-constexpr std::array<std::string_view, 3> kDopantFieldNames{"species", "\u0394E", "density"};
+constexpr std::array<std::string_view, 3> kDopantFieldNames{"species", "ionisation energy",
+                                                            "density"};
 constexpr std::string_view kMajorityLabel = "Majority Carrier: ";
 constexpr std::string_view kMinorityLabel = "Minority Carrier: ";
 constexpr std::string_view kTypeLabel = "Type: ";
