@@ -1,0 +1,32 @@
+// What the main window asks of the user outside its own controls: message boxes and the
+// file dialogs. The window talks to this interface only, so the tests can script the answers.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class Dialogs {
+  public:
+    enum class Buttons { Ok, OkCancel };
+    enum class Answer { Ok, Cancel };
+
+    virtual ~Dialogs() = default;
+
+    // A modal box without an icon; returns the button that closed it.
+    virtual Answer MessageBox(const QString &text, const QString &title, Buttons buttons) = 0;
+
+    // The general error display: an error that ended a command.
+    virtual void ShowError(const QString &text) = 0;
+
+    // File save dialog opened with `initialName` in its name box; `filter` is a list of
+    // "description|pattern" pairs separated by "|". No overwrite confirmation.
+    virtual std::optional<QString> SaveFileName(const QString &initialName,
+                                                const QString &filter) = 0;
+
+    // File open dialog; no filter. Remembers the last choice like a common dialog does.
+    virtual std::optional<QString> OpenFileName() = 0;
+
+    // Picture save dialog, the same as SaveFileName with the picture filter list.
+    virtual std::optional<QString> SavePictureName(const QString &initialName,
+                                                   const QString &filter) = 0;
+};

@@ -1,0 +1,52 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <exception>
+
+#include "fonts.h"
+#include "tabout.h"
+#include "tform1.h"
+
+namespace {
+
+// The main window starts at (195, 210) with an outer size of 653 x 490. The frame is known
+// only once the window is shown; the client then gets what the frame leaves, but never
+// less than the controls need.
+void PlaceMainWindow(TForm1 &form) {
+    form.move(195, 210);
+    form.resize(653, 490);
+    form.show();
+    QTimer::singleShot(0, &form, [&form] {
+        const QRect frame = form.frameGeometry();
+        const QRect client = form.geometry();
+        const int extraWidth = frame.width() - client.width();
+        const int extraHeight = frame.height() - client.height();
+        if (extraWidth <= 0 && extraHeight <= 0)
+            return;
+        const int needed = form.menuBar()->sizeHint().height() + 445;
+        form.resize(std::max(653 - extraWidth, 645), std::max(490 - extraHeight, needed));
+    });
+}
+
+void ShowStartupError(const QString &text) {
+    QMessageBox::critical(nullptr, QStringLiteral("Veltrane"), text);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    try {
+        TForm1 form;
+        TAboutBox aboutBox;
+        form.SetAboutBox(&aboutBox);
+        PlaceMainWindow(form);
+        return app.exec();
+    } catch (const std::exception &error) {
+        ShowStartupError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowStartupError(QStringLiteral("Unknown error"));
+    }
+    return 1;
+}

@@ -1,0 +1,27 @@
+// The real dialogs: QMessageBox and QFileDialog, parented to the main window.
+#pragma once
+
+#include "dialogs.h"
+
+class QWidget;
+
+class QtDialogs final : public Dialogs {
+  public:
+    explicit QtDialogs(QWidget *parent) : parent_(parent) {}
+
+    Answer MessageBox(const QString &text, const QString &title, Buttons buttons) override;
+    void ShowError(const QString &text) override;
+    std::optional<QString> SaveFileName(const QString &initialName, const QString &filter) override;
+    std::optional<QString> OpenFileName() override;
+    std::optional<QString> SavePictureName(const QString &initialName,
+                                           const QString &filter) override;
+
+    // "desc|pattern|desc|pattern" -> the ";;"-separated list QFileDialog wants.
+    static QString ToQtFilter(const QString &filter);
+
+  private:
+    std::optional<QString> RunSaveDialog(const QString &initialName, const QString &filter);
+
+    QWidget *parent_;
+    QString lastOpened_;
+};

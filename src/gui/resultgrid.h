@@ -1,0 +1,75 @@
+// The results table. It keeps the published values (five doubles per row) and formats a cell
+// only when it is shown, so a run of a million temperatures stays small. Grid row 0 is the
+// header row (the view's header), grid rows 1.. are the results.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "calculation.h"
+
+class ResultTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    static constexpr int Columns = 5;
+
+    explicit ResultTableModel(QObject *parent = nullptr);
+
+    int RowCount() const { return rowCount_; }
+    void SetRowCount(int count);
+    QString Cell(int col, int row) const;
+    void SetHeader(int col, const QString &text);
+    void SetRecord(int row, const veltrane::ResultRecord &record);
+    // Sets the five cells of the row to the empty text; a row past the end is left alone.
+    void BlankRow(int row);
+    // Rows 1.. that hold published values, in row order (blanked rows included as NaN).
+    std::span<const veltrane::ResultRecord> Records() const { return records_; }
+    void Reserve(std::size_t rows) { records_.reserve(rows); }
+    void Squeeze() { records_.shrink_to_fit(); }
+
+    // While deferred, changes are kept from the view until Sync(); a run uses it so that the
+    // view hears of new rows only when it is repainted.
+    void SetDeferred(bool deferred);
+    void Sync();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+  private:
+    bool HasRecord(int row) const;
+    void Changed();
+
+    std::array<QString, Columns> header_;
+    std::vector<veltrane::ResultRecord> records_; // records_[r - 1] is grid row r
+    int rowCount_ = 20;
+    int shownRows_ = 20; // the row count the view knows
+    bool deferred_ = false;
+    mutable int cachedRow_ = -1;
+    mutable veltrane::RowTexts cachedTexts_;
+};
+
+class TResultGrid : public QTableView {
+    Q_OBJECT
+  public:
+    explicit TResultGrid(QWidget *parent = nullptr);
+
+    ResultTableModel *Model() const { return model_; }
+    int RowCount() const { return model_->RowCount(); }
+    void SetRowCount(int count) { model_->SetRowCount(count); }
+    QString Cell(int col, int row) const { return model_->Cell(col, row); }
+    void SetHeader(int col, const QString &text) { model_->SetHeader(col, text); }
+    void SetRecord(int row, const veltrane::ResultRecord &record) {
+        model_->SetRecord(row, record);
+    }
+    void BlankRow(int row) { model_->BlankRow(row); }
+    void SetColWidths(std::initializer_list<int> widths);
+
+  private:
+    ResultTableModel *model_;
+};

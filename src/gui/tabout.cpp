@@ -1,0 +1,25 @@
+#include "tabout.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "fonts.h"
+
+TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
+    setupUi(this);
+    setFont(WindowFont());
+    ProductName->setFont(CenturyFont(16, true));
+    Label1->setFont(CenturyFont(12));
+    Label2->setFont(CenturyFont(12));
+    setFixedSize(296, 129);
+    setModal(false);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+    // Centred on the screen when created; the Version command moves it over the main window.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TAboutBox::OKButtonClick() {
+    hide();
+}

@@ -1,0 +1,220 @@
+// The Run command: the input check, the reset of the results and the publication of a
+// sweep into the table, the charts, the progress bar and the status bar.
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "chartseries.h"
+#include "inputcheck.h"
+#include "numtext.h"
+#include "tform1.h"
+
+namespace {
+
+// Truncation toward zero into the range a progress bar takes.
+int TruncToInt(double value) {
+    if (!(value == value))
+        return 0;
+    const double limited =
+        std::clamp(std::trunc(value), static_cast<double>(std::numeric_limits<int>::min()),
+                   static_cast<double>(std::numeric_limits<int>::max()));
+    return static_cast<int>(limited);
+}
+
+// The window repaints at most this often during a sweep, and once more at its end; a
+// repaint that itself takes long (large charts in view) stretches the interval so that
+// drawing never dominates the sweep.
+constexpr qint64 RepaintIntervalMs = 30;
+
+// The number of rows the sweep will publish, when the temperature texts tell it.
+std::optional<std::size_t> ExpectedRows(const veltrane::ParameterTexts &texts) {
+    try {
+        return veltrane::CountTemperatures(veltrane::ParseNumber(texts.Start),
+                                           veltrane::ParseNumber(texts.End),
+                                           veltrane::ParseNumber(texts.Step));
+    } catch (const veltrane::ConversionError &) {
+        return std::nullopt; // the sweep itself reports the text
+    }
+}
+
+} // namespace
+
+// The window's side of a sweep: the core calls it in sweep order, and it writes what the
+// user sees. Points and rows are buffered and shown at each repaint, so the per-temperature
+// cost stays a few stores.
+class TForm1::RunPublisher final : public veltrane::SweepPublisher {
+  public:
+    explicit RunPublisher(TForm1 &form) : form_(form) {
+        for (QCustomPlot *chart : {form.Chart1, form.Chart2, form.Chart3})
+            for (int index = 0; index < chart->graphCount(); ++index)
+                series_.push_back(form.Series(chart, index));
+        form_.StringGrid1->Model()->SetDeferred(true);
+        clock_.start();
+    }
+    ~RunPublisher() override {
+        // Also on an error: whatever was published becomes visible.
+        Show();
+        form_.StringGrid1->Model()->SetDeferred(false);
+    }
+
+    void Classification(veltrane::SampleType type) override {
+        const veltrane::Classification texts = veltrane::ClassificationTexts(type);
+        form_.Edit11->setText(QString::fromUtf8(texts.Majority));
+        form_.Edit12->setText(QString::fromUtf8(texts.Minority));
+        form_.Edit13->setText(QString::fromUtf8(texts.Type));
+        // The reading phase is over: the rows start at 1.
+        form_.ResultRow = 1;
+        clock_.start();
+    }
+
+    void Progress(double temperature, double start, double end) override {
+        const int maximum = TruncToInt(end - start);
+        if (form_.ProgressBar1->maximum() != maximum)
+            form_.ProgressBar1->setRange(0, maximum);
+        form_.ProgressBar1->setValue(TruncToInt(temperature - start));
+        const int percent = TruncToInt(temperature * 100 / end);
+        if (percent != lastPercent_) {
+            lastPercent_ = percent;
+            form_.SetStatusPanel(1, QString::number(percent) + QLatin1Char('%'));
+        }
+        if (clock_.elapsed() >= interval_) {
+            QElapsedTimer cost;
+            cost.start();
+            Show();
+            form_.repaint();
+            interval_ = std::max(RepaintIntervalMs, 3 * cost.elapsed());
+            clock_.restart();
+        }
+    }
+
+    void Row(const veltrane::ResultRecord &record) override {
+        TResultGrid *grid = form_.StringGrid1;
+        if (form_.ResultRow >= grid->RowCount())
+            grid->SetRowCount(grid->RowCount() + 1);
+        grid->SetRecord(form_.ResultRow, record);
+        const double inverse = 1000 / record.Temperature;
+        series_[0]->AddPoint(inverse, record.ElectronDensity);
+        series_[1]->AddPoint(inverse, record.HoleDensity);
+        series_[2]->AddPoint(record.Temperature, record.ElectronDensity);
+        series_[3]->AddPoint(record.Temperature, record.HoleDensity);
+        series_[4]->AddPoint(record.Temperature, record.FermiLevel);
+        series_[5]->AddPoint(inverse, record.FermiLevel);
+        series_[6]->AddPoint(record.Temperature, record.BandGap);
+        series_[7]->AddPoint(inverse, record.BandGap);
+        ++form_.ResultRow;
+    }
+
+    void Completion() override {
+        form_.ProgressBar1->setValue(0);
+        form_.SelectPage(form_.PageControl1, form_.TabSheet2);
+        form_.SelectPage(form_.PageControl2, form_.TabSheet4);
+        form_.SaveS1->menuAction()->setEnabled(true);
+        form_.SetStatusPanel(1, QStringLiteral("Complete"));
+        for (TChartSeries *series : series_) {
+            series->Flush();
+            series->Squeeze();
+        }
+        form_.StringGrid1->Model()->Squeeze();
+        Show();
+        form_.ReplotAllCharts();
+        form_.repaint();
+    }
+
+  private:
+    // Hands the buffered points and rows to the charts and the table.
+    void Show() {
+        for (TChartSeries *series : series_)
+            series->Flush();
+        form_.StringGrid1->Model()->Sync();
+        form_.RescaleAllCharts();
+        // Hidden charts are drawn when the run completes.
+        for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
+            if (chart->isVisible())
+                chart->replot();
+    }
+
+    TForm1 &form_;
+    std::vector<TChartSeries *> series_;
+    QElapsedTimer clock_;
+    qint64 interval_ = RepaintIntervalMs;
+    int lastPercent_ = std::numeric_limits<int>::min();
+};
+
+void TForm1::RunR2Click() {
+    CheckRunInputs();
+}
+
+void TForm1::ShowInputError(const QString &message) {
+    dialogs_->MessageBox(message, QStringLiteral("Error"), Dialogs::Buttons::Ok);
+}
+
+veltrane::ParameterTexts TForm1::ReadParameterTexts() const {
+    const auto text = [](const QLineEdit *edit) { return edit->text().toStdString(); };
+    return {text(Edit5),  text(Edit6),  text(Edit7),  text(Edit8), text(Edit9),
+            text(Edit10), text(Edit14), text(Edit15), text(Edit16)};
+}
+
+veltrane::RunInputs TForm1::ReadRunInputs() const {
+    veltrane::RunInputs inputs;
+    inputs.Parameters = ReadParameterTexts();
+    const auto readList = [](const TStringGrid *grid, int count) {
+        std::vector<veltrane::DopantEntry> entries;
+        for (int row = 1; row <= count; ++row)
+            entries.push_back({grid->Cell(0, row).toStdString(), grid->Cell(1, row).toStdString(),
+                               grid->Cell(2, row).toStdString()});
+        return entries;
+    };
+    inputs.Donors = readList(StringGrid2, DonorCount);
+    inputs.Acceptors = readList(StringGrid3, AcceptorCount);
+    return inputs;
+}
+
+void TForm1::CheckRunInputs() {
+    const veltrane::ParameterTexts texts = ReadParameterTexts();
+    const veltrane::CheckOutcome outcome = veltrane::CheckParameters(texts);
+    if (!outcome.Passed) {
+        ShowInputError(QString::fromStdString(outcome.Message));
+        if (outcome.SwitchesAdvancedMode)
+            CheckBox3->setChecked(true);
+        return;
+    }
+    const veltrane::CheckOutcome bound = veltrane::CheckTemperatureCount(texts);
+    if (!bound.Passed) {
+        ShowInputError(QString::fromStdString(bound.Message));
+        return;
+    }
+    ResetResults();
+    CalculateCarriers();
+}
+
+void TForm1::BlankUsedResultRows() {
+    do {
+        StringGrid1->BlankRow(ResultRow);
+        --ResultRow;
+    } while (ResultRow > 0);
+}
+
+void TForm1::ClearAllSeries() {
+    for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
+        for (int index = 0; index < chart->graphCount(); ++index)
+            Series(chart, index)->Clear();
+}
+
+void TForm1::ResetResults() {
+    BlankUsedResultRows();
+    StringGrid1->SetRowCount(20);
+    WriteResultHeader();
+    ClearAllSeries();
+}
+
+void TForm1::CalculateCarriers() {
+    const veltrane::RunInputs inputs = ReadRunInputs();
+    // Room for every row up front, so a long sweep does not hold twice its table while
+    // the storage grows.
+    if (const auto steps = ExpectedRows(inputs.Parameters))
+        StringGrid1->Model()->Reserve(*steps);
+    RunPublisher publisher(*this);
+    veltrane::CalculateCarriers(Calculation, inputs, publisher);
+}
