@@ -1,1 +1,99 @@
+// The temperature sweep: the fast sweep against the plain 101-pass loop it must match.
+// Wall-clock time, since the fast sweep uses every core.
+#include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <string>
+
+#include "calculation.h"
+#include "numtext.h"
+#include "presets.h"
+
+namespace {
+
+using namespace veltrane;
+
+// Folds every published value into one number so that nothing can be optimised away.
+class AccumulatingPublisher : public SweepPublisher {
+  public:
+    double Sum = 0;
+    std::size_t Rows = 0;
+
+    void Classification(SampleType type) override { Sum += static_cast<double>(type); }
+    void Progress(double temperature, double, double) override { Sum += temperature; }
+    void Row(const ResultRecord &record) override {
+        Sum += record.ElectronDensity + record.HoleDensity + record.FermiLevel + record.BandGap;
+        ++Rows;
+    }
+    void Completion() override {}
+};
+
+RunInputs Sweep200k() {
+    RunInputs inputs = ExampleInputs();
+    inputs.Parameters.Start = "1";
+    inputs.Parameters.End = "1000";
+    inputs.Parameters.Step = "0.005";
+    inputs.Donors = {{"Sb", "39", "1E16"}, {"P", "45", "3E15"}};
+    inputs.Acceptors = {{"B", "45", "1E15"}, {"Al", "57", "2E14"}};
+    return inputs;
+}
+
+RunInputs Sweep200kManySpecies() {
+    RunInputs inputs = Sweep200k();
+    inputs.Donors.clear();
+    inputs.Acceptors.clear();
+    for (int i = 0; i < 50; ++i) {
+        inputs.Donors.push_back({"D", FormatGeneral(5 + 11 * i % 500),
+                                 FormatGeneral(std::pow(10.0, 10 + (i * 7) % 9) * (1 + i % 3))});
+        inputs.Acceptors.push_back({"A", FormatGeneral(8 + 13 * i % 450),
+                                    FormatGeneral(std::pow(10.0, 9 + (i * 5) % 9) * (1 + i % 4))});
+    }
+    return inputs;
+}
+
+void RunSweep(benchmark::State &loop, const RunInputs &inputs, bool reference) {
+    std::size_t rows = 0;
+    for (auto _ : loop) {
+        CalculationState state;
+        AccumulatingPublisher publisher;
+        if (reference) {
+            CalculateCarriersReference(state, inputs, publisher);
+        } else {
+            CalculateCarriers(state, inputs, publisher);
+        }
+        benchmark::DoNotOptimize(publisher.Sum);
+        rows = publisher.Rows;
+    }
+    loop.counters["temperatures"] = static_cast<double>(rows);
+    loop.SetItemsProcessed(loop.iterations() * static_cast<std::int64_t>(rows));
+}
+
+void BM_Example(benchmark::State &loop, bool reference) {
+    RunSweep(loop, ExampleInputs(), reference);
+}
+BENCHMARK_CAPTURE(BM_Example, fast, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Example, reference, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Sweep200k(benchmark::State &loop, bool reference) {
+    RunSweep(loop, Sweep200k(), reference);
+}
+BENCHMARK_CAPTURE(BM_Sweep200k, fast, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Sweep200k, reference, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// 100 species make the reference run for minutes: one iteration each.
+void BM_Sweep200k_50x50(benchmark::State &loop, bool reference) {
+    RunSweep(loop, Sweep200kManySpecies(), reference);
+}
+BENCHMARK_CAPTURE(BM_Sweep200k_50x50, fast, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Sweep200k_50x50, reference, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+} // namespace

@@ -249,12 +249,20 @@ class ChargeBracket {
           Slack(1e-12 +
                 1e-15 * static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size())),
           Underflow(1e-320 *
-                    static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size() + 1)) {
-    }
+                    static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size() + 1)),
+          AllDonors(Widened(run.DonorDensity)), AllAcceptors(Widened(run.AcceptorDensity)) {}
 
     std::optional<Balance> Decide(const TemperatureWork &w) const {
         if (!Usable) {
             return std::nullopt;
+        }
+        // Far from the neutral level one free-carrier density alone outweighs every dopant:
+        // no fraction exceeds 1, so the ionised sums cannot exceed the widened totals.
+        if (w.ElectronDensity > w.HoleDensity + AllDonors) {
+            return Balance::Negative;
+        }
+        if (w.HoleDensity > w.ElectronDensity + AllAcceptors) {
+            return Balance::Positive;
         }
         const double t = w.Temperature;
         double donorsLow = 0;
@@ -314,6 +322,14 @@ class ChargeBracket {
     // Keeps every term of the lower sums non-negative, so that their rounding stays relative.
     static double Clamp(double fraction) { return fraction > 0 ? fraction : 0; }
 
+    double Widened(const std::vector<double> &densities) const {
+        double total = 0;
+        for (const double density : densities) {
+            total += density;
+        }
+        return total * (1 + Slack) + Underflow;
+    }
+
     static bool AllDensitiesUsable(const CalculationState &run) {
         auto usable = [](double density) { return std::isfinite(density) && density >= 0; };
         return std::all_of(run.DonorDensity.begin(), run.DonorDensity.end(), usable) &&
@@ -324,8 +340,10 @@ class ChargeBracket {
     static constexpr double AbsoluteError = 1e-18;
     const CalculationState &Run;
     const bool Usable;
-    const double Slack;     // rounding of the sums, ours and the full pass's
-    const double Underflow; // absolute rounding of sums that end up subnormal
+    const double Slack;        // rounding of the sums, ours and the full pass's
+    const double Underflow;    // absolute rounding of sums that end up subnormal
+    const double AllDonors;    // upper bound of any ionised donor sum
+    const double AllAcceptors; // upper bound of any ionised acceptor sum
 };
 
 constexpr int SearchPasses = 101;

@@ -130,11 +130,15 @@ SampleType DecideType(const CalculationState &state);
 // Reads the inputs, decides the type and sweeps, publishing every step. Temperatures are
 // computed in parallel where that pays; publication is always in sweep order. A sweep that would
 // make more than MaxTemperatureSteps temperatures (or never end) throws TooManyStepsError after
-// the reading phase and before anything is published.
+// the reading phase and before anything is published. Afterwards the state holds what the
+// reference leaves: the per-temperature fields of the last temperature, Temperature the running
+// sum that ended the loop, SearchSteps the reference's pass count.
 void CalculateCarriers(CalculationState &state, const RunInputs &inputs, SweepPublisher &publisher);
 
 // The plain single-threaded 101-pass loop, kept as the reference the fast sweep must match
-// bit for bit (tests and benchmarks).
+// bit for bit (tests and benchmarks). Its one addition to the documented loop: past the 101st
+// pass, a pass that leaves the interval unchanged ends the search, since only inputs that keep
+// the interval 1e8 J wide (a band gap of about 1e27 eV) would otherwise loop for ever.
 void CalculateCarriersReference(CalculationState &state, const RunInputs &inputs,
                                 SweepPublisher &publisher);
 
