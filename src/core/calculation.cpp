@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "numtext.h"
@@ -451,8 +452,14 @@ class ParallelSweep {
         for (Slot &slot : Slots) {
             slot.Records.resize(BlockSize);
         }
-        for (unsigned i = 0; i < threads; ++i) {
-            Workers.emplace_back([this] { WorkerLoop(); });
+        try {
+            for (unsigned i = 0; i < threads; ++i) {
+                Workers.emplace_back([this] { WorkerLoop(); });
+            }
+        } catch (const std::system_error &) {
+            if (Workers.empty()) {
+                throw; // nobody to compute: the caller sweeps on its own thread
+            }
         }
     }
 
@@ -587,9 +594,19 @@ void CalculateCarriers(CalculationState &state, const RunInputs &inputs,
     double exitValue = 0;
     const std::vector<double> temperatures = SweepTemperatures(state, exitValue);
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::optional<ParallelSweep> sweep;
+    // Short sweeps are over before threads would pay for themselves.
+    if (threads > 1 && temperatures.size() > BlockSize) {
+        try {
+            sweep.emplace(state, state.Type, temperatures, threads);
+        } catch (const std::system_error &) {
+            // no thread to be had: sweep on this one
+        }
+    }
     TemperatureWork last(state);
-    if (threads < 2 || temperatures.size() <= BlockSize) {
-        // Short sweeps are over before threads would pay for themselves.
+    if (sweep) {
+        last = sweep->Publish(publisher);
+    } else {
         const ChargeBracket bracket(state);
         for (std::size_t i = 0; i < temperatures.size(); ++i) {
             publisher.Progress(temperatures[i], state.StartTemperature, state.EndTemperature);
@@ -597,9 +614,6 @@ void CalculateCarriers(CalculationState &state, const RunInputs &inputs,
             const bool exact = i + 1 == temperatures.size();
             publisher.Row(ComputeFast(state, bracket, state.Type, last, exact));
         }
-    } else {
-        ParallelSweep sweep(state, state.Type, temperatures, threads);
-        last = sweep.Publish(publisher);
     }
     last.StoreInto(state);
     state.Temperature = exitValue;
