@@ -59,6 +59,15 @@ void TForm1::SetUpForm() {
 
 void TForm1::SetUpFonts() {
     setFont(WindowFont());
+    // Group boxes in the classic way: the caption sits on the frame line, so the controls
+    // placed close under it stay clear of it.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; top: -1px; padding: 0px 2px; }"
+        "QHeaderView::section { padding: 0px 3px; border: 0px;"
+        " border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid);"
+        " background: palette(button); }"));
     // Plain labels size themselves to their text, as the form's auto-sized labels do;
     // centred and rich-text labels keep the box the form gives them.
     for (QLabel *label : centralWidget()->findChildren<QLabel *>()) {
