@@ -136,7 +136,7 @@ SampleType DecideType(const CalculationState &state);
 void CalculateCarriers(CalculationState &state, const RunInputs &inputs, SweepPublisher &publisher);
 
 // The plain single-threaded 101-pass loop, kept as the reference the fast sweep must match
-// bit for bit (tests and benchmarks). Its one addition to the plain loop: past the 101st
+// bit for bit (tests and benchmarks). One safeguard: past the 101st
 // pass, a pass that leaves the interval unchanged ends the search, since only inputs that keep
 // the interval 1e8 J wide (a band gap of about 1e27 eV) would otherwise loop for ever.
 void CalculateCarriersReference(CalculationState &state, const RunInputs &inputs,
