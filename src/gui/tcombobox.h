@@ -20,9 +20,8 @@ class TComboBox : public QComboBox {
     void AddItem(const QString &item);
     QStringList Items() const;
 
+    void showPopup() override;
+
   signals:
     void DropDown();
-
-  protected:
-    void showPopup() override;
 };

@@ -81,6 +81,8 @@ void TForm1::SetUpFonts() {
 void TForm1::SetUpCombos() {
     for (TComboBox *box : {ComboBox1, ComboBox2, ComboBox3})
         box->Configure();
+    // The donor list ends in a single blank, an item a .ui file cannot hold.
+    ComboBox1->AddItem(QStringLiteral(" "));
     ComboBox3->SetText(QStringLiteral("Materials"));
     ComboBox1->SetText(QStringLiteral("Donor"));
     ComboBox2->SetText(QStringLiteral("Acceptor"));

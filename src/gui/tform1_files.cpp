@@ -1,12 +1,299 @@
 // File commands: Open, Save As -> Data and the chart pictures.
+//
+// Every file is written whole or not at all: the bytes are made first, then put in place by
+// one rename, so a failed or cancelled save never leaves a half-written or emptied file.
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "datafile.h"
 #include "tform1.h"
 
-void TForm1::OpenO1Click() {}
+namespace {
 
-void TForm1::Date1Click() {}
+const QString kSameFileText = QStringLiteral("Same file name");
+const QString kSameFileTitle = QStringLiteral("Error");
 
-void TForm1::DensityofFreeCarrier1Click() {}
+const QString kDataNamePattern = QStringLiteral("*.txt");
+// One entry, described by its own pattern.
+const QString kDataFilter = QStringLiteral("*.txt|*.txt");
 
-void TForm1::Fermienergylevel1Click() {}
+const QString kPictureNamePattern = QStringLiteral("*.bmp");
+// The first five entries are the ones the picture dialog has always offered; the formats
+// added since follow them.
+const QString kPictureFilter = QStringLiteral(
+    "All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf"
+    "|JPEG image file(*.jpg)|*.jpg"
+    "|JPEG image file (*.jpeg)|*.jpeg"
+    "|Bitmap (*.bmp)|*.bmp"
+    "|Icon (*.ico)|*.ico"
+    "|PNG image file (*.png)|*.png"
+    "|PDF document (*.pdf)|*.pdf"
+    "|SVG image (*.svg)|*.svg");
 
-void TForm1::Energybandgap1Click() {}
+// The name as the file system spells it.
+std::string NativePath(const QString &path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string Utf8(const QString &text) {
+    return text.toStdString();
+}
+
+// Asks before replacing an existing file; true when the command may write.
+bool MayWrite(Dialogs &dialogs, const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return dialogs.MessageBox(kSameFileText, kSameFileTitle, Dialogs::Buttons::OkCancel) ==
+           Dialogs::Answer::Ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Chart pictures
+
+enum class PictureFormat { Bitmap, Jpeg, Png, Pdf, Svg };
+
+// The format follows the name's extension; any other name, or none, gives a bitmap, which
+// is what every picture used to be.
+PictureFormat FormatForName(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return PictureFormat::Jpeg;
+    if (suffix == QLatin1String("png"))
+        return PictureFormat::Png;
+    if (suffix == QLatin1String("pdf"))
+        return PictureFormat::Pdf;
+    if (suffix == QLatin1String("svg"))
+        return PictureFormat::Svg;
+    return PictureFormat::Bitmap;
+}
+
+std::runtime_error RenderError(const QString &path, const QString &reason) {
+    return std::runtime_error("Cannot make the picture \"" + Utf8(path) + "\": " + Utf8(reason));
+}
+
+QByteArray RasterPicture(QCustomPlot *chart, const QSize &size, const char *format,
+                         const QString &path) {
+    // White underneath, so whatever the chart leaves unpainted comes out white.
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QCPPainter painter(&image);
+        if (!painter.isActive())
+            throw RenderError(path, QStringLiteral("no painter for the image"));
+        chart->toPainter(&painter, size.width(), size.height());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        throw RenderError(path, writer.errorString());
+    return bytes;
+}
+
+// Vector pictures draw the chart in the logical pixels of its on-screen size.
+void PaintVector(QCustomPlot *chart, const QSize &size, QPaintDevice *device, const QString &path) {
+    QCPPainter painter;
+    if (!painter.begin(device))
+        throw RenderError(path, QStringLiteral("no painter for the document"));
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setWindow(QRect(QPoint(0, 0), size));
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    chart->toPainter(&painter, size.width(), size.height());
+    painter.end();
+}
+
+QByteArray PdfPicture(QCustomPlot *chart, const QSize &size, const QString &path) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("Veltrane"));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        PaintVector(chart, size, &writer, path);
+    }
+    return bytes;
+}
+
+QByteArray SvgPicture(QCustomPlot *chart, const QSize &size, const QString &path) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(QFileInfo(path).fileName());
+    PaintVector(chart, size, &generator, path);
+    return bytes;
+}
+
+QByteArray ChartPicture(QCustomPlot *chart, const QSize &size, const QString &path) {
+    switch (FormatForName(path)) {
+    case PictureFormat::Jpeg:
+        return RasterPicture(chart, size, "jpeg", path);
+    case PictureFormat::Png:
+        return RasterPicture(chart, size, "png", path);
+    case PictureFormat::Pdf:
+        return PdfPicture(chart, size, path);
+    case PictureFormat::Svg:
+        return SvgPicture(chart, size, path);
+    case PictureFormat::Bitmap:
+        break;
+    }
+    return RasterPicture(chart, size, "bmp", path);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Open
+
+void TForm1::OpenO1Click() {
+    const std::optional<QString> chosen = dialogs_->OpenFileName();
+    if (!chosen)
+        return;
+    const QString path = *chosen;
+
+    // The whole file is read and understood before anything in the window changes, so a
+    // file that cannot be read, or is not a data file, leaves the window as it was.
+    veltrane::ParsedDataFile file;
+    try {
+        file = veltrane::ParseDataFile(veltrane::ReadWholeFile(NativePath(path)));
+    } catch (const veltrane::ParseError &error) {
+        throw std::runtime_error("Cannot open \"" + Utf8(path) +
+                                 "\" as a calculation data file: " + error.what());
+    }
+
+    DonorCursor = 0;
+    AcceptorCursor = 0;
+    AllClear1Click();
+    LastFileName = path;
+
+    // In file order, the material first. The material's text is set without applying its
+    // preset; each edit shows its prompt as its text changes, as a typed change would.
+    ComboBox3->SetText(QString::fromStdString(file.Material));
+    const veltrane::ParameterTexts &texts = file.Inputs.Parameters;
+    const std::pair<QLineEdit *, const std::string *> fields[] = {
+        {Edit5, &texts.Start},        {Edit6, &texts.End},           {Edit7, &texts.Step},
+        {Edit8, &texts.GapAtZero},    {Edit9, &texts.Alpha},         {Edit10, &texts.Beta},
+        {Edit14, &texts.ValleyCount}, {Edit15, &texts.ElectronMass}, {Edit16, &texts.HoleMass},
+    };
+    for (const auto &[edit, text] : fields)
+        edit->setText(QString::fromStdString(*text));
+
+    // The entries go in as the Add buttons put them: past the fourth, the grid grows a row.
+    const auto fill = [](TStringGrid *grid, int &cursor,
+                         const std::vector<veltrane::DopantEntry> &entries) {
+        for (const veltrane::DopantEntry &entry : entries) {
+            if (cursor >= 4)
+                grid->SetRowCount(grid->RowCount() + 1);
+            const int row = cursor + 1;
+            grid->SetCell(0, row, QString::fromStdString(entry.Species));
+            grid->SetCell(1, row, QString::fromStdString(entry.Energy));
+            grid->SetCell(2, row, QString::fromStdString(entry.Density));
+            ++cursor;
+        }
+    };
+    fill(StringGrid2, DonorCursor, file.Inputs.Donors);
+    fill(StringGrid3, AcceptorCursor, file.Inputs.Acceptors);
+    DonorCount = DonorCursor;
+    AcceptorCount = AcceptorCursor;
+
+    CheckRunInputs();
+}
+
+// ---------------------------------------------------------------------------------------
+// Save As -> Data
+
+void TForm1::Date1Click() {
+    // The text is made from the window as it is now, before the dialog opens; the results are
+    // those of the last run, whatever the inputs say since.
+    DonorCursor = 0;
+    AcceptorCursor = 0;
+    TableCursor = 1;
+    Memo1.Clear();
+    veltrane::DataFileContents contents;
+    contents.Material = Utf8(ComboBox3->Text());
+    contents.Inputs = ReadRunInputs();
+    contents.Majority = Utf8(Edit11->text());
+    contents.Minority = Utf8(Edit12->text());
+    contents.Type = Utf8(Edit13->text());
+    contents.Results = StringGrid1->Model()->Records();
+    contents.TableLines = static_cast<std::size_t>(std::max(StringGrid1->RowCount() - 1, 0));
+    Memo1.SetText(veltrane::ComposeDataFile(contents));
+    DonorCursor = DonorCount;
+    AcceptorCursor = AcceptorCount;
+    TableCursor = StringGrid1->RowCount();
+
+    const std::optional<QString> chosen = dialogs_->SaveFileName(kDataNamePattern, kDataFilter);
+    if (!chosen)
+        return;
+    // Used as typed: no extension is added.
+    LastFileName = *chosen;
+    if (!MayWrite(*dialogs_, LastFileName))
+        return;
+    veltrane::WriteFileAtomically(NativePath(LastFileName), Memo1.Text());
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures
+
+namespace {
+
+// The charts' sizes in the window's layout, which nothing changes; a picture is always as
+// large as its chart is there.
+QSize PictureSize(const TForm1 &form, const QCustomPlot *chart) {
+    return chart == form.Chart1 ? QSize(521, 385) : QSize(521, 377);
+}
+
+// The one routine behind the three picture commands; they differ in the chart only.
+void SaveChartPicture(TForm1 &form, QCustomPlot *chart) {
+    Dialogs &dialogs = form.UserDialogs();
+    const std::optional<QString> chosen =
+        dialogs.SavePictureName(kPictureNamePattern, kPictureFilter);
+    if (!chosen)
+        return;
+    form.LastFileName = *chosen;
+    if (!MayWrite(dialogs, form.LastFileName))
+        return;
+    const QByteArray bytes = ChartPicture(chart, PictureSize(form, chart), form.LastFileName);
+    // Drawing at another size moved the chart's inner layout; the screen gets its own back.
+    chart->replot();
+    veltrane::WriteFileAtomically(
+        NativePath(form.LastFileName),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+} // namespace
+
+void TForm1::DensityofFreeCarrier1Click() {
+    SaveChartPicture(*this, Chart1);
+}
+
+void TForm1::Fermienergylevel1Click() {
+    SaveChartPicture(*this, Chart2);
+}
+
+void TForm1::Energybandgap1Click() {
+    SaveChartPicture(*this, Chart3);
+}

@@ -1,0 +1,186 @@
+// The chart views: the carrier boxes, the two radio groups and the sub-page change, driven
+// as the user does (clicks on the controls); the axis label format; the log-axis gap.
+#include <QTabBar>
+
+#include "chartseries.h"
+#include "guitest.h"
+
+namespace {
+QString Shown(const TForm1 &f) {
+    QString shown;
+    for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3}) {
+        for (int i = 0; i < c->graphCount(); ++i)
+            shown += f.Series(c, i)->Active() ? '1' : '0';
+        shown += ' ';
+    }
+    return shown.trimmed();
+}
+
+// Exposes the drawn line data of a series for the log-axis check.
+class DrawnSeries : public TChartSeries {
+  public:
+    using TChartSeries::TChartSeries;
+    QVector<QCPGraphData> Drawn() const {
+        QVector<QCPGraphData> drawn;
+        getOptimizedLineData(&drawn, data()->constBegin(), data()->constEnd());
+        return drawn;
+    }
+};
+} // namespace
+
+class TestChartViews : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Each row is a sequence of user clicks from the start-up view.
+    void views_data() {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("bottomTitle");
+        QTest::addColumn<bool>("logarithmic");
+        QTest::addColumn<QString>("carriers");
+        const QString inv = "Temperature[1000/K]", lin = "Temperature[K]";
+        QTest::newRow("start") << QStringList{} << "1100 01 01" << inv << true << "11";
+        QTest::newRow("temperature linear")
+            << QStringList{"RadioButton3"} << "0011 10 10" << lin << true << "11";
+        QTest::newRow("linear and back")
+            << QStringList{"RadioButton3", "RadioButton4"} << "1100 01 01" << inv << true << "11";
+        QTest::newRow("uncheck hole (inverse)")
+            << QStringList{"CheckBox2"} << "1000 01 01" << inv << true << "10";
+        QTest::newRow("hole again")
+            << QStringList{"CheckBox2", "CheckBox2"} << "1100 01 01" << inv << true << "11";
+        QTest::newRow("linear without hole")
+            << QStringList{"CheckBox2", "RadioButton3"} << "0010 10 10" << lin << true << "10";
+        QTest::newRow("last carrier stays (electron)")
+            << QStringList{"CheckBox2", "CheckBox1"} << "1000 01 01" << inv << true << "10";
+        QTest::newRow("last carrier stays (hole)")
+            << QStringList{"CheckBox1", "CheckBox2"} << "0100 01 01" << inv << true << "01";
+        QTest::newRow("last carrier, linear")
+            << QStringList{"RadioButton3", "CheckBox1", "CheckBox2"} << "0001 10 10" << lin << true
+            << "01";
+        QTest::newRow("scale linear")
+            << QStringList{"RadioButton1"} << "1100 01 01" << inv << false << "11";
+        QTest::newRow("scale linear, semilog")
+            << QStringList{"RadioButton1", "RadioButton2"} << "1100 01 01" << inv << true << "11";
+        QTest::newRow("chosen option clicked again")
+            << QStringList{"RadioButton4", "RadioButton2"} << "1100 01 01" << inv << true << "11";
+    }
+
+    void views() {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, shown);
+        QFETCH(QString, bottomTitle);
+        QFETCH(bool, logarithmic);
+        QFETCH(QString, carriers);
+        TestWindow window;
+        window->show();
+        window->defult1->trigger(); // points in every series: a view change recomputes nothing
+        const int points = window->Series(window->Chart1, 0)->PointCount();
+        for (const QString &name : clicks) {
+            auto *button = window->findChild<QAbstractButton *>(name);
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        }
+        TForm1 &f = *window;
+        QCOMPARE(Shown(f), shown);
+        for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
+            QCOMPARE(chart->xAxis->label(), bottomTitle);
+        QCOMPARE(f.Chart1->yAxis->scaleType() == QCPAxis::stLogarithmic, logarithmic);
+        QCOMPARE(
+            QString("%1%2").arg(int(f.CheckBox1->isChecked())).arg(int(f.CheckBox2->isChecked())),
+            carriers);
+        QCOMPARE(f.Series(f.Chart1, 0)->PointCount(), points);
+        // The axis follows the shown series.
+        const TChartSeries *first = nullptr;
+        for (int i = 0; i < 4 && !first; ++i)
+            if (f.Series(f.Chart1, i)->Active())
+                first = f.Series(f.Chart1, i);
+        bool found = false;
+        const QCPRange keys = first->getKeyRange(found);
+        QVERIFY(f.Chart1->xAxis->range().contains(keys.lower));
+        QVERIFY(f.Chart1->xAxis->range().contains(keys.upper));
+    }
+
+    void subPages_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("carrierControls");
+        QTest::newRow("Fermi energy level") << 1 << false;
+        QTest::newRow("Energy bandgap") << 2 << false;
+        QTest::newRow("back to concentration") << 0 << true;
+    }
+
+    void subPages() {
+        QFETCH(int, page);
+        QFETCH(bool, carrierControls);
+        TestWindow window;
+        window->show();
+        window->CheckBox2->setChecked(false);
+        QTabBar *tabs = window->PageControl2->tabBar();
+        tabs->setCurrentIndex(page == 0 ? 1 : 0); // the user goes somewhere first
+        tabs->setCurrentIndex(page);
+        TForm1 &f = *window;
+        for (QWidget *w : std::initializer_list<QWidget *>{f.CheckBox1, f.CheckBox2, f.GroupBox9,
+                                                           f.RadioButton1, f.RadioButton2})
+            QCOMPARE(w->isEnabled(), carrierControls);
+        QCOMPARE(f.Label40->isHidden(), !carrierControls);
+        QCOMPARE(f.Label41->isHidden(), !carrierControls);
+        QVERIFY(f.GroupBox10->isEnabled());
+        QVERIFY(!f.CheckBox2->isChecked()); // states kept while disabled
+    }
+
+    void axisLabels_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1e16") << 1e16 << "1E16";
+        QTest::newRow("2.5e-3") << 2.5e-3 << "2.5E-3";
+        QTest::newRow("1") << 1.0 << "1E0";
+        QTest::newRow("1.234e5") << 1.234e5 << "1.23E5";
+        QTest::newRow("9.999e9 carries") << 9.999e9 << "1E10";
+        QTest::newRow("4.05e17") << 4.05e17 << "4.05E17";
+        QTest::newRow("negative") << -3e-7 << "-3E-7";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("1e-250") << 1e-250 << "1E-250";
+    }
+
+    void axisLabels() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatAxisExponent(value), text);
+    }
+
+    // A zero stays in the data; on a log axis it is a gap in the drawn line, on a linear
+    // axis it is drawn.
+    void zeroOnLogAxisIsAGap() {
+        QCustomPlot plot;
+        auto *series = new DrawnSeries(plot.xAxis, plot.yAxis);
+        for (double x : {1.0, 2.0, 3.0})
+            series->AddPoint(x, x == 2.0 ? 0.0 : 1e10);
+        series->Flush();
+        plot.yAxis->setScaleType(QCPAxis::stLogarithmic);
+        QVector<QCPGraphData> drawn = series->Drawn();
+        QCOMPARE(drawn.size(), 3);
+        QVERIFY(std::isnan(drawn[1].value));
+        QCOMPARE(series->data()->at(1)->value, 0.0);
+        plot.yAxis->setScaleType(QCPAxis::stLinear);
+        drawn = series->Drawn();
+        QCOMPARE(drawn[1].value, 0.0);
+    }
+
+    void batchesKeepAscendingOrder() {
+        QCustomPlot plot;
+        auto *series = new TChartSeries(plot.xAxis, plot.yAxis);
+        for (int batch = 0; batch < 3; ++batch) {
+            for (int i = 0; i < 50; ++i) {
+                const double t = 10.0 * (batch * 50 + i + 1);
+                series->AddPoint(1000 / t, t);
+            }
+            series->Flush();
+        }
+        QCOMPARE(series->dataCount(), 150);
+        for (int i = 1; i < 150; ++i)
+            QVERIFY(series->data()->at(i - 1)->key < series->data()->at(i)->key);
+    }
+};
+
+QTEST_MAIN(TestChartViews)
+#include "tst_chartviews.moc"

@@ -1,0 +1,203 @@
+// What a sweep publishes: classification, table rows and their texts, the series, progress
+// and completion; the reset before a run; a dopant cell that is not a number.
+#include <QTabBar>
+#include <algorithm>
+
+#include "chartseries.h"
+#include "guitest.h"
+
+namespace {
+
+void FillSilicon(TForm1 &f) {
+    f.Edit5->setText("10");
+    f.Edit6->setText("1000");
+    f.Edit7->setText("10");
+    f.Edit8->setText("1.17");
+    f.Edit9->setText("4.73");
+    f.Edit10->setText("636");
+    f.Edit14->setText("6");
+    f.Edit15->setText("0.33");
+    f.Edit16->setText("0.55");
+}
+
+void AddDonor(TForm1 &f, const QString &energy, const QString &density) {
+    f.Edit1->setText(energy);
+    f.Edit2->setText(density);
+    f.Button1->click();
+}
+
+void AddAcceptor(TForm1 &f, const QString &energy, const QString &density) {
+    f.Edit3->setText(energy);
+    f.Edit4->setText(density);
+    f.Button2->click();
+}
+
+// Keys of a series' points, in stored order.
+QVector<double> Keys(const TChartSeries *series) {
+    QVector<double> keys;
+    for (auto it = series->data()->constBegin(); it != series->data()->constEnd(); ++it)
+        keys << it->key;
+    return keys;
+}
+
+// Finds the grid row whose temperature text is `text`.
+int RowOf(const TForm1 &f, const QString &text) {
+    for (int row = 1; row < f.StringGrid1->RowCount(); ++row)
+        if (f.StringGrid1->Cell(0, row) == text)
+            return row;
+    return -1;
+}
+
+} // namespace
+
+class TestPublication : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void classification_data() {
+        QTest::addColumn<QStringList>("donors");
+        QTest::addColumn<QStringList>("acceptors");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("n-type") << QStringList{"1E16"} << QStringList{"1E10"}
+                                << QStringList{"electron", "hole", "n-type"};
+        QTest::newRow("p-type") << QStringList{"1E10"} << QStringList{"1E16"}
+                                << QStringList{"hole", "electron", "p-type"};
+        QTest::newRow("no dopants")
+            << QStringList{} << QStringList{}
+            << QStringList{"electron or hole", "electron or hole", "Intrinsic"};
+        QTest::newRow("equal totals")
+            << QStringList{"2E16"} << QStringList{"1E16", "1E16"}
+            << QStringList{"electron or hole", "electron or hole", "Intrinsic"};
+    }
+
+    void classification() {
+        QFETCH(QStringList, donors);
+        QFETCH(QStringList, acceptors);
+        QFETCH(QStringList, texts);
+        TestWindow window;
+        FillSilicon(*window);
+        for (const QString &density : donors)
+            AddDonor(*window, "45", density);
+        for (const QString &density : acceptors)
+            AddAcceptor(*window, "45", density);
+        window->RunR2->trigger();
+        QCOMPARE(
+            (QStringList{window->Edit11->text(), window->Edit12->text(), window->Edit13->text()}),
+            texts);
+        if (texts[2] == "Intrinsic") // the hole columns carry the electron density
+            QCOMPARE(window->StringGrid1->Cell(2, 50), window->StringGrid1->Cell(1, 50));
+    }
+
+    void exampleRun() {
+        TestWindow window;
+        // Start on another chart page: the run selects its pages from code, which runs no
+        // page-change handler, so the view controls keep the state that page gave them.
+        window->show();
+        window->PageControl2->tabBar()->setCurrentIndex(1);
+        QVERIFY(!window->CheckBox1->isEnabled());
+        window->defult1->trigger();
+
+        TForm1 &f = *window;
+        const int row = RowOf(f, "300");
+        QCOMPARE(row, 30);
+        const QStringList expected = {"300", "9.968514647E+15", "3.766922657E+3", "0.918743634",
+                                      "1.124519231"};
+        for (int col = 0; col < 5; ++col)
+            QCOMPARE(f.StringGrid1->Cell(col, row), expected[col]);
+        QCOMPARE(f.StringGrid1->RowCount(), 101);
+        QCOMPARE(f.StringGrid1->Cell(0, 100), QStringLiteral("1000"));
+        QCOMPARE(f.StringGrid1->model()->rowCount(), 100);
+        QCOMPARE(f.ResultRow, 101);
+
+        for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
+            for (int i = 0; i < chart->graphCount(); ++i) {
+                const QVector<double> keys = Keys(f.Series(chart, i));
+                QCOMPARE(keys.size(), 100);
+                QVERIFY(std::is_sorted(keys.begin(), keys.end()));
+            }
+        // 1000/T against T: the same rows, in reverse.
+        QCOMPARE(f.Series(f.Chart1, 0)->data()->at(0)->key, 1.0);
+        QCOMPARE(f.Series(f.Chart1, 0)->data()->at(99)->key, 100.0);
+        QCOMPARE(f.Series(f.Chart2, 1)->data()->at(0)->value,
+                 f.Series(f.Chart2, 0)->data()->at(99)->value);
+        QCOMPARE(f.Series(f.Chart3, 0)->data()->at(29)->value, 1.1245192307692);
+
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
+        QCOMPARE(f.ProgressBar1->value(), 0);
+        QCOMPARE(f.ProgressBar1->maximum(), 990);
+        QVERIFY(f.SaveS1->menuAction()->isEnabled());
+        QCOMPARE(f.PageControl1->currentWidget(), f.TabSheet2);
+        QCOMPARE(f.PageControl2->currentWidget(), f.TabSheet4);
+        QVERIFY(!f.CheckBox1->isEnabled());
+        QVERIFY(f.Label40->isHidden());
+        QVERIFY(window.dialogs->Errors.isEmpty());
+    }
+
+    void zeroDensityStaysInTheData() {
+        TestWindow window;
+        window->defult1->trigger();
+        const TChartSeries *holes = window->Series(window->Chart1, 3); // holes against T
+        QCOMPARE(window->StringGrid1->Cell(2, 1), QStringLiteral("0.000000000E+0"));
+        QCOMPARE(holes->data()->at(0)->value, 0.0);
+    }
+
+    void progressStartsAtTheShareOfTheEnd() {
+        // 500..1000 K starts at 50%; a range below 1 K gives a bar maximum of 0.
+        TestWindow window;
+        FillSilicon(*window);
+        window->Edit5->setText("500");
+        window->Edit6->setText("500.5");
+        window->Edit7->setText("0.25");
+        window->RunR2->trigger();
+        QCOMPARE(window->ProgressBar1->maximum(), 0);
+        QCOMPARE(window->StringGrid1->Cell(0, 3), QStringLiteral("500.5"));
+    }
+
+    void resetBeforeTheNextRun() {
+        TestWindow window;
+        window->defult1->trigger();
+        QCOMPARE(window->StringGrid1->RowCount(), 101);
+        window->Edit6->setText("100");
+        window->RunR2->trigger();
+        TForm1 &f = *window;
+        QCOMPARE(f.StringGrid1->RowCount(), 20);
+        QCOMPARE(f.StringGrid1->Cell(0, 10), QStringLiteral("100"));
+        for (int row = 11; row < 20; ++row)
+            for (int col = 0; col < 5; ++col)
+                QVERIFY(f.StringGrid1->Cell(col, row).isEmpty());
+        QCOMPARE(f.StringGrid1->Cell(3, 0), QStringLiteral("Fermi energy level[eV]"));
+        for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
+            for (int i = 0; i < chart->graphCount(); ++i)
+                QCOMPARE(f.Series(chart, i)->PointCount(), 10);
+        QCOMPARE(f.ResultRow, 11);
+    }
+
+    void dopantCellNotANumber_data() {
+        QTest::addColumn<QString>("energy");
+        QTest::addColumn<QString>("density");
+        QTest::newRow("letters as density") << "45"
+                                            << "many";
+        QTest::newRow("blank energy") << " "
+                                      << "1E16";
+    }
+
+    void dopantCellNotANumber() {
+        QFETCH(QString, energy);
+        QFETCH(QString, density);
+        TestWindow window;
+        FillSilicon(*window);
+        AddDonor(*window, energy, density);
+        window->RunR2->trigger();
+        TForm1 &f = *window;
+        QCOMPARE(window.dialogs->Errors.size(), 1);
+        QVERIFY(f.Edit11->text().isEmpty());
+        QVERIFY(f.StringGrid1->Cell(0, 1).isEmpty());
+        QCOMPARE(f.Series(f.Chart1, 0)->PointCount(), 0);
+        QVERIFY(!f.SaveS1->menuAction()->isEnabled());
+        QVERIFY(f.StatusPanel(1).isEmpty());
+        QCOMPARE(f.PageControl1->currentWidget(), f.TabSheet1);
+    }
+};
+
+QTEST_MAIN(TestPublication)
+#include "tst_publication.moc"

@@ -1,0 +1,137 @@
+// The Run command's input check: the ten checks in order, their messages, the Advanced-mode
+// rule, conversion errors through the general error display, and the temperature bound.
+#include "chartseries.h"
+#include "guitest.h"
+
+using Fields = QMap<QString, QString>;
+Q_DECLARE_METATYPE(Fields)
+
+namespace {
+const Fields Silicon = {{"Edit5", "10"},   {"Edit6", "1000"},  {"Edit7", "10"},
+                        {"Edit8", "1.17"}, {"Edit9", "4.73"},  {"Edit10", "636"},
+                        {"Edit14", "6"},   {"Edit15", "0.33"}, {"Edit16", "0.55"}};
+}
+
+class TestRunCheck : public QObject {
+    Q_OBJECT
+
+    static void Fill(TForm1 &form, const Fields &fields) {
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            form.findChild<QLineEdit *>(it.key())->setText(it.value());
+    }
+
+  private slots:
+    void checks_data() {
+        QTest::addColumn<Fields>("changes");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("advanced");
+        const auto row = [](const char *name, const Fields &changes, const char *message,
+                            bool advanced) {
+            QTest::newRow(name) << changes << QString::fromUtf8(message) << advanced;
+        };
+        row("start empty", {{"Edit5", ""}}, "Please input the number of start temperature", false);
+        row("start 0", {{"Edit5", "0"}}, "Please input the number of start temperature", false);
+        row("start -5", {{"Edit5", "-5"}}, "Please input the number of start temperature", false);
+        row("end empty", {{"Edit6", ""}}, "Please input the number of end temperature", false);
+        row("end below start", {{"Edit5", "100"}, {"Edit6", "50"}},
+            "Please input low temperature to high temperature", false);
+        row("step empty", {{"Edit7", ""}}, "The number of increase step temperature error", false);
+        row("step 0.0", {{"Edit7", "0.0"}}, "The number of increase step temperature error", false);
+        row("step -10", {{"Edit7", "-10"}}, "The number of increase step temperature error", false);
+        row("Eg(0) empty", {{"Edit8", ""}}, "Please input the number of Eg(0)", true);
+        row("alpha 0", {{"Edit9", "0"}}, "Please input the number of α", true);
+        row("beta empty", {{"Edit10", ""}}, "Please input the number of β", true);
+        row("Mc empty", {{"Edit14", ""}}, "Please input the number of Mc", true);
+        row("mde empty", {{"Edit15", ""}}, "Please input the number of mde/m0", true);
+        row("mdh -1", {{"Edit16", "-1"}}, "Please input the number of mdh/m0", true);
+        row("first failure only", {{"Edit5", ""}, {"Edit9", ""}},
+            "Please input the number of start temperature", false);
+        row("too many steps", {{"Edit6", "1e9"}, {"Edit7", "1"}},
+            "Too many temperature steps (at most 1000000)", false);
+    }
+
+    void checks() {
+        QFETCH(Fields, changes);
+        QFETCH(QString, message);
+        QFETCH(bool, advanced);
+        TestWindow window;
+        Fill(*window, Silicon);
+        Fill(*window, changes);
+        const QString panelBefore = window->StatusPanel(0);
+        window->RunR2->trigger();
+        QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
+        const FakeDialogs::Box &box = window.dialogs->Boxes.front();
+        QCOMPARE(box.Text, message);
+        QCOMPARE(box.Title, QStringLiteral("Error"));
+        QVERIFY(box.Kind == Dialogs::Buttons::Ok);
+        QCOMPARE(window->CheckBox3->isChecked(), advanced);
+        QCOMPARE(window->Panel2->isHidden(), !advanced);
+        // Nothing else of the window changed.
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        QCOMPARE(window->StatusPanel(0), panelBefore);
+        QCOMPARE(window->StringGrid1->Cell(0, 0), QStringLiteral("Temperature[K]"));
+        QCOMPARE(window->ResultRow, 0);
+        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
+    }
+
+    void advancedModeAlreadyOnStaysOn() {
+        TestWindow window;
+        Fill(*window, Silicon);
+        window->CheckBox3->setChecked(true);
+        window->Edit8->clear();
+        window->RunR2->trigger();
+        QVERIFY(window->CheckBox3->isChecked());
+        QVERIFY(!window->Panel2->isHidden());
+    }
+
+    void conversionErrors_data() {
+        QTest::addColumn<Fields>("changes");
+        QTest::newRow("step abc") << Fields{{"Edit7", "abc"}};
+        QTest::newRow("start blanks") << Fields{{"Edit5", "  "}};
+        QTest::newRow("Mc letters") << Fields{{"Edit14", "six"}};
+    }
+
+    // A text that is no number is shown by the general error display, before anything of
+    // the previous results is reset.
+    void conversionErrors() {
+        QFETCH(Fields, changes);
+        TestWindow window;
+        Fill(*window, Silicon);
+        window->RunR2->trigger(); // a first run leaves results
+        const int rows = window->StringGrid1->RowCount();
+        const QString cell = window->StringGrid1->Cell(1, 30);
+        QVERIFY(!cell.isEmpty());
+        Fill(*window, changes);
+        window->RunR2->trigger();
+        QCOMPARE(window.dialogs->Errors.size(), 1);
+        QVERIFY(!window.dialogs->Errors.front().isEmpty());
+        QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(window->StringGrid1->RowCount(), rows);
+        QCOMPARE(window->StringGrid1->Cell(1, 30), cell);
+        QCOMPARE(window->Series(window->Chart1, 0)->PointCount(), rows - 1);
+    }
+
+    void equalStartAndEndRuns() {
+        TestWindow window;
+        Fill(*window, Silicon);
+        Fill(*window, {{"Edit6", "10"}});
+        window->RunR2->trigger();
+        QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(window->StringGrid1->Cell(0, 1), QStringLiteral("10"));
+        QCOMPARE(window->StringGrid1->Cell(0, 2), QString());
+        QCOMPARE(window->ResultRow, 2);
+    }
+
+    void f5RunsFromTheWindow() {
+        TestWindow window;
+        Fill(*window, Silicon);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*window));
+        window->Edit5->setFocus();
+        QTest::keyClick(window->Edit5, Qt::Key_F5);
+        QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
+    }
+};
+
+QTEST_MAIN(TestRunCheck)
+#include "tst_runcheck.moc"
