@@ -1,0 +1,749 @@
+// The file commands of the window: Save As -> Data, Open and the three chart pictures, with
+// the dialogs scripted. Golden and malformed data files come from the test data folder;
+// everything written goes into a temporary folder.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calculation.h"
+#include "chartseries.h"
+#include "datafile.h"
+#include "dialogs.h"
+#include "tform1.h"
+
+namespace {
+
+const QString kDataDir = QStringLiteral(VELTRANE_TEST_DATA);
+
+QString DataPath(const QString &name) {
+    return kDataDir + QLatin1Char('/') + name;
+}
+
+QByteArray ReadBytes(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool WriteBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Dialogs with scripted answers that record what the window asked for.
+class ScriptedDialogs final : public Dialogs {
+  public:
+    struct Box {
+        QString Text, Title;
+        Buttons Kind;
+    };
+    enum class FileDialog { Save, Open, Picture };
+    struct FileAsk {
+        FileDialog Kind;
+        QString InitialName, Filter;
+    };
+
+    std::vector<Box> Boxes;
+    std::vector<FileAsk> Asks;
+    QStringList Errors;
+    std::optional<QString> NextPath;    // what every file dialog answers
+    Answer OkCancelAnswer = Answer::Ok; // how an OK/Cancel box is closed
+
+    Answer MessageBox(const QString &text, const QString &title, Buttons buttons) override {
+        Boxes.push_back({text, title, buttons});
+        return buttons == Buttons::OkCancel ? OkCancelAnswer : Answer::Ok;
+    }
+    void ShowError(const QString &text) override { Errors << text; }
+    std::optional<QString> SaveFileName(const QString &initialName,
+                                        const QString &filter) override {
+        Asks.push_back({FileDialog::Save, initialName, filter});
+        return NextPath;
+    }
+    std::optional<QString> OpenFileName() override {
+        Asks.push_back({FileDialog::Open, {}, {}});
+        return NextPath;
+    }
+    std::optional<QString> SavePictureName(const QString &initialName,
+                                           const QString &filter) override {
+        Asks.push_back({FileDialog::Picture, initialName, filter});
+        return NextPath;
+    }
+};
+
+struct Window {
+    ScriptedDialogs *dialogs;
+    std::unique_ptr<TForm1> form;
+
+    Window() {
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        form = std::make_unique<TForm1>(std::move(scripted));
+    }
+    TForm1 *operator->() const { return form.get(); }
+
+    // Runs a menu command as the user does: through its action, so an error reaches the
+    // general error display.
+    void Command(const QString &action) const {
+        QAction *item = form->findChild<QAction *>(action);
+        QVERIFY2(item, qPrintable("no action " + action));
+        item->trigger();
+    }
+    void SaveData(const QString &path) const {
+        dialogs->NextPath = path;
+        Command(QStringLiteral("Date1"));
+    }
+    void Open(const QString &path) const {
+        dialogs->NextPath = path;
+        Command(QStringLiteral("OpenO1"));
+    }
+};
+
+// Everything of the window a file command could change, one "name=value" per entry, so a
+// comparison names what differs.
+QStringList Snapshot(const TForm1 &f) {
+    QStringList state;
+    const auto add = [&](const QString &name, const QString &value) {
+        state << name + QLatin1Char('=') + value;
+    };
+    add("ComboBox1", f.ComboBox1->Text());
+    add("ComboBox2", f.ComboBox2->Text());
+    add("ComboBox3", f.ComboBox3->Text());
+    for (QLineEdit *edit : f.findChildren<QLineEdit *>(QRegularExpression("^Edit\\d+$")))
+        add(edit->objectName(), edit->text());
+    for (const TStringGrid *grid : {f.StringGrid2, f.StringGrid3}) {
+        add(grid->objectName() + ".rows", QString::number(grid->RowCount()));
+        for (int row = 0; row < grid->RowCount(); ++row)
+            for (int col = 0; col < grid->ColCount(); ++col)
+                add(QStringLiteral("%1[%2,%3]").arg(grid->objectName()).arg(col).arg(row),
+                    grid->Cell(col, row));
+    }
+    add("StringGrid1.rows", QString::number(f.StringGrid1->RowCount()));
+    for (int row : {0, 1, 50, f.StringGrid1->RowCount() - 1})
+        for (int col = 0; col < 5; ++col)
+            add(QStringLiteral("StringGrid1[%1,%2]").arg(col).arg(row),
+                f.StringGrid1->Cell(col, row));
+    for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
+        for (int index = 0; index < chart->graphCount(); ++index)
+            add(QStringLiteral("%1.series%2").arg(chart->objectName()).arg(index),
+                QStringLiteral("%1 points, %2")
+                    .arg(f.Series(chart, index)->PointCount())
+                    .arg(f.Series(chart, index)->Active() ? "active" : "inactive"));
+    add("DonorCount", QString::number(f.DonorCount));
+    add("AcceptorCount", QString::number(f.AcceptorCount));
+    add("ResultRow", QString::number(f.ResultRow));
+    add("SaveAs", f.SaveS1->menuAction()->isEnabled() ? "enabled" : "disabled");
+    add("Advanced", f.CheckBox3->isChecked() ? "on" : "off");
+    add("LastFileName", f.LastFileName);
+    add("Status0", f.StatusPanel(0));
+    add("Status1", f.StatusPanel(1));
+    return state;
+}
+
+// What the window must write after running the inputs of `bytes`: the core's own run,
+// composed by the core.
+class Collector final : public veltrane::SweepPublisher {
+  public:
+    void Classification(veltrane::SampleType type) override {
+        Texts = veltrane::ClassificationTexts(type);
+    }
+    void Progress(double, double, double) override {}
+    void Row(const veltrane::ResultRecord &record) override { Records.push_back(record); }
+    void Completion() override {}
+
+    veltrane::Classification Texts{"", "", ""};
+    std::vector<veltrane::ResultRecord> Records;
+};
+
+QByteArray ExpectedResave(const QByteArray &source) {
+    const veltrane::ParsedDataFile parsed =
+        veltrane::ParseDataFile(std::string_view(source.constData(), std::size_t(source.size())));
+    veltrane::CalculationState state;
+    Collector collector;
+    veltrane::CalculateCarriers(state, parsed.Inputs, collector);
+    veltrane::DataFileContents contents;
+    contents.Material = parsed.Material;
+    contents.Inputs = parsed.Inputs;
+    contents.Majority = collector.Texts.Majority;
+    contents.Minority = collector.Texts.Minority;
+    contents.Type = collector.Texts.Type;
+    contents.Results = collector.Records;
+    contents.TableLines = 19;
+    return QByteArray::fromStdString(veltrane::ComposeDataFile(contents));
+}
+
+QStringList Entries(const TStringGrid *grid, int count) {
+    QStringList rows;
+    for (int row = 1; row <= count; ++row)
+        rows << grid->Cell(0, row) + '|' + grid->Cell(1, row) + '|' + grid->Cell(2, row);
+    return rows;
+}
+
+// Pixels that are clearly red (the hole curves) or clearly blue (the electron curves).
+int CountPixels(const QImage &image, bool red) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int main = red ? c.red() : c.blue();
+            const int other = std::max(red ? c.blue() : c.red(), c.green());
+            if (main > 150 && other < 100)
+                ++count;
+        }
+    return count;
+}
+
+// The chart as QCustomPlot itself renders it at a given size.
+QImage Rendered(QCustomPlot *chart, const QSize &size) {
+    return chart->toPixmap(size.width(), size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+const char *const kPictureFilterStart =
+    "All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf"
+    "|JPEG image file(*.jpg)|*.jpg|JPEG image file (*.jpeg)|*.jpeg|Bitmap (*.bmp)|*.bmp"
+    "|Icon (*.ico)|*.ico|";
+
+} // namespace
+
+class TestFiles : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QVERIFY(QFileInfo::exists(DataPath("example.txt"))); }
+
+    // -------------------------------------------------------------------------------------
+    // Save As -> Data
+
+    void exampleSavesAsGoldenFile() {
+        Window window;
+        window.Command("defult1");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("example.txt");
+        window.SaveData(path);
+        QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
+        const QByteArray golden = ReadBytes(DataPath("example.txt"));
+        QCOMPARE(ReadBytes(path), golden);
+        // The buffer holds what was written; the dialog offered the text pattern.
+        QCOMPARE(QByteArray::fromStdString(window->Memo1.Text()), golden);
+        QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
+        QCOMPARE(window.dialogs->Asks[0].InitialName, QStringLiteral("*.txt"));
+        QCOMPARE(window.dialogs->Asks[0].Filter, QStringLiteral("*.txt|*.txt"));
+        QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(window->LastFileName, path);
+        QCOMPARE(window->TableCursor, window->StringGrid1->RowCount());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"example.txt"});
+    }
+
+    void savedTextIsComposedBeforeTheDialog_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<int>("tableLines");
+        // A short run leaves blank table rows, each written as 13 blanks.
+        QTest::newRow("5 rows, no extension") << "short" << QString(13, ' ') << 19;
+        QTest::newRow("100 rows") << "long.txt"
+                                  << "1000    " << 100;
+    }
+
+    void savedTextIsComposedBeforeTheDialog() {
+        QFETCH(QString, name);
+        QFETCH(QString, lastLine);
+        QFETCH(int, tableLines);
+        Window window;
+        window.Command("defult1");
+        if (tableLines == 19) {
+            window->Edit6->setText("50");
+            window.Command("RunR2");
+        }
+        // Inputs edited after the run are saved with the results of that run.
+        window->Edit8->setText(QString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        window.SaveData(path);
+        const QStringList lines = QString::fromLatin1(ReadBytes(path)).split("\r\n");
+        QCOMPARE(lines.last(), QString()); // ends with CR LF
+        QVERIFY(lines.contains("Eg(0)[eV]: "));
+        const qsizetype header =
+            lines.indexOf("T[K]      n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]");
+        QVERIFY(header > 0);
+        QCOMPARE(lines.size() - 2 - header, qsizetype(tableLines));
+        QVERIFY2(lines[lines.size() - 2].startsWith(lastLine), qPrintable(lines[lines.size() - 2]));
+    }
+
+    void textCp932CannotHoldIsRefused_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("material") << "ComboBox3" << QString::fromUtf8("실리콘") << "Material";
+        QTest::newRow("end temperature")
+            << "Edit6" << QString::fromUtf8("1000😀") << "End temperature";
+        QTest::newRow("donor species")
+            << "StringGrid2" << QString::fromUtf8("인") << "Donor 1 species";
+    }
+
+    void textCp932CannotHoldIsRefused() {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        Window window;
+        window.Command("defult1");
+        if (control == "ComboBox3")
+            window->ComboBox3->SetText(text);
+        else if (control == "StringGrid2")
+            window->StringGrid2->SetCell(0, 1, text);
+        else
+            window->findChild<QLineEdit *>(control)->setText(text);
+        QTemporaryDir dir;
+        window.SaveData(dir.filePath("refused.txt"));
+        QCOMPARE(window.dialogs->Errors.size(), 1);
+        QVERIFY2(window.dialogs->Errors[0].contains(field), qPrintable(window.dialogs->Errors[0]));
+        QVERIFY(window.dialogs->Asks.empty()); // refused before the dialog
+        QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    // -------------------------------------------------------------------------------------
+    // Open
+
+    void openRestoresWindow_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<QString>("massText");
+        QTest::addColumn<QStringList>("donors");
+        QTest::addColumn<QStringList>("acceptors");
+        QTest::addColumn<int>("donorGridRows");
+        QTest::addColumn<QString>("golden"); // the resave must equal this file, if named
+        const QStringList sb{"Sb|39|1E16"};
+        const QStringList b{"B|45|10000000000"};
+        QTest::newRow("example, CR LF") << "example.txt"
+                                        << "Si"
+                                        << "0.33" << sb << b << 5 << "example.txt";
+        QTest::newRow("example, bare LF") << "example_lf.txt"
+                                          << "Si"
+                                          << "0.33" << sb << b << 5 << "example.txt";
+        QTest::newRow("six donors")
+            << "six_donors.txt"
+            << "Si"
+            << "0.33" << QStringList{"Li|33|1E15", "Sb|39|1E16", "P|45|2E15",
+                                     "Li|33|3E14", "Sb|39|5E15", "P|45|7E13"}
+            << b << 7 << "";
+        QTest::newRow("lines past 39 bytes")
+            << "long_lines.txt"
+            << "Si"
+            << "0.33000000000000000000000000000000"
+            << QStringList{"Sb (antimony, from the second ingot, wafer 17)|39|1E16"} << b << 5
+            << "";
+        QTest::newRow("Japanese species names")
+            << "cp932_species.txt"
+            << "Si"
+            << "0.33" << QStringList{QString::fromUtf8("燐|45|1E16")}
+            << QStringList{QString::fromUtf8("硼素|45|10000000000")} << 5 << "";
+        QTest::newRow("no dopants")
+            << "intrinsic.txt"
+            << "Si"
+            << "0.33" << QStringList{} << QStringList{} << 5 << "intrinsic.txt";
+    }
+
+    void openRestoresWindow() {
+        QFETCH(QString, file);
+        QFETCH(QString, material);
+        QFETCH(QString, massText);
+        QFETCH(QStringList, donors);
+        QFETCH(QStringList, acceptors);
+        QFETCH(int, donorGridRows);
+        QFETCH(QString, golden);
+        Window window;
+        // A busy window first: Open starts from All Clear whatever was there.
+        window.Command("defult1");
+        window->CheckBox3->setChecked(true);
+        window->RadioButton3->setChecked(true);
+        window->CheckBox2->setChecked(false);
+
+        window.Open(DataPath(file));
+        QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
+        QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(window->LastFileName, DataPath(file));
+        QCOMPARE(window->ComboBox3->Text(), material);
+        QCOMPARE(window->Edit5->text(), QStringLiteral("10"));
+        QCOMPARE(window->Edit9->text(), QStringLiteral("4.73"));
+        QCOMPARE(window->Edit10->text(), QStringLiteral("636"));
+        QCOMPARE(window->Edit15->text(), massText);
+        QCOMPARE(window->Edit16->text(), QStringLiteral("0.55"));
+        // The last field set shows its prompt.
+        QCOMPARE(window->StatusPanel(0), QStringLiteral("Input effective mass (at 300[K])"));
+        QCOMPARE(Entries(window->StringGrid2, window->DonorCount), donors);
+        QCOMPARE(Entries(window->StringGrid3, window->AcceptorCount), acceptors);
+        QCOMPARE(window->DonorCount, int(donors.size()));
+        QCOMPARE(window->AcceptorCount, int(acceptors.size()));
+        QCOMPARE(window->StringGrid2->RowCount(), donorGridRows);
+        QCOMPARE(window->StringGrid3->RowCount(), 5);
+        // All Clear ran first: the view options are back to their defaults.
+        QVERIFY(window->RadioButton4->isChecked());
+        QVERIFY(window->CheckBox2->isChecked());
+        // The check passed and the run filled the table: 10 K to 1000 K in steps of 10 K.
+        QCOMPARE(window->StringGrid1->RowCount(), 101);
+        QCOMPARE(window->StringGrid1->Cell(0, 100), QStringLiteral("1000"));
+        QVERIFY(window->SaveS1->menuAction()->isEnabled());
+
+        // Saved again: the file the core's own run of these inputs gives.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("again.txt");
+        window.SaveData(path);
+        const QByteArray saved = ReadBytes(path);
+        QCOMPARE(saved, ExpectedResave(ReadBytes(DataPath(file))));
+        if (!golden.isEmpty())
+            QCOMPARE(saved, ReadBytes(DataPath(golden)));
+    }
+
+    void openReportsInputCheck_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message"); // the check's box, or empty
+        QTest::addColumn<QString>("error");   // the general error display, or empty
+        QTest::addColumn<bool>("advanced");
+        // A parameter line holding its label only gives an empty field.
+        QTest::newRow("Eg(0) label only") << "empty_eg.txt"
+                                          << "Please input the number of Eg(0)"
+                                          << "" << true;
+        QTest::newRow("end below start") << "end_below_start.txt"
+                                         << "Please input low temperature to high temperature"
+                                         << "" << false;
+        QTest::newRow("step not a number") << "step_abc.txt"
+                                           << ""
+                                           << "abc" << false;
+        QTest::newRow("donor energy not a number") << "donor_energy_x.txt"
+                                                   << ""
+                                                   << "x" << false;
+    }
+
+    void openReportsInputCheck() {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QFETCH(QString, error);
+        QFETCH(bool, advanced);
+        Window window;
+        window.Command("defult1");
+        window.Open(DataPath(file));
+        if (message.isEmpty()) {
+            QVERIFY(window.dialogs->Boxes.empty());
+        } else {
+            QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
+            QCOMPARE(window.dialogs->Boxes[0].Text, message);
+            QCOMPARE(window.dialogs->Boxes[0].Title, QStringLiteral("Error"));
+        }
+        if (error.isEmpty()) {
+            QVERIFY(window.dialogs->Errors.isEmpty());
+        } else {
+            QCOMPARE(window.dialogs->Errors.size(), 1);
+            QVERIFY2(window.dialogs->Errors[0].contains(error),
+                     qPrintable(window.dialogs->Errors[0]));
+        }
+        QCOMPARE(window->CheckBox3->isChecked(), advanced);
+        QCOMPARE(window->Panel2->isVisible(), advanced && window->isVisible());
+        // The file's inputs are in the window, the results are empty.
+        QCOMPARE(window->LastFileName, DataPath(file));
+        QCOMPARE(window->DonorCount, 1);
+        QCOMPARE(window->AcceptorCount, 1);
+        QCOMPARE(window->StringGrid2->Cell(0, 1), QStringLiteral("Sb"));
+        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
+        QCOMPARE(window->Series(window->Chart1, 0)->PointCount(), 0);
+    }
+
+    void malformedFileLeavesWindowAlone_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("no acceptor marker")
+            << DataPath("no_acceptor_marker.txt") << QStringList{"line 24", "end of file"};
+        QTest::newRow("ends inside a donor entry")
+            << DataPath("truncated.txt") << QStringList{"line 15", "Nd[cm^-3]: "};
+        QTest::newRow("missing file")
+            << DataPath("no such file.txt") << QStringList{"No such file or directory"};
+        QTest::newRow("a folder") << kDataDir << QStringList{"Is a directory"};
+    }
+
+    void malformedFileLeavesWindowAlone() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, mentions);
+        Window window;
+        window.Command("defult1");
+        window->CheckBox3->setChecked(true);
+        window->Edit7->setText("20");
+        const QStringList before = Snapshot(*window.form);
+
+        window.Open(path);
+        QCOMPARE(window.dialogs->Errors.size(), 1);
+        const QString shown = window.dialogs->Errors[0];
+        QVERIFY2(shown.contains(path), qPrintable(shown));
+        for (const QString &mention : mentions)
+            QVERIFY2(shown.contains(mention), qPrintable(shown));
+        QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(Snapshot(*window.form), before);
+    }
+
+    void cancelledOpenChangesNothing() {
+        Window window;
+        window.Command("defult1");
+        const QStringList before = Snapshot(*window.form);
+        window.dialogs->NextPath.reset();
+        window.Command("OpenO1");
+        QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        QCOMPARE(Snapshot(*window.form), before);
+    }
+
+    // -------------------------------------------------------------------------------------
+    // Existing files, write failures (all four save commands)
+
+    void existingFile_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QByteArray>("signature");
+        for (bool confirm : {false, true}) {
+            const char *answer = confirm ? "OK" : "Cancel";
+            QTest::addRow("data, %s", answer)
+                << "Date1"
+                << "old.txt" << confirm << QByteArray("-------Calculation Data-------");
+            QTest::addRow("Chart1 bmp, %s", answer) << "DensityofFreeCarrier1"
+                                                    << "old.bmp" << confirm << QByteArray("BM");
+            QTest::addRow("Chart2 svg, %s", answer) << "Fermienergylevel1"
+                                                    << "old.svg" << confirm << QByteArray("<?xml");
+            QTest::addRow("Chart3 pdf, %s", answer) << "Energybandgap1"
+                                                    << "old.pdf" << confirm << QByteArray("%PDF");
+        }
+    }
+
+    void existingFile() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(bool, confirm);
+        QFETCH(QByteArray, signature);
+        Window window;
+        window.Command("defult1");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(WriteBytes(path, "old contents\r\n"));
+        window.dialogs->OkCancelAnswer = confirm ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel;
+        window.dialogs->NextPath = path;
+        window.Command(command);
+
+        QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
+        QCOMPARE(window.dialogs->Boxes[0].Text, QStringLiteral("Same file name"));
+        QCOMPARE(window.dialogs->Boxes[0].Title, QStringLiteral("Error"));
+        QVERIFY(window.dialogs->Boxes[0].Kind == Dialogs::Buttons::OkCancel);
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        QCOMPARE(window->LastFileName, path);
+        const QByteArray now = ReadBytes(path);
+        if (confirm)
+            QVERIFY2(now.startsWith(signature), now.left(16).constData());
+        else
+            QCOMPARE(now, QByteArray("old contents\r\n"));
+        // No temporary file is left behind either way.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    void writeFailure_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("data") << "Date1"
+                              << "result.txt";
+        QTest::newRow("Chart1 bmp") << "DensityofFreeCarrier1"
+                                    << "chart.bmp";
+        QTest::newRow("Chart2 png") << "Fermienergylevel1"
+                                    << "chart.png";
+        QTest::newRow("Chart3 svg") << "Energybandgap1"
+                                    << "chart.svg";
+    }
+
+    void writeFailure() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        Window window;
+        window.Command("defult1");
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("no such folder");
+        const QString path = missing + QLatin1Char('/') + name;
+        window->LastFileName.clear();
+        const QStringList before = Snapshot(*window.form);
+        window.dialogs->NextPath = path;
+        window.Command(command);
+
+        QCOMPARE(window.dialogs->Errors.size(), 1);
+        QVERIFY2(window.dialogs->Errors[0].contains(path), qPrintable(window.dialogs->Errors[0]));
+        QVERIFY2(window.dialogs->Errors[0].contains("No such file or directory"),
+                 qPrintable(window.dialogs->Errors[0]));
+        QVERIFY(window.dialogs->Boxes.empty());
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        // Only the remembered name moved.
+        QStringList after = Snapshot(*window.form);
+        QCOMPARE(after.removeAll("LastFileName=" + path), qsizetype(1));
+        after << "LastFileName=";
+        QStringList expected = before;
+        expected.removeAll("LastFileName=");
+        expected << "LastFileName=";
+        QCOMPARE(after, expected);
+    }
+
+    // -------------------------------------------------------------------------------------
+    // Pictures
+
+    void pictures_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("signature");
+        QTest::addColumn<QSize>("size"); // raster pictures only
+        QTest::addColumn<bool>("lossless");
+        const QSize tall(521, 385), low(521, 377);
+        const QByteArray bmp("BM"), jpeg("\xFF\xD8", 2), png("\x89PNG", 4), pdf("%PDF");
+        QTest::newRow("Chart1 .bmp") << "DensityofFreeCarrier1"
+                                     << "Chart1"
+                                     << "c.bmp" << bmp << tall << true;
+        QTest::newRow("Chart2 .bmp") << "Fermienergylevel1"
+                                     << "Chart2"
+                                     << "c.bmp" << bmp << low << true;
+        QTest::newRow("Chart3 .bmp") << "Energybandgap1"
+                                     << "Chart3"
+                                     << "c.bmp" << bmp << low << true;
+        QTest::newRow("Chart1 .jpg") << "DensityofFreeCarrier1"
+                                     << "Chart1"
+                                     << "c.jpg" << jpeg << tall << false;
+        QTest::newRow("Chart2 .JPEG") << "Fermienergylevel1"
+                                      << "Chart2"
+                                      << "c.JPEG" << jpeg << low << false;
+        QTest::newRow("Chart3 .png") << "Energybandgap1"
+                                     << "Chart3"
+                                     << "c.png" << png << low << true;
+        QTest::newRow("Chart1 .Png") << "DensityofFreeCarrier1"
+                                     << "Chart1"
+                                     << "c.Png" << png << tall << true;
+        QTest::newRow("Chart1 no extension") << "DensityofFreeCarrier1"
+                                             << "chart"
+                                             << "chart" << bmp << tall << true;
+        QTest::newRow("Chart2 .ico is a bitmap") << "Fermienergylevel1"
+                                                 << "Chart2"
+                                                 << "c.ico" << bmp << low << true;
+        QTest::newRow("Chart3 .wmf is a bitmap") << "Energybandgap1"
+                                                 << "Chart3"
+                                                 << "c.wmf" << bmp << low << true;
+        QTest::newRow("Chart1 .pdf") << "DensityofFreeCarrier1"
+                                     << "Chart1"
+                                     << "c.pdf" << pdf << QSize() << false;
+        QTest::newRow("Chart2 .svg") << "Fermienergylevel1"
+                                     << "Chart2"
+                                     << "c.svg" << QByteArray("<?xml") << QSize() << false;
+        QTest::newRow("Chart3 .SVG") << "Energybandgap1"
+                                     << "Chart3"
+                                     << "c.SVG" << QByteArray("<?xml") << QSize() << false;
+    }
+
+    void pictures() {
+        QFETCH(QString, command);
+        QFETCH(QString, chart);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, signature);
+        QFETCH(QSize, size);
+        QFETCH(bool, lossless);
+        Window window;
+        window.Command("defult1");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        window.dialogs->NextPath = path;
+        window.Command(command);
+        QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
+        QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
+        QCOMPARE(window.dialogs->Asks[0].InitialName, QStringLiteral("*.bmp"));
+        QVERIFY(window.dialogs->Asks[0].Filter.startsWith(kPictureFilterStart));
+        for (const char *pattern : {"|*.png", "|*.pdf", "|*.svg"})
+            QVERIFY(window.dialogs->Asks[0].Filter.contains(pattern));
+        QCOMPARE(window->LastFileName, path);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+
+        const QByteArray bytes = ReadBytes(path);
+        QVERIFY2(bytes.startsWith(signature), bytes.left(16).toHex().constData());
+        QCustomPlot *const charts[] = {window->Chart1, window->Chart2, window->Chart3};
+        QCustomPlot *const own = window->findChild<QCustomPlot *>(
+            chart.startsWith("Chart") ? chart : QStringLiteral("Chart1"));
+        if (size.isValid()) {
+            QImage picture;
+            QVERIFY(picture.loadFromData(bytes));
+            QCOMPARE(picture.size(), size);
+            picture = picture.convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::white));
+            QCOMPARE(picture.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::white));
+            // Its own chart: the carrier chart has the blue and red curves, the others none.
+            const bool carriers = own == window->Chart1;
+            QCOMPARE(CountPixels(picture, true) > 100, carriers);
+            QCOMPARE(CountPixels(picture, false) > 100, carriers);
+            if (lossless)
+                for (QCustomPlot *other : charts)
+                    QCOMPARE(picture == Rendered(other, size), other == own);
+        } else if (name.endsWith("svg", Qt::CaseInsensitive)) {
+            QVERIFY(bytes.contains("<svg"));
+            // The foot text names the chart.
+            const char *foot = own == window->Chart2 ? "Temperature dependence of Fermi level"
+                                                     : "Temperature dependence of Energy bandgap";
+            QVERIFY2(bytes.contains(foot), foot);
+        } else {
+            QVERIFY(bytes.contains("%%EOF"));
+        }
+    }
+
+    void pictureFollowsCarrierView_data() {
+        QTest::addColumn<bool>("inverse");
+        QTest::addColumn<bool>("semilog");
+        QTest::newRow("1000/T, semilog") << true << true;
+        QTest::newRow("T, linear") << false << false;
+    }
+
+    void pictureFollowsCarrierView() {
+        QFETCH(bool, inverse);
+        QFETCH(bool, semilog);
+        Window window;
+        window.Command("defult1");
+        (inverse ? window->RadioButton4 : window->RadioButton3)->setChecked(true);
+        (semilog ? window->RadioButton2 : window->RadioButton1)->setChecked(true);
+        QTemporaryDir dir;
+        const auto save = [&](const QString &name) {
+            window.dialogs->NextPath = dir.filePath(name);
+            window.Command("DensityofFreeCarrier1");
+            QImage picture;
+            picture.loadFromData(ReadBytes(dir.filePath(name)));
+            return picture.convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage both = save("both.bmp");
+        window->CheckBox2->setChecked(false);
+        const QImage electrons = save("electrons.png");
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        QVERIFY(CountPixels(both, true) > 100);
+        QVERIFY(CountPixels(both, false) > 100);
+        QCOMPARE(CountPixels(electrons, true), 0);
+        QVERIFY(CountPixels(electrons, false) > 100);
+    }
+
+    void cancelledPictureWritesNothing() {
+        Window window;
+        window.Command("defult1");
+        window->LastFileName = "kept";
+        const QStringList before = Snapshot(*window.form);
+        window.dialogs->NextPath.reset();
+        window.Command("Energybandgap1");
+        QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
+        QVERIFY(window.dialogs->Boxes.empty());
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        QCOMPARE(Snapshot(*window.form), before);
+    }
+};
+
+QTEST_MAIN(TestFiles)
+#include "tst_files.moc"
