@@ -62,15 +62,16 @@ inline void PickItem(TComboBox *box, const QString &text) {
     QTest::keyClick(view, Qt::Key_Return);
 }
 
-// Replaces the box's text by typing, one keystroke at a time.
-inline void TypeInto(TComboBox *box, const QString &text) {
-    box->lineEdit()->selectAll();
-    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(box->lineEdit(), text);
-}
-
+// Replaces the text by typing over it, one keystroke at a time (the first key replaces the
+// selected text); the empty text is typed as a Backspace over the selection.
 inline void TypeInto(QLineEdit *edit, const QString &text) {
     edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, text);
+}
+
+inline void TypeInto(TComboBox *box, const QString &text) {
+    TypeInto(box->lineEdit(), text);
 }

@@ -1,0 +1,337 @@
+// Entering dopants: the lists with Add and Delete, the material presets and the species
+// catalogue, driven through the controls' own signals.
+#include "guitest.h"
+
+namespace {
+
+QStringList Row(const TStringGrid *grid, int row) {
+    return {grid->Cell(0, row), grid->Cell(1, row), grid->Cell(2, row)};
+}
+
+void AddDonor(TForm1 &f, const QString &species, const QString &energy, const QString &density) {
+    f.ComboBox1->SetText(species);
+    f.Edit1->setText(energy);
+    f.Edit2->setText(density);
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+}
+
+QStringList Fields(const TForm1 &f) {
+    return {f.Edit8->text(),  f.Edit9->text(),  f.Edit10->text(),
+            f.Edit14->text(), f.Edit15->text(), f.Edit16->text()};
+}
+
+} // namespace
+
+class TestDopants : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { qRegisterMetaType<QList<int>>(); }
+
+    // Rows after adding `adds` donors and then pressing Delete `deletes` times.
+    void listGrowth_data() {
+        QTest::addColumn<int>("adds");
+        QTest::addColumn<int>("deletes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("four fit") << 4 << 0 << 4 << 5;
+        QTest::newRow("fifth grows") << 5 << 0 << 5 << 6;
+        QTest::newRow("sixth grows") << 6 << 0 << 6 << 7;
+        QTest::newRow("fifth deleted") << 5 << 1 << 4 << 5;
+        QTest::newRow("seven deleted") << 7 << 7 << 0 << 5;
+        QTest::newRow("delete on empty") << 7 << 8 << 0 << 5;
+        QTest::newRow("nothing") << 0 << 1 << 0 << 5;
+        QTest::newRow("sixty, beyond the run arrays") << 60 << 0 << 60 << 61;
+    }
+
+    void listGrowth() {
+        QFETCH(int, adds);
+        QFETCH(int, deletes);
+        QFETCH(int, count);
+        QFETCH(int, rows);
+        TestWindow window;
+        TForm1 &f = *window;
+        for (int i = 1; i <= adds; ++i)
+            AddDonor(f, QStringLiteral("P"), QString::number(i), QStringLiteral("1E15"));
+        for (int i = 0; i < deletes; ++i)
+            QTest::mouseClick(f.Button3, Qt::LeftButton);
+        QCOMPARE(f.DonorCount, count);
+        QCOMPARE(f.StringGrid2->RowCount(), rows);
+        for (int row = 1; row <= count; ++row)
+            QCOMPARE(Row(f.StringGrid2, row), (QStringList{"P", QString::number(row), "1E15"}));
+        for (int row = count + 1; row < rows; ++row)
+            QCOMPARE(Row(f.StringGrid2, row), (QStringList{"", "", ""}));
+        QCOMPARE(Row(f.StringGrid2, 0), (QStringList{"Donor", "⊿Ed[meV]", "Nd[cm^-3]"}));
+    }
+
+    void addRules_data() {
+        QTest::addColumn<QString>("species");
+        QTest::addColumn<QString>("energy");
+        QTest::addColumn<QString>("density");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("placeholder stored") << "Acceptor"
+                                            << "45"
+                                            << "1E10" << true;
+        QTest::newRow("letters stored as typed") << "B"
+                                                 << " x "
+                                                 << "lots" << true;
+        QTest::newRow("energy empty refused") << "B"
+                                              << ""
+                                              << "1E10" << false;
+        QTest::newRow("density empty refused") << "B"
+                                               << "45"
+                                               << "" << false;
+    }
+
+    void addRules() {
+        QFETCH(QString, species);
+        QFETCH(QString, energy);
+        QFETCH(QString, density);
+        QFETCH(bool, added);
+        TestWindow window;
+        TForm1 &f = *window;
+        f.ComboBox2->SetText(species);
+        f.Edit3->setText(energy);
+        f.Edit4->setText(density);
+        const QStringList items = f.ComboBox2->Items();
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        QCOMPARE(f.AcceptorCount, added ? 1 : 0);
+        if (added) {
+            QCOMPARE(Row(f.StringGrid3, 1), (QStringList{species, energy, density}));
+            QCOMPARE(f.ComboBox2->Text(), QStringLiteral("Acceptor"));
+            QVERIFY(f.Edit3->text().isEmpty());
+            QVERIFY(f.Edit4->text().isEmpty());
+            QCOMPARE(f.StatusPanel(0), QStringLiteral("Input acceptor impurity density Na[cm^-3]"));
+        } else {
+            QCOMPARE(Row(f.StringGrid3, 1), (QStringList{"", "", ""}));
+            QCOMPARE(f.Edit3->text(), energy);
+            QCOMPARE(f.Edit4->text(), density);
+            QCOMPARE(f.ComboBox2->Text(), species);
+        }
+        QCOMPARE(f.ComboBox2->Items(), items);
+        QVERIFY(window.dialogs->Boxes.empty());
+    }
+
+    void presets_data() {
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("donors");
+        QTest::addColumn<QStringList>("acceptors");
+        QTest::addColumn<bool>("panelShown");
+        QTest::newRow("Si") << "Si" << QStringList{"1.17", "4.73", "636", "6", "0.33", "0.55"}
+                            << QStringList{"Li", "Sb", "P", "As", "Bi", "Mn", "Ag", "Pt", "Hg"}
+                            << QStringList{"B", "Al", "Ga", "In", "Ti", "Co", "O", "Ag", "Hg"}
+                            << false;
+        QTest::newRow("Ge") << "Ge" << QStringList{"0.7437", "4.774", "235", "4", "0.22", "0.29"}
+                            << QStringList{"Li", "Sb", "P", "As", "S"}
+                            << QStringList{"B", "Al", "Tl", "Ga", "In"} << false;
+        QTest::newRow("GaAs") << "GaAs"
+                              << QStringList{"1.519", "5.405", "204", "1", "0.067", "0.47"}
+                              << QStringList{"Te", "Si"}
+                              << QStringList{"Mg", "C",  "Cd", "Li", "Zn", "Mn",
+                                             "Co", "Ni", "Si", "Ge", "Cr"}
+                              << false;
+        QTest::newRow("Original") << "Original" << QStringList{"", "", "", "", "", ""}
+                                  << QStringList{} << QStringList{} << true;
+    }
+
+    // Picking a material from the list with two donors and one acceptor entered.
+    void presets() {
+        QFETCH(QString, material);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, donors);
+        QFETCH(QStringList, acceptors);
+        QFETCH(bool, panelShown);
+        TestWindow window;
+        window->show();
+        TForm1 &f = *window;
+        AddDonor(f, "Sb", "39", "1E16");
+        AddDonor(f, "P", "45", "1E15");
+        f.Edit3->setText("45");
+        f.Edit4->setText("1E10");
+        f.Button2->click();
+        f.ComboBox1->SetText("Sb");
+        f.Edit1->setText("39");
+        PickItem(f.ComboBox3, material);
+        QCOMPARE(f.MaterialName, material);
+        QCOMPARE(Fields(f), fields);
+        QCOMPARE(f.ComboBox1->Items(), donors);
+        QCOMPARE(f.ComboBox2->Items(), acceptors);
+        QCOMPARE(f.ComboBox1->Text(), QStringLiteral("Sb")); // shown text kept
+        QCOMPARE(f.ComboBox2->Text(), QStringLiteral("Acceptor"));
+        QCOMPARE(f.ComboBox3->Text(), material);
+        QCOMPARE(f.Edit1->text(), QStringLiteral("39"));
+        QCOMPARE(f.DonorCount, 0);
+        QCOMPARE(f.AcceptorCount, 0);
+        QCOMPARE(f.StringGrid2->RowCount(), 5);
+        QCOMPARE(Row(f.StringGrid2, 1), (QStringList{"", "", ""}));
+        QCOMPARE(Row(f.StringGrid3, 1), (QStringList{"", "", ""}));
+        QCOMPARE(f.Panel2->isVisible(), panelShown);
+        QVERIFY(!f.CheckBox3->isChecked());
+    }
+
+    // Texts that name no material: only the species item lists are emptied.
+    void oddMaterialTexts_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("erased") << ""
+                                << "Materials";
+        QTest::newRow("partly typed") << "S"
+                                      << "S";
+        QTest::newRow("lower case") << "si"
+                                    << "si";
+        QTest::newRow("leading blank") << " Si"
+                                       << " Si";
+        QTest::newRow("placeholder") << "Materials"
+                                     << "Materials";
+    }
+
+    void oddMaterialTexts() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        TestWindow window;
+        window->show();
+        TForm1 &f = *window;
+        PickItem(f.ComboBox3, "Ge");
+        AddDonor(f, "S", "180", "1E15");
+        f.ComboBox1->SetText("As");
+        const QStringList fields = Fields(f);
+        TypeInto(f.ComboBox3, typed);
+        QCOMPARE(f.ComboBox3->Text(), shown);
+        QCOMPARE(Fields(f), fields);
+        QCOMPARE(f.DonorCount, 1);
+        QVERIFY(f.ComboBox1->Items().isEmpty());
+        QVERIFY(f.ComboBox2->Items().isEmpty());
+        QCOMPARE(f.ComboBox1->Text(), QStringLiteral("As"));
+    }
+
+    void typingAMaterialLetterByLetter() {
+        TestWindow window;
+        TForm1 &f = *window;
+        AddDonor(f, "P", "45", "1E15");
+        TypeInto(f.ComboBox3, "S");
+        QVERIFY(f.Edit8->text().isEmpty());
+        QCOMPARE(f.DonorCount, 1);
+        QTest::keyClicks(f.ComboBox3->lineEdit(), "i");
+        QCOMPARE(f.Edit8->text(), QStringLiteral("1.17"));
+        QCOMPARE(f.DonorCount, 0);
+        // Enter does not announce the text again as a pick.
+        AddDonor(f, "P", "45", "1E15");
+        QTest::keyClick(f.ComboBox3->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f.DonorCount, 1);
+    }
+
+    void catalogue_data() {
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<bool>("donor");
+        QTest::addColumn<QString>("species");
+        QTest::addColumn<QString>("energy");
+        QTest::newRow("Si P") << "Si" << true << "P"
+                              << "45";
+        QTest::newRow("Si Mn") << "Si" << true << "Mn"
+                               << "530";
+        QTest::newRow("Si O acceptor") << "Si" << false << "O"
+                                       << "30";
+        QTest::newRow("Ge Li") << "Ge" << true << "Li"
+                               << "95";
+        QTest::newRow("Ge Sb") << "Ge" << true << "Sb"
+                               << "96";
+        QTest::newRow("Ge In acceptor") << "Ge" << false << "In"
+                                        << "11";
+        QTest::newRow("GaAs Te") << "GaAs" << true << "Te"
+                                 << "3";
+        QTest::newRow("GaAs Si donor") << "GaAs" << true << "Si"
+                                       << "2";
+        QTest::newRow("GaAs Si acceptor") << "GaAs" << false << "Si"
+                                          << "26";
+        QTest::newRow("GaAs Li acceptor") << "GaAs" << false << "Li"
+                                          << "23";
+        QTest::newRow("GaAs Cr") << "GaAs" << false << "Cr"
+                                 << "700";
+    }
+
+    void catalogue() {
+        QFETCH(QString, material);
+        QFETCH(bool, donor);
+        QFETCH(QString, species);
+        QFETCH(QString, energy);
+        TestWindow window;
+        window->show();
+        TForm1 &f = *window;
+        PickItem(f.ComboBox3, material);
+        PickItem(donor ? f.ComboBox1 : f.ComboBox2, species);
+        QCOMPARE((donor ? f.Edit1 : f.Edit3)->text(), energy);
+        QVERIFY((donor ? f.Edit3 : f.Edit1)->text().isEmpty());
+        QVERIFY((donor ? f.Edit2 : f.Edit4)->text().isEmpty());
+    }
+
+    void typingASpecies() {
+        TestWindow window;
+        TForm1 &f = *window;
+        PickItem(f.ComboBox3, "Ge");
+        TypeInto(f.ComboBox1, "S");
+        QCOMPARE(f.Edit1->text(), QStringLiteral("180"));
+        QTest::keyClicks(f.ComboBox1->lineEdit(), "b");
+        QCOMPARE(f.Edit1->text(), QStringLiteral("96"));
+        // A species of another material leaves the energy alone.
+        TypeInto(f.ComboBox1, "Te");
+        QCOMPARE(f.Edit1->text(), QStringLiteral("96"));
+        // Changing the material keeps the energy until a species is chosen again.
+        PickItem(f.ComboBox3, "Si");
+        QCOMPARE(f.Edit1->text(), QStringLiteral("96"));
+    }
+
+    // Erasing a species box: the placeholder comes back except under "Original".
+    void placeholder_data() {
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<QString>("donorText");
+        QTest::addColumn<QString>("acceptorText");
+        QTest::newRow("Si") << "Si"
+                            << "Donor"
+                            << "Acceptor";
+        QTest::newRow("Original") << "Original"
+                                  << ""
+                                  << "";
+        QTest::newRow("no material") << ""
+                                     << "Donor"
+                                     << "Acceptor";
+    }
+
+    void placeholder() {
+        QFETCH(QString, material);
+        QFETCH(QString, donorText);
+        QFETCH(QString, acceptorText);
+        TestWindow window;
+        TForm1 &f = *window;
+        if (!material.isEmpty())
+            PickItem(f.ComboBox3, material);
+        f.Edit1->setText("7");
+        TypeInto(f.ComboBox1, "");
+        TypeInto(f.ComboBox2, "");
+        QCOMPARE(f.ComboBox1->Text(), donorText);
+        QCOMPARE(f.ComboBox2->Text(), acceptorText);
+        QCOMPARE(f.Edit1->text(), QStringLiteral("7"));
+    }
+
+    void startUpItemsLookNothingUp_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Li") << "Li";
+        QTest::newRow("Sb") << "Sb";
+        QTest::newRow("P") << "P";
+        QTest::newRow("blank") << " ";
+    }
+
+    void startUpItemsLookNothingUp() {
+        QFETCH(QString, item);
+        TestWindow window;
+        TForm1 &f = *window;
+        PickItem(f.ComboBox1, item);
+        PickItem(f.ComboBox2, "B");
+        QCOMPARE(f.ComboBox1->Text(), item); // a blank is not the empty text
+        QVERIFY(f.Edit1->text().isEmpty());
+        QVERIFY(f.Edit3->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDopants)
+#include "tst_dopants.moc"
