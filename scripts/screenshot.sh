@@ -77,7 +77,7 @@ click $((532 + 12 + 10)) $((tabs + 24 + 136 + 16 + 8)) # temperature Linear
 shot 07-example-chart1-linear-T
 click $((532 + 12 + 10)) $((tabs + 24 + 64 + 16 + 8))  # scale Linear
 shot 08-example-chart1-linear-scale
-click 295 10; shot 09-data-page
+click 260 10; shot 09-data-page
 
 # Settings with the silicon preset and both lists filled.
 click 30 10

@@ -1,5 +1,6 @@
 #include "fonts.h"
 
+#include <QFontInfo>
 #include <QStringList>
 
 namespace {
@@ -12,7 +13,12 @@ QFont Make(const QStringList &families, int pixelSize) {
 } // namespace
 
 QFont WindowFont() {
-    return Make({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")}, 12);
+    QFont font = Make({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")}, 12);
+    // The stand-in sets Latin text about a tenth wider than the fixed layout was drawn for;
+    // narrowed to that width, the captions fit beside their fields instead of under them.
+    if (QFontInfo(font).family() != QStringLiteral("ＭＳ Ｐゴシック"))
+        font.setStretch(90);
+    return font;
 }
 
 QFont MinchoFont(int pixelSize) {

@@ -11,6 +11,10 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     ProductName->setFont(CenturyFont(16, true));
     Label1->setFont(CenturyFont(12));
     Label2->setFont(CenturyFont(12));
+    QPalette white = Panel2->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel2->setPalette(white);
+    Panel2->setAutoFillBackground(true);
     setFixedSize(296, 129);
     setModal(false);
     OKButton->setDefault(true);

@@ -107,6 +107,8 @@ QByteArray RasterPicture(QCustomPlot *chart, const QSize &size, const char *form
     return bytes;
 }
 
+constexpr int kVectorDpi = 96;
+
 // Vector pictures draw the chart in the logical pixels of its on-screen size.
 void PaintVector(QCustomPlot *chart, const QSize &size, QPaintDevice *device, const QString &path) {
     QCPPainter painter;
@@ -126,6 +128,7 @@ QByteArray PdfPicture(QCustomPlot *chart, const QSize &size, const QString &path
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Veltrane"));
+        writer.setResolution(kVectorDpi);
         writer.setPageLayout(
             QPageLayout(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
@@ -141,6 +144,8 @@ QByteArray SvgPicture(QCustomPlot *chart, const QSize &size, const QString &path
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setSize(size);
+    // At 96 dots per inch a picture's pixel is a CSS pixel: viewers show it at the chart's size.
+    generator.setResolution(kVectorDpi);
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(QFileInfo(path).fileName());
     PaintVector(chart, size, &generator, path);
