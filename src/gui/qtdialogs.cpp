@@ -24,10 +24,10 @@ QString QtDialogs::ToQtFilter(const QString &filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // A description that already names its patterns is kept as it stands.
-        entries << (parts[i].contains(QLatin1Char('('))
-                        ? parts[i] + QStringLiteral(" [") + patterns + QLatin1Char(']')
-                        : parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        // QFileDialog reads the patterns from the last parenthesised group, split at blanks,
+        // so they always go last in that form; the dialog hides that group again, and the user
+        // sees each description exactly as written, "(*.jpg;*.jpeg;...)" included.
+        entries << parts[i] + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }
@@ -37,6 +37,7 @@ std::optional<QString> QtDialogs::RunSaveDialog(const QString &initialName, cons
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilter(ToQtFilter(filter));
     dialog.selectFile(initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -17,6 +17,7 @@
 #include "chartseries.h"
 #include "datafile.h"
 #include "dialogs.h"
+#include "qtdialogs.h"
 #include "tform1.h"
 
 namespace {
@@ -742,6 +743,49 @@ class TestFiles : public QObject {
         QVERIFY(window.dialogs->Boxes.empty());
         QVERIFY(window.dialogs->Errors.isEmpty());
         QCOMPARE(Snapshot(*window.form), before);
+    }
+
+    // -------------------------------------------------------------------------------------
+    // The real dialogs' filters. QFileDialog takes the patterns from the last parenthesised
+    // group of an entry and splits them at blanks; a pattern list joined by ";" or a group
+    // that is not last leaves the dialog with patterns that match nothing.
+
+    void qtFilterPatterns_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::addColumn<QList<QStringList>>("patterns");
+        QTest::newRow("data file") << "*.txt|*.txt" << QStringList{"*.txt"}
+                                   << QList<QStringList>{{"*.txt"}};
+        QTest::newRow("pictures")
+            << "All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf"
+               "|JPEG image file(*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp"
+            << QStringList{"All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)",
+                           "JPEG image file(*.jpg)", "Bitmap (*.bmp)"}
+            << QList<QStringList>{{"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"},
+                                  {"*.jpg"},
+                                  {"*.bmp"}};
+    }
+
+    void qtFilterPatterns() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, descriptions);
+        QFETCH(QList<QStringList>, patterns);
+        const QStringList entries = QtDialogs::ToQtFilter(filter).split(QStringLiteral(";;"));
+        QCOMPARE(entries.size(), descriptions.size());
+        // The grammar QFileDialog applies to one entry.
+        const QRegularExpression entryForm(
+            QStringLiteral("^(.*)\\(([a-zA-Z0-9_.,*? +;#\\-\\[\\]@\\{\\}/!<>\\$%&=^~:\\|]*)\\)$"));
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QRegularExpressionMatch match = entryForm.match(entries[i]);
+            QVERIFY2(match.hasMatch(), qPrintable(entries[i]));
+            // What the dialog shows once it hides the pattern group.
+            QCOMPARE(match.captured(1).trimmed(), descriptions[i]);
+            const QStringList got = match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QCOMPARE(got, patterns[i]);
+            for (const QString &pattern : got)
+                QVERIFY(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                            .isValid());
+        }
     }
 };
 

@@ -1,0 +1,136 @@
+#!/bin/bash
+# Walks a person's path through the real window under a private X server, with the real file
+# dialogs and only the keyboard and mouse:
+#   1. Advanced mode, the silicon parameters typed in, F5, Save As -> Data; the saved table must
+#      equal what veltrane-cli computes for the same inputs.
+#   2. Run -> "defult", Save As -> Data; the file must be byte-identical to `veltrane-cli example`.
+#   3. All Clear, Open that file, Save As -> Data again: the same bytes once more.
+#   4. Each chart saved as .png, .jpg, .bmp and .pdf: each file must be what its name says.
+# Usage: scripts/acceptance.sh [WORKDIR]   (the build in build/ is used)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+app=${VELTRANE_BIN:-$here/build/bin/veltrane}
+cli=${VELTRANE_CLI:-$here/build/bin/veltrane-cli}
+work=${1:-$(mktemp -d)}
+mkdir -p "$work"
+rm -f "$work"/*.txt "$work"/*.png "$work"/*.jpg "$work"/*.bmp "$work"/*.pdf
+
+display=99
+while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+    display=$((display + 1))
+done
+export DISPLAY=:$display
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+"$app" >"$work/window.log" 2>&1 &
+app_pid=$!
+win=$(xdotool search --sync --onlyvisible --name 'Veltrane')
+win=${win%%$'\n'*}
+sleep 1
+xdotool windowfocus --sync "$win"
+
+key() { xdotool key --delay 80 "$@"; sleep 0.4; }
+typein() { xdotool type --delay 30 "$1"; }
+eval "$(xdotool getwindowgeometry --shell "$win")"
+menu=22
+tabs=22
+click() { xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1; sleep 0.2; }
+field() { click "$1" "$2"; key ctrl+a; typein "$3"; }
+
+fail=0
+check() { # description, command...
+    local what=$1; shift
+    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fail=1; fi
+}
+# The file dialog that has the keyboard: wait for it, type the full path, accept.
+in_dialog() {
+    local name=$1
+    for _ in $(seq 50); do
+        [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != "$(xdotool getwindowname "$win")" ] && break
+        sleep 0.1
+    done
+    sleep 0.5
+    key ctrl+a
+    typein "$name"
+    key Return
+    sleep 1
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+}
+save_data() { key alt+f; key Down Right Return; in_dialog "$1"; }
+save_chart() { # index of the chart 1..3, path
+    key alt+f
+    key Down Right Down Right
+    for _ in $(seq 2 "$1"); do key Down; done
+    key Return
+    in_dialog "$2"
+}
+shot() { sleep 0.5; import -window "$win" "$work/$1.png"; }
+table_of() { sed -n '/^Temperature/,$p' "$1"; }
+
+# 1. Silicon parameters typed in, no dopants.
+click $((528 + 10)) $((tabs + 16 + 8))
+field $((120 + 20)) $((tabs + 40 + 45 + 10)) 1.17
+field $((56 + 20)) $((tabs + 40 + 69 + 10)) 4.73
+field $((168 + 20)) $((tabs + 40 + 69 + 10)) 636
+field $((168 + 20)) $((tabs + 40 + 112 + 10)) 6
+field $((576 + 20)) $((tabs + 40 + 28 + 10)) 0.33
+field $((576 + 20)) $((tabs + 40 + 91 + 10)) 0.55
+key F5
+sleep 1
+save_data "$work/intrinsic.txt"
+"$cli" run "$work/intrinsic.txt" --output "$work/intrinsic-cli.txt"
+check "typed silicon parameters: the window's table equals the CLI's" \
+    cmp -s <(table_of "$work/intrinsic.txt") <(table_of "$work/intrinsic-cli.txt")
+check "typed silicon parameters: 300 K row" \
+    grep -q $'^300    6.127856369E+9   6.127856369E+9   0.549003653   1.124519231\r$' "$work/intrinsic.txt"
+
+# 2. The example through the Run menu.
+key alt+r
+key Down Return
+sleep 1
+save_data "$work/example.txt"
+"$cli" example --output "$work/example-cli.txt"
+check "defult then Save As -> Data is byte-identical to veltrane-cli example" \
+    cmp "$work/example.txt" "$work/example-cli.txt"
+
+# 3. All Clear, Open, save again.
+key alt+f
+key Down Down Return
+shot after-all-clear
+key alt+f
+key Return
+in_dialog "$work/example.txt"
+sleep 1
+shot after-open
+save_data "$work/reopened.txt"
+check "All Clear, Open, Save As -> Data gives the same bytes" cmp "$work/example.txt" "$work/reopened.txt"
+
+# 4. Pictures of each chart in four formats.
+for n in 1 2 3; do
+    for ext in png jpg bmp pdf; do
+        save_chart "$n" "$work/chart$n.$ext"
+    done
+done
+for n in 1 2 3; do
+    check "chart $n .png is PNG" bash -c "file -b '$work/chart$n.png' | grep -q '^PNG image data'"
+    check "chart $n .jpg is JPEG" bash -c "file -b '$work/chart$n.jpg' | grep -q '^JPEG image data'"
+    check "chart $n .bmp is BMP" bash -c "file -b '$work/chart$n.bmp' | grep -q 'PC bitmap'"
+    check "chart $n .pdf is PDF" bash -c "file -b '$work/chart$n.pdf' | grep -q '^PDF document'"
+done
+check "chart 1 picture is 521 x 385" bash -c "identify -format '%wx%h' '$work/chart1.png' | grep -qx 521x385"
+check "chart 2 picture is 521 x 377" bash -c "identify -format '%wx%h' '$work/chart2.png' | grep -qx 521x377"
+
+echo "files in $work"
+exit $fail
