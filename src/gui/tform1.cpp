@@ -65,7 +65,7 @@ void TForm1::SetUpFonts() {
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " left: 6px; top: -1px; padding: 0px 2px; }"
-        "QHeaderView::section { padding: 0px 2px; border: 0px;"
+        "QHeaderView::section { padding: 0px 0px 0px 1px; border: 0px;"
         " border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid);"
         " background: palette(button); }"));
     // Plain labels size themselves to their text, as the form's auto-sized labels do;
