@@ -16,38 +16,12 @@ work=${1:-$(mktemp -d)}
 mkdir -p "$work"
 rm -f "$work"/*.txt "$work"/*.png "$work"/*.jpg "$work"/*.bmp "$work"/*.pdf
 
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-    display=$((display + 1))
-done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-"$app" >"$work/window.log" 2>&1 &
-app_pid=$!
-win=$(xdotool search --sync --onlyvisible --name 'Veltrane')
-win=${win%%$'\n'*}
-sleep 1
-xdotool windowfocus --sync "$win"
-
-key() { xdotool key --delay 80 "$@"; sleep 0.4; }
-typein() { xdotool type --delay 30 "$1"; }
-eval "$(xdotool getwindowgeometry --shell "$win")"
-menu=22
-tabs=22
-click() { xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1; sleep 0.2; }
-field() { click "$1" "$2"; key ctrl+a; typein "$3"; }
+screen_size=1280x1024
+app_log=$work/window.log
+key_delay=80
+key_pause=0.4
+# shellcheck source=window-session.sh
+source "$here/scripts/window-session.sh"
 
 fail=0
 check() { # description, command...
@@ -80,13 +54,7 @@ shot() { sleep 0.5; import -window "$win" "$work/$1.png"; }
 table_of() { sed -n '/^Temperature/,$p' "$1"; }
 
 # 1. Silicon parameters typed in, no dopants.
-click $((528 + 10)) $((tabs + 16 + 8))
-field $((120 + 20)) $((tabs + 40 + 45 + 10)) 1.17
-field $((56 + 20)) $((tabs + 40 + 69 + 10)) 4.73
-field $((168 + 20)) $((tabs + 40 + 69 + 10)) 636
-field $((168 + 20)) $((tabs + 40 + 112 + 10)) 6
-field $((576 + 20)) $((tabs + 40 + 28 + 10)) 0.33
-field $((576 + 20)) $((tabs + 40 + 91 + 10)) 0.55
+type_silicon_parameters
 key F5
 sleep 1
 save_data "$work/intrinsic.txt"

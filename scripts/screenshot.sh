@@ -8,56 +8,15 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 app=${2:-${VELTRANE_BIN:-$here/build/bin/veltrane}}
 mkdir -p "$out"
 
-# A display number nobody uses.
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-    display=$((display + 1))
-done
-export DISPLAY=:$display
-
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-"$app" >/dev/null 2>&1 &
-app_pid=$!
-win=$(xdotool search --sync --onlyvisible --name 'Veltrane')
-win=${win%%$'\n'*}
-sleep 1
-# No window manager: give the window the keyboard ourselves.
-xdotool windowfocus --sync "$win"
+# shellcheck source=window-session.sh
+source "$here/scripts/window-session.sh"
 
 shot() { sleep 0.6; import -window root "$out/$1.png"; }
-key() { xdotool key --delay 60 "$@"; }
-typein() { xdotool type --delay 40 "$1"; }
-
-# Positions of the controls in screen coordinates (no window manager: the client area
-# starts at the window's origin).
-eval "$(xdotool getwindowgeometry --shell "$win")"
-menu=$(( 22 )) # menu bar height
-click() { xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1; sleep 0.2; }
-field() { click "$1" "$2"; key ctrl+a; typein "$3"; }
-tabs=22 # tab bar of the page control
 
 shot 01-start
 
 # Advanced mode, then the dopant-free silicon parameters, then F5.
-click $((528 + 10)) $((tabs + 16 + 8))
-field $((120 + 20)) $((tabs + 40 + 45 + 10)) 1.17
-field $((56 + 20)) $((tabs + 40 + 69 + 10)) 4.73
-field $((168 + 20)) $((tabs + 40 + 69 + 10)) 636
-field $((168 + 20)) $((tabs + 40 + 112 + 10)) 6
-field $((576 + 20)) $((tabs + 40 + 28 + 10)) 0.33
-field $((576 + 20)) $((tabs + 40 + 91 + 10)) 0.55
+type_silicon_parameters
 shot 02-advanced-silicon
 key F5
 shot 03-intrinsic-run-chart1
