@@ -344,7 +344,7 @@ class TestFiles : public QObject {
             << QStringList{"Sb (antimony, from the second ingot, wafer 17)|39|1E16"} << b << 5
             << "";
         QTest::newRow("Japanese species names")
-            << "cp932_species.txt"
+            << "cp932_dopant_name.txt"
             << "Si"
             << "0.33" << QStringList{QString::fromUtf8("燐|45|1E16")}
             << QStringList{QString::fromUtf8("硼素|45|10000000000")} << 5 << "";
