@@ -17,6 +17,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     Panel2->setAutoFillBackground(true);
     setFixedSize(296, 129);
     setModal(false);
+    // The program ends with the main window; an About window left open must not keep it alive.
+    setAttribute(Qt::WA_QuitOnClose, false);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     // Centred on the screen when created; the Version command moves it over the main window.

@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <functional>
 #include <map>
 
@@ -304,6 +305,32 @@ class TestStartup : public QObject {
         other->ExitX1->trigger();
         QVERIFY(!other->isVisible());
         QVERIFY(other.dialogs->Boxes.empty());
+    }
+
+    // Exit ends the program also while the About window is open.
+    void exitWithAboutOpenEndsTheProgram() {
+        window->hide(); // the shared window would keep the program running
+        TestWindow main;
+        TAboutBox about;
+        main->SetAboutBox(&about);
+        main->show();
+        QTimer::singleShot(0, &*main, [&main] {
+            main->VersionA1->trigger();
+            main->ExitX1->trigger();
+        });
+        // A program that keeps running is stopped here.
+        bool keptRunning = false;
+        QTimer stop;
+        stop.setSingleShot(true);
+        connect(&stop, &QTimer::timeout, qApp, [&keptRunning] {
+            keptRunning = true;
+            QCoreApplication::quit();
+        });
+        stop.start(5000);
+        QApplication::exec();
+        QVERIFY(!keptRunning);
+        QVERIFY(!main->isVisible());
+        window->show();
     }
 };
 
