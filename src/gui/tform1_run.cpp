@@ -64,8 +64,6 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
         form_.Edit11->setText(QString::fromUtf8(texts.Majority));
         form_.Edit12->setText(QString::fromUtf8(texts.Minority));
         form_.Edit13->setText(QString::fromUtf8(texts.Type));
-        // The reading phase is over: the rows start at 1.
-        form_.ResultRow = 1;
         clock_.start();
     }
 
@@ -215,6 +213,9 @@ void TForm1::CalculateCarriers() {
     // the storage grows.
     if (const auto steps = ExpectedRows(inputs.Parameters))
         StringGrid1->Model()->Reserve(*steps);
+    // The sweep counts rows from 1 as soon as it starts reading, before a dopant cell that
+    // is no number can end it.
+    ResultRow = 1;
     RunPublisher publisher(*this);
     veltrane::CalculateCarriers(Calculation, inputs, publisher);
 }

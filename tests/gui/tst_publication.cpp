@@ -196,6 +196,8 @@ class TestPublication : public QObject {
         QVERIFY(!f.SaveS1->menuAction()->isEnabled());
         QVERIFY(f.StatusPanel(1).isEmpty());
         QCOMPARE(f.PageControl1->currentWidget(), f.TabSheet1);
+        // The rows were already counted from 1 when the cell was read.
+        QCOMPARE(f.ResultRow, 1);
     }
 };
 
