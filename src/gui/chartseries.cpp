@@ -10,7 +10,12 @@ QString FormatAxisExponent(double value) {
     const bool negative = value < 0;
     const double magnitude = std::fabs(value);
     int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-    long long hundredths = std::llround(magnitude / std::pow(10.0, exponent) * 100.0);
+    // Near the bottom of the double range the power of ten is itself subnormal or zero, so
+    // such a value is scaled up before it is divided.
+    const double mantissa = exponent < -300
+                                ? magnitude * 1e300 / std::pow(10.0, exponent + 300)
+                                : magnitude / std::pow(10.0, exponent);
+    long long hundredths = std::llround(mantissa * 100.0);
     // Rounding can carry into the next decade (9.996 -> 10.00).
     if (hundredths >= 1000) {
         hundredths = std::llround(static_cast<double>(hundredths) / 10.0);

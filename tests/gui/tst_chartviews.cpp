@@ -140,6 +140,10 @@ class TestChartViews : public QObject {
         QTest::newRow("negative") << -3e-7 << "-3E-7";
         QTest::newRow("zero") << 0.0 << "0";
         QTest::newRow("1e-250") << 1e-250 << "1E-250";
+        QTest::newRow("subnormal 1e-320") << 1e-320 << "1E-320";
+        QTest::newRow("subnormal 9.88e-324") << 9.8813129168249309e-324 << "9.88E-324";
+        QTest::newRow("smallest subnormal") << 4.9406564584124654e-324 << "4.94E-324";
+        QTest::newRow("largest double") << 1.7976931348623157e308 << "1.8E308";
     }
 
     void axisLabels() {
