@@ -8,9 +8,11 @@ void TComboBox::Configure() {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
-    // Enter in the text would re-announce the current item as a pick; a typed name is
-    // already handled keystroke by keystroke, so Enter must not run the change again.
+    // Enter, or the focus leaving the text, would re-announce a typed name that matches an
+    // item as a pick; a typed name is already handled keystroke by keystroke, so finishing
+    // the edit must not run the change again.
     QObject::disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+    QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
 }
 
 void TComboBox::SetText(const QString &text) {

@@ -221,6 +221,62 @@ class TestDopants : public QObject {
         QCOMPARE(f.DonorCount, 1);
     }
 
+    // A typed name is handled keystroke by keystroke; finishing the edit (Enter, or the
+    // focus moving on) must neither run the change again nor turn the text into the item
+    // it resembles.
+    void finishingATypedName_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("material in other case, Enter") << "ComboBox3"
+                                                       << "ge" << false;
+        QTest::newRow("material in other case, Tab") << "ComboBox3"
+                                                     << "gaas" << true;
+        QTest::newRow("material, Enter") << "ComboBox3"
+                                         << "Ge" << false;
+        QTest::newRow("material, Tab") << "ComboBox3"
+                                       << "GaAs" << true;
+        QTest::newRow("donor in other case") << "ComboBox1"
+                                             << "p" << false;
+        QTest::newRow("donor") << "ComboBox1"
+                               << "As" << true;
+        QTest::newRow("acceptor in other case") << "ComboBox2"
+                                                << "al" << true;
+        QTest::newRow("acceptor") << "ComboBox2"
+                                  << "Ga" << false;
+    }
+
+    void finishingATypedName() {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(bool, byTab);
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        PickItem(f.ComboBox3, "Si");
+        auto *combo = f.findChild<TComboBox *>(box);
+        combo->lineEdit()->setFocus();
+        TypeInto(combo, typed);
+        // What the typing itself did; the edit is then finished with one entry in each list.
+        AddDonor(f, "P", "45", "1E15");
+        f.Edit3->setText("45");
+        f.Edit4->setText("1E10");
+        f.Button2->click();
+        combo->SetText(typed);
+        f.Edit1->setText("7");
+        f.Edit3->setText("8");
+        const QStringList fields = Fields(f);
+        combo->lineEdit()->setFocus();
+        QTest::keyClick(combo->lineEdit(), byTab ? Qt::Key_Tab : Qt::Key_Return);
+        QCOMPARE(combo->Text(), typed);
+        QCOMPARE(Fields(f), fields);
+        QCOMPARE(f.DonorCount, 1);
+        QCOMPARE(f.AcceptorCount, 1);
+        QCOMPARE(f.Edit1->text(), QStringLiteral("7"));
+        QCOMPARE(f.Edit3->text(), QStringLiteral("8"));
+    }
+
     void catalogue_data() {
         QTest::addColumn<QString>("material");
         QTest::addColumn<bool>("donor");
