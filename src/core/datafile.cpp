@@ -339,6 +339,30 @@ std::string SystemError(std::string_view action, const std::string &path, int er
     return std::string(action) + " " + Quoted(path) + ": " + std::strerror(error);
 }
 
+// The path a write under `path` ends up in: the end of its chain of symbolic links (also when
+// that end does not exist yet), or `path` itself when it is no link or a link cannot be read.
+std::string FollowLinks(const std::string &path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255);
+        std::string link(size + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
+            return path;
+        link.resize(static_cast<std::size_t>(length));
+        if (link.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos)
+                link = current.substr(0, slash + 1) + link;
+        }
+        current = std::move(link);
+    }
+    throw std::runtime_error(SystemError("Cannot create", path, ELOOP));
+}
+
 } // namespace
 
 std::string ComposeDataFile(const DataFileContents &contents) {
@@ -409,18 +433,21 @@ std::string Cp932ToUtf8(std::string_view cp932) {
 }
 
 void WriteFileAtomically(const std::string &path, std::string_view bytes) {
-    const std::size_t slash = path.rfind('/');
+    // Saving over a symbolic link replaces the file it points to, as writing into the link
+    // would; the rename below would otherwise put a plain file where the link was.
+    const std::string target = FollowLinks(path);
+    const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".")
                                : slash == 0               ? std::string("/")
-                                                          : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+                                                          : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty())
         throw std::runtime_error(SystemError("Cannot write", path, EISDIR));
 
     // A new file gets the usual permissions (0666 less the umask, applied by open); one that
     // is replaced keeps its own.
     struct stat existing {};
-    const bool replacing = ::stat(path.c_str(), &existing) == 0;
+    const bool replacing = ::stat(target.c_str(), &existing) == 0;
 
     std::random_device seed;
     std::mt19937_64 random(seed());
@@ -463,7 +490,7 @@ void WriteFileAtomically(const std::string &path, std::string_view bytes) {
     fd = -1;
     if (closed != 0)
         fail(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
+    if (::rename(temp.c_str(), target.c_str()) != 0)
         fail(errno);
 
     // Make the rename itself durable; a failure here leaves a complete file either way.

@@ -55,7 +55,8 @@ ParsedDataFile ParseDataFile(std::string_view bytes);
 std::string Utf8ToCp932(std::string_view utf8);
 std::string Cp932ToUtf8(std::string_view cp932);
 
-// Writes bytes to path atomically (temporary file in the same folder, then rename).
+// Writes bytes to path atomically (temporary file in the same folder, then rename). A symbolic
+// link is followed: the file it points to is replaced, and the link stays.
 // Throws std::runtime_error naming the path and the system's reason.
 void WriteFileAtomically(const std::string &path, std::string_view bytes);
 

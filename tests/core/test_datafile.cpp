@@ -544,6 +544,59 @@ TEST_F(FileTest, WritesAndReplacesWholeFiles) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"link.txt", "out.txt"}));
 }
 
+TEST_F(FileTest, SymbolicLinkIsWrittenThroughAndKept) {
+    // Link (relative to the link's folder or absolute), the file it reaches, whether that file
+    // exists before the write.
+    struct Case {
+        fs::path Link;
+        fs::path Points;
+        fs::path Reaches;
+        bool Exists;
+    };
+    fs::create_directory(dir_ / "sub");
+    const std::vector<Case> cases{
+        {"same.txt", "real.txt", "real.txt", true},
+        {"sub/up.txt", "../real.txt", "real.txt", true},
+        {"absolute.txt", dir_ / "sub" / "deep.txt", "sub/deep.txt", true},
+        {"chain.txt", "same.txt", "real.txt", true},
+        {"dangling.txt", "sub/new.txt", "sub/new.txt", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Link.string());
+        const fs::path reached = dir_ / c.Reaches;
+        if (c.Exists) {
+            WriteFileAtomically(reached.string(), "old\r\n");
+            fs::permissions(reached, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        if (!fs::is_symlink(dir_ / c.Link))
+            fs::create_symlink(c.Points, dir_ / c.Link);
+        WriteFileAtomically((dir_ / c.Link).string(), "new " + c.Link.string());
+        EXPECT_TRUE(fs::is_symlink(dir_ / c.Link));
+        EXPECT_EQ(fs::read_symlink(dir_ / c.Link), c.Points);
+        EXPECT_EQ(ReadWholeFile(reached.string()), "new " + c.Link.string());
+        if (c.Exists) // the replaced file keeps its permissions
+            EXPECT_EQ(fs::status(reached).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"absolute.txt", "chain.txt", "dangling.txt",
+                                                   "real.txt", "same.txt", "sub"}));
+}
+
+TEST_F(FileTest, LoopOfLinksIsRefused) {
+    fs::create_symlink("b", dir_ / "a");
+    fs::create_symlink("a", dir_ / "b");
+    try {
+        WriteFileAtomically((dir_ / "a").string(), "bytes");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("symbolic links"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "a"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "b"));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(FileTest, FailedWriteLeavesNothingBehind) {
     fs::create_directory(dir_ / "sub");
     struct Case {
