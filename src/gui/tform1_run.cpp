@@ -68,7 +68,10 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
     }
 
     void Progress(double temperature, double start, double end) override {
-        const int maximum = TruncToInt(end - start);
+        // A range below 1 K truncates to a maximum of 0, which Qt draws as an endless busy
+        // animation that outlives the run; a maximum of 1 shows the same empty bar the
+        // position of 0 means.
+        const int maximum = std::max(1, TruncToInt(end - start));
         if (form_.ProgressBar1->maximum() != maximum)
             form_.ProgressBar1->setRange(0, maximum);
         form_.ProgressBar1->setValue(TruncToInt(temperature - start));

@@ -142,14 +142,16 @@ class TestPublication : public QObject {
     }
 
     void progressStartsAtTheShareOfTheEnd() {
-        // 500..1000 K starts at 50%; a range below 1 K gives a bar maximum of 0.
+        // 500..1000 K starts at 50%; a range below 1 K leaves the bar empty, not busy (a Qt
+        // range of 0..0 is an endless busy animation).
         TestWindow window;
         FillSilicon(*window);
         window->Edit5->setText("500");
         window->Edit6->setText("500.5");
         window->Edit7->setText("0.25");
         window->RunR2->trigger();
-        QCOMPARE(window->ProgressBar1->maximum(), 0);
+        QVERIFY(window->ProgressBar1->maximum() > window->ProgressBar1->minimum());
+        QCOMPARE(window->ProgressBar1->value(), 0);
         QCOMPARE(window->StringGrid1->Cell(0, 3), QStringLiteral("500.5"));
     }
 
