@@ -170,6 +170,39 @@ class TestDopants : public QObject {
         QVERIFY(!f.CheckBox3->isChecked());
     }
 
+    // A material change empties lists of any length and shrinks grown grids back.
+    void materialChangeEmptiesLongLists_data() {
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<int>("donors");
+        QTest::addColumn<int>("acceptors");
+        QTest::newRow("Si, seven donors") << "Si" << 7 << 0;
+        QTest::newRow("Original, five and six") << "Original" << 5 << 6;
+        QTest::newRow("GaAs, one acceptor") << "GaAs" << 0 << 1;
+    }
+
+    void materialChangeEmptiesLongLists() {
+        QFETCH(QString, material);
+        QFETCH(int, donors);
+        QFETCH(int, acceptors);
+        TestWindow window;
+        TForm1 &f = *window;
+        for (int i = 0; i < donors; ++i)
+            AddDonor(f, "P", "45", "1E15");
+        for (int i = 0; i < acceptors; ++i) {
+            f.Edit3->setText("45");
+            f.Edit4->setText("1E10");
+            f.Button2->click();
+        }
+        PickItem(f.ComboBox3, material);
+        QCOMPARE(f.DonorCount, 0);
+        QCOMPARE(f.AcceptorCount, 0);
+        for (const TStringGrid *grid : {f.StringGrid2, f.StringGrid3}) {
+            QCOMPARE(grid->RowCount(), 5);
+            for (int row = 1; row < 5; ++row)
+                QCOMPARE(Row(grid, row), (QStringList{"", "", ""}));
+        }
+    }
+
     // Texts that name no material: only the species item lists are emptied.
     void oddMaterialTexts_data() {
         QTest::addColumn<QString>("typed");
