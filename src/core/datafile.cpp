@@ -449,6 +449,9 @@ void WriteFileAtomically(const std::string &path, std::string_view bytes) {
     struct stat existing {};
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
 
+    // The temporary name carries the start of the file's name, no more: a name near the file
+    // system's limit of 255 bytes must not fail only because its temporary twin is longer.
+    const std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 128));
     std::random_device seed;
     std::mt19937_64 random(seed());
     std::string temp;
@@ -457,7 +460,7 @@ void WriteFileAtomically(const std::string &path, std::string_view bytes) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        temp = folder + "/." + name + suffix;
+        temp = folder + "/." + stem + suffix;
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100))
             throw std::runtime_error(SystemError("Cannot create", path, errno));

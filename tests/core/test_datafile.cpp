@@ -544,6 +544,23 @@ TEST_F(FileTest, WritesAndReplacesWholeFiles) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"link.txt", "out.txt"}));
 }
 
+TEST_F(FileTest, NamesUpToTheFileSystemLimitCanBeWritten) {
+    // 255 bytes is the longest name; a Japanese name of 85 characters takes as many in UTF-8.
+    std::string japanese;
+    for (int i = 0; i < 85; ++i)
+        japanese += "\u6a5f"; // three bytes each
+    for (const std::string &name :
+         {std::string(255, 'a'), std::string(240, 'b') + ".txt", japanese}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = (dir_ / name).string();
+        WriteFileAtomically(path, "first");
+        WriteFileAtomically(path, "second");
+        EXPECT_EQ(ReadWholeFile(path), "second");
+        EXPECT_EQ(Entries(), std::vector<std::string>{name});
+        fs::remove(path);
+    }
+}
+
 TEST_F(FileTest, SymbolicLinkIsWrittenThroughAndKept) {
     // Link (relative to the link's folder or absolute), the file it reaches, whether that file
     // exists before the write.
@@ -574,9 +591,10 @@ TEST_F(FileTest, SymbolicLinkIsWrittenThroughAndKept) {
         EXPECT_TRUE(fs::is_symlink(dir_ / c.Link));
         EXPECT_EQ(fs::read_symlink(dir_ / c.Link), c.Points);
         EXPECT_EQ(ReadWholeFile(reached.string()), "new " + c.Link.string());
-        if (c.Exists) // the replaced file keeps its permissions
+        if (c.Exists) { // the replaced file keeps its permissions
             EXPECT_EQ(fs::status(reached).permissions() & fs::perms::all,
                       fs::perms::owner_read | fs::perms::owner_write);
+        }
     }
     EXPECT_EQ(Entries(), (std::vector<std::string>{"absolute.txt", "chain.txt", "dangling.txt",
                                                    "real.txt", "same.txt", "sub"}));
