@@ -205,6 +205,11 @@ class Cp932Writer {
 
     // Appends label and value and the line end; `field` names the value in messages.
     void Line(std::string_view label, std::string_view value, std::string_view field) {
+        // A pasted line break would split the value over two lines, and every later line would
+        // be read as the wrong field; readers that end lines at a lone CR are no kinder.
+        if (value.find_first_of("\r\n") != std::string_view::npos)
+            throw EncodingError("Cannot write the " + std::string(field) +
+                                " text: it holds a line break");
         Text(label, "fixed");
         Text(value, field);
         out_.append("\r\n");

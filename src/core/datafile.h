@@ -11,7 +11,8 @@
 
 namespace veltrane {
 
-// A text could not be written in CP932; nothing is written. Message names the field.
+// A text cannot be written: CP932 has no code for it, or it holds a line break. Nothing is
+// written; the message names the field.
 class EncodingError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -38,7 +39,8 @@ struct DataFileContents {
     std::size_t TableLines = 19;
 };
 
-// Exact bytes of the file. Throws EncodingError when a text cannot be held by CP932.
+// Exact bytes of the file. Throws EncodingError when a text cannot be held by CP932 or holds
+// a line break (CR or LF).
 std::string ComposeDataFile(const DataFileContents &contents);
 
 // What the reader yields (UTF-8 texts).

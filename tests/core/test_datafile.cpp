@@ -259,6 +259,21 @@ TEST_P(ComposeRefusesTest, NamesTheFieldAndProducesNothing) {
         }
         EXPECT_EQ(out, "untouched");
     }
+    // A line break, pasted with a value, would shift every later line of the file.
+    for (const char *text : {"1E16\r\n", "a\nb", "\r", "B\r"}) {
+        DataFileContents bad = contents;
+        GetParam().Apply(bad, text);
+        std::string out = "untouched";
+        try {
+            out = ComposeDataFile(bad);
+            ADD_FAILURE() << "no EncodingError for a line break in " << GetParam().Field;
+        } catch (const EncodingError &error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot write the " +
+                                                     std::string(GetParam().Field) +
+                                                     " text: it holds a line break");
+        }
+        EXPECT_EQ(out, "untouched");
+    }
 }
 
 void SetMaterial(DataFileContents &c, const std::string &text) {

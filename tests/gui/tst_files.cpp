@@ -290,6 +290,9 @@ class TestFiles : public QObject {
             << "Edit6" << QString::fromUtf8("1000😀") << "End temperature";
         QTest::newRow("donor species")
             << "StringGrid2" << QString::fromUtf8("인") << "Donor 1 species";
+        // A line edit takes a pasted line break; the file must not.
+        QTest::newRow("pasted line break")
+            << "Edit7" << QStringLiteral("10\n20") << "Step temperature";
     }
 
     void textCp932CannotHoldIsRefused() {
@@ -754,16 +757,15 @@ class TestFiles : public QObject {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("descriptions");
         QTest::addColumn<QList<QStringList>>("patterns");
-        QTest::newRow("data file") << "*.txt|*.txt" << QStringList{"*.txt"}
-                                   << QList<QStringList>{{"*.txt"}};
+        QTest::newRow("data file")
+            << "*.txt|*.txt" << QStringList{"*.txt"} << QList<QStringList>{{"*.txt"}};
         QTest::newRow("pictures")
             << "All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf"
                "|JPEG image file(*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp"
             << QStringList{"All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)",
                            "JPEG image file(*.jpg)", "Bitmap (*.bmp)"}
-            << QList<QStringList>{{"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"},
-                                  {"*.jpg"},
-                                  {"*.bmp"}};
+            << QList<QStringList>{
+                   {"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"}, {"*.jpg"}, {"*.bmp"}};
     }
 
     void qtFilterPatterns() {
