@@ -237,43 +237,36 @@ class ComposeRefusesTest : public testing::TestWithParam<UnwritableCase> {};
 TEST_P(ComposeRefusesTest, NamesTheFieldAndProducesNothing) {
     DataFileContents contents = Sample();
     contents.Inputs.Donors.push_back({"As", "54", "1E15"});
-    for (const char *text : {"\u20ac", "1E16\u20ac", "\xFF", "abc\xE3\x81"}) {
+    const std::string field = GetParam().Field;
+    // The refusal's message, or "" (and a failure) when the text was written.
+    auto refusal = [&](const char *text) {
         DataFileContents bad = contents;
         GetParam().Apply(bad, text);
         std::string out = "untouched";
+        std::string message;
         try {
             out = ComposeDataFile(bad);
-            ADD_FAILURE() << "no EncodingError for " << GetParam().Field;
+            ADD_FAILURE() << "no EncodingError for " << field;
         } catch (const EncodingError &error) {
-            const std::string message = error.what();
-            EXPECT_EQ(message.rfind("Cannot write the " + std::string(GetParam().Field) +
-                                        " text in Shift-JIS (CP932): ",
-                                    0),
-                      0u)
-                << message;
-            if (std::string_view(text).find("\u20ac") != std::string_view::npos)
-                EXPECT_NE(message.find("\"\u20ac\" has no Shift-JIS code"), std::string::npos)
-                    << message;
-            else
-                EXPECT_NE(message.find("not valid UTF-8"), std::string::npos) << message;
+            message = error.what();
         }
         EXPECT_EQ(out, "untouched");
+        return message;
+    };
+    for (const char *text : {"\u20ac", "1E16\u20ac", "\xFF", "abc\xE3\x81"}) {
+        const std::string message = refusal(text);
+        EXPECT_EQ(message.rfind("Cannot write the " + field + " text in Shift-JIS (CP932): ", 0),
+                  0u)
+            << message;
+        if (std::string_view(text).find("\u20ac") != std::string_view::npos)
+            EXPECT_NE(message.find("\"\u20ac\" has no Shift-JIS code"), std::string::npos)
+                << message;
+        else
+            EXPECT_NE(message.find("not valid UTF-8"), std::string::npos) << message;
     }
     // A line break, pasted with a value, would shift every later line of the file.
-    for (const char *text : {"1E16\r\n", "a\nb", "\r", "B\r"}) {
-        DataFileContents bad = contents;
-        GetParam().Apply(bad, text);
-        std::string out = "untouched";
-        try {
-            out = ComposeDataFile(bad);
-            ADD_FAILURE() << "no EncodingError for a line break in " << GetParam().Field;
-        } catch (const EncodingError &error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot write the " +
-                                                     std::string(GetParam().Field) +
-                                                     " text: it holds a line break");
-        }
-        EXPECT_EQ(out, "untouched");
-    }
+    for (const char *text : {"1E16\r\n", "a\nb", "\r", "B\r"})
+        EXPECT_EQ(refusal(text), "Cannot write the " + field + " text: it holds a line break");
 }
 
 void SetMaterial(DataFileContents &c, const std::string &text) {
