@@ -15,6 +15,13 @@ void AddDonor(TForm1 &f, const QString &species, const QString &energy, const QS
     QTest::mouseClick(f.Button1, Qt::LeftButton);
 }
 
+// With whatever species the acceptor box shows.
+void AddAcceptor(TForm1 &f, const QString &energy, const QString &density) {
+    f.Edit3->setText(energy);
+    f.Edit4->setText(density);
+    f.Button2->click();
+}
+
 QStringList Fields(const TForm1 &f) {
     return {f.Edit8->text(),  f.Edit9->text(),  f.Edit10->text(),
             f.Edit14->text(), f.Edit15->text(), f.Edit16->text()};
@@ -147,9 +154,7 @@ class TestDopants : public QObject {
         TForm1 &f = *window;
         AddDonor(f, "Sb", "39", "1E16");
         AddDonor(f, "P", "45", "1E15");
-        f.Edit3->setText("45");
-        f.Edit4->setText("1E10");
-        f.Button2->click();
+        AddAcceptor(f, "45", "1E10");
         f.ComboBox1->SetText("Sb");
         f.Edit1->setText("39");
         PickItem(f.ComboBox3, material);
@@ -188,11 +193,8 @@ class TestDopants : public QObject {
         TForm1 &f = *window;
         for (int i = 0; i < donors; ++i)
             AddDonor(f, "P", "45", "1E15");
-        for (int i = 0; i < acceptors; ++i) {
-            f.Edit3->setText("45");
-            f.Edit4->setText("1E10");
-            f.Button2->click();
-        }
+        for (int i = 0; i < acceptors; ++i)
+            AddAcceptor(f, "45", "1E10");
         PickItem(f.ComboBox3, material);
         QCOMPARE(f.DonorCount, 0);
         QCOMPARE(f.AcceptorCount, 0);
@@ -293,9 +295,7 @@ class TestDopants : public QObject {
         TypeInto(combo, typed);
         // What the typing itself did; the edit is then finished with one entry in each list.
         AddDonor(f, "P", "45", "1E15");
-        f.Edit3->setText("45");
-        f.Edit4->setText("1E10");
-        f.Button2->click();
+        AddAcceptor(f, "45", "1E10");
         combo->SetText(typed);
         f.Edit1->setText("7");
         f.Edit3->setText("8");
