@@ -54,12 +54,11 @@ RunInputs Sweep200kManySpecies() {
 void RunSweep(benchmark::State &loop, const RunInputs &inputs, bool reference) {
     std::size_t rows = 0;
     for (auto _ : loop) {
-        CalculationState state;
         AccumulatingPublisher publisher;
         if (reference) {
-            CalculateCarriersReference(state, inputs, publisher);
+            CalculateCarriersReference(inputs, publisher);
         } else {
-            CalculateCarriers(state, inputs, publisher);
+            CalculateCarriers(inputs, publisher);
         }
         benchmark::DoNotOptimize(publisher.Sum);
         rows = publisher.Rows;

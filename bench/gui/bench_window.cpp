@@ -66,9 +66,8 @@ void BM_Window100k(benchmark::State &state) {
 
         state.PauseTiming();
         NullPublisher sink;
-        veltrane::CalculationState calc;
         clock.restart();
-        veltrane::CalculateCarriers(calc, ExampleWith("1000", "0.0099"), sink);
+        veltrane::CalculateCarriers(ExampleWith("1000", "0.0099"), sink);
         core += static_cast<double>(clock.nsecsElapsed());
         benchmark::DoNotOptimize(sink.Sink);
         state.ResumeTiming();

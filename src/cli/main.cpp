@@ -163,9 +163,8 @@ void WriteStdout(std::string_view bytes) {
 std::string Produce(const std::string &material, const veltrane::RunInputs &inputs, bool csv) {
     Check(veltrane::CheckParameters(inputs.Parameters));
     Check(veltrane::CheckTemperatureCount(inputs.Parameters));
-    veltrane::CalculationState state;
     Collector collector;
-    veltrane::CalculateCarriers(state, inputs, collector);
+    veltrane::CalculateCarriers(inputs, collector);
     if (csv)
         return Csv(collector.Records());
 

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "numtext.h"
+#include "sweep.h"
 
 namespace veltrane {
 
@@ -40,8 +36,6 @@ void ReadRunInputs(CalculationState &state, const RunInputs &inputs) {
     // The order matters: the first text that is not a number is the one reported.
     state.ElectronDosMass = ParseNumber(p.ElectronMass) * C::ElectronRestMass;
     state.HoleDosMass = ParseNumber(p.HoleMass) * C::ElectronRestMass;
-    state.BandGap = 0;
-    state.SearchFloor = 0;
     state.GapAtZero = ParseNumber(p.GapAtZero) * C::ElementaryCharge;
     state.VarshniAlpha = ParseNumber(p.Alpha) * 0.0001;
     state.VarshniBeta = ParseNumber(p.Beta);
@@ -101,9 +95,8 @@ namespace {
 
 using C = PhysicalConstants;
 
-// The per-temperature fields of the state. The reference sweep works on the state itself; the
-// fast sweep gives every worker a private copy. Both go through the same functions below, so
-// every value is computed by the very same operations.
+// What one temperature works on. The fast sweep and the reference go through the same
+// functions below, so every value is computed by the very same operations.
 struct TemperatureWork {
     double Temperature = 0;
     double ConductionDos = 0;
@@ -119,35 +112,13 @@ struct TemperatureWork {
     double SearchLow = 0;
     double SearchHigh = 0;
     int SearchSteps = 0;
-
-    explicit TemperatureWork(const CalculationState &s)
-        : Temperature(s.Temperature), ConductionDos(s.ConductionDos), ValenceDos(s.ValenceDos),
-          BandGap(s.BandGap), FermiLevel(s.FermiLevel), ElectronDensity(s.ElectronDensity),
-          HoleDensity(s.HoleDensity), IonisedDonors(s.IonisedDonors),
-          IonisedAcceptors(s.IonisedAcceptors), NegativeCharge(s.NegativeCharge),
-          PositiveCharge(s.PositiveCharge), SearchLow(s.SearchLow), SearchHigh(s.SearchHigh),
-          SearchSteps(s.SearchSteps) {}
-
-    void StoreInto(CalculationState &s) const {
-        s.Temperature = Temperature;
-        s.ConductionDos = ConductionDos;
-        s.ValenceDos = ValenceDos;
-        s.BandGap = BandGap;
-        s.FermiLevel = FermiLevel;
-        s.ElectronDensity = ElectronDensity;
-        s.HoleDensity = HoleDensity;
-        s.IonisedDonors = IonisedDonors;
-        s.IonisedAcceptors = IonisedAcceptors;
-        s.NegativeCharge = NegativeCharge;
-        s.PositiveCharge = PositiveCharge;
-        s.SearchLow = SearchLow;
-        s.SearchHigh = SearchHigh;
-        s.SearchSteps = SearchSteps;
-    }
 };
 
+// The search starts from the top of the valence band.
+constexpr double SearchFloor = 0;
+
 // Nc, Nv and Eg(T) for w.Temperature.
-template <class Work> void ComputeBands(const CalculationState &run, Work &w) {
+void ComputeBands(const CalculationState &run, TemperatureWork &w) {
     const double t = w.Temperature;
     w.ConductionDos = std::pow((2 * C::Pi * run.ElectronDosMass * C::BoltzmannConstant * t) /
                                    (C::PlanckConstant * C::PlanckConstant),
@@ -165,7 +136,7 @@ template <class Work> void ComputeBands(const CalculationState &run, Work &w) {
 // the middle while computing everything else with the very same operations.
 
 // The midpoint and the free-carrier densities (m^-3) at it.
-template <class Work> void EvaluateMidpoint(Work &w) {
+void EvaluateMidpoint(TemperatureWork &w) {
     const double t = w.Temperature;
     w.FermiLevel = (w.SearchHigh + w.SearchLow) * 0.5;
     w.IonisedDonors = 0;
@@ -176,7 +147,7 @@ template <class Work> void EvaluateMidpoint(Work &w) {
 }
 
 // The ionised dopant densities and the two charges at the midpoint.
-template <class Work> void EvaluateCharges(const CalculationState &run, Work &w) {
+void EvaluateCharges(const CalculationState &run, TemperatureWork &w) {
     const double t = w.Temperature;
     // The occupancy exponentials need the extended range: at a few kelvins their arguments
     // run into the thousands. An overflow to +inf gives the exact limits 1 and 0.
@@ -213,7 +184,7 @@ Balance CompareCharges(double negative, double positive) {
 
 // Moves one end of the interval; returns whether the interval changed (bit for bit). A pass
 // that changes nothing is repeated identically by every later pass.
-template <class Work> bool MoveInterval(Work &w, Balance balance) {
+bool MoveInterval(TemperatureWork &w, Balance balance) {
     const double lowBefore = w.SearchLow;
     const double highBefore = w.SearchHigh;
     if (balance == Balance::Negative) {
@@ -226,7 +197,7 @@ template <class Work> bool MoveInterval(Work &w, Balance balance) {
            std::bit_cast<std::uint64_t>(w.SearchHigh) != std::bit_cast<std::uint64_t>(highBefore);
 }
 
-template <class Work> bool SearchPass(const CalculationState &run, Work &w) {
+bool SearchPass(const CalculationState &run, TemperatureWork &w) {
     EvaluateMidpoint(w);
     EvaluateCharges(run, w);
     return MoveInterval(w, CompareCharges(w.NegativeCharge, w.PositiveCharge));
@@ -349,25 +320,25 @@ class ChargeBracket {
 
 constexpr int SearchPasses = 101;
 
-template <class Work> bool SearchFinished(const Work &w) {
+bool SearchFinished(const TemperatureWork &w) {
     return w.SearchSteps >= SearchPasses && std::fabs(w.SearchHigh - w.SearchLow) < 1e8;
 }
 
-template <class Work> void StartSearch(const CalculationState &run, Work &w) {
+void StartSearch(TemperatureWork &w) {
     w.SearchHigh = w.BandGap;
-    w.SearchLow = run.SearchFloor;
+    w.SearchLow = SearchFloor;
     w.SearchSteps = 0;
 }
 
 // Carrier densities from the final Fermi level, in cm^-3.
-template <class Work> void FinishDoped(Work &w) {
+void FinishDoped(TemperatureWork &w) {
     const double t = w.Temperature;
     w.ElectronDensity = std::exp((w.FermiLevel - w.BandGap) / (C::BoltzmannConstant * t)) *
                         w.ConductionDos * 0.000001;
     w.HoleDensity = std::exp(-w.FermiLevel / (C::BoltzmannConstant * t)) * w.ValenceDos * 0.000001;
 }
 
-template <class Work> void ComputeIntrinsic(Work &w) {
+void ComputeIntrinsic(TemperatureWork &w) {
     const double t = w.Temperature;
     const double ni = std::pow(w.ConductionDos * w.ValenceDos, 0.5);
     w.ElectronDensity = std::exp(-w.BandGap / (2 * C::BoltzmannConstant * t)) * ni * 0.000001;
@@ -375,7 +346,7 @@ template <class Work> void ComputeIntrinsic(Work &w) {
                    w.BandGap * 0.5;
 }
 
-template <class Work> ResultRecord MakeRecord(const Work &w, SampleType type) {
+ResultRecord MakeRecord(const TemperatureWork &w, SampleType type) {
     return {w.Temperature, w.ElectronDensity,
             type == SampleType::Intrinsic ? w.ElectronDensity : w.HoleDensity,
             w.FermiLevel / C::ElementaryCharge, w.BandGap / C::ElementaryCharge};
@@ -383,32 +354,27 @@ template <class Work> ResultRecord MakeRecord(const Work &w, SampleType type) {
 
 // The fast computation of one temperature. The search stops at the first pass that leaves the
 // interval unchanged: every later pass would evaluate the same midpoint with the same outcome,
-// so the last midpoint, and every other field, is what the full loop ends with. Passes whose
-// comparison the bracket settles skip the extended exponentials; they leave the ionised and
-// charge fields stale, so `exact` turns the bracket off where those fields must be kept.
+// so the last midpoint is what the full loop ends with. Passes whose comparison the bracket
+// settles skip the extended exponentials and leave the ionised and charge fields stale, which
+// no record reads.
 ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &bracket, SampleType type,
-                         TemperatureWork &w, bool exact) {
+                         double temperature) {
+    TemperatureWork w;
+    w.Temperature = temperature;
     ComputeBands(run, w);
     if (type == SampleType::Intrinsic) {
         ComputeIntrinsic(w);
         return MakeRecord(w, type);
     }
-    StartSearch(run, w);
+    StartSearch(w);
     for (;;) {
         EvaluateMidpoint(w);
-        std::optional<Balance> balance;
-        if (!exact) {
-            balance = bracket.Decide(w);
-        }
+        std::optional<Balance> balance = bracket.Decide(w);
         if (!balance) {
             EvaluateCharges(run, w);
             balance = CompareCharges(w.NegativeCharge, w.PositiveCharge);
         }
-        if (!MoveInterval(w, *balance)) {
-            w.SearchSteps = std::max(w.SearchSteps, SearchPasses);
-            break;
-        }
-        if (SearchFinished(w)) {
+        if (!MoveInterval(w, *balance) || SearchFinished(w)) {
             break;
         }
     }
@@ -417,206 +383,66 @@ ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &brack
 }
 
 // Reading, the step bound and the type decision, shared by both sweeps.
-void PrepareRun(CalculationState &state, const RunInputs &inputs) {
+SampleType PrepareRun(CalculationState &state, const RunInputs &inputs) {
     ReadRunInputs(state, inputs);
     if (!CountTemperatures(state.StartTemperature, state.EndTemperature, state.StepTemperature)) {
         throw TooManyStepsError();
     }
-    state.Type = DecideType(state);
+    return DecideType(state);
 }
 
-// Temperatures by repeated addition, and the running sum that ended the loop.
-std::vector<double> SweepTemperatures(const CalculationState &state, double &exitValue) {
+// Temperatures by repeated addition.
+std::vector<double> SweepTemperatures(const CalculationState &state) {
     std::vector<double> temperatures;
     double t = state.StartTemperature;
     while (t <= state.EndTemperature) {
         temperatures.push_back(t);
         t = t + state.StepTemperature;
     }
-    exitValue = t;
     return temperatures;
 }
 
-constexpr std::size_t BlockSize = 2048;
-
-// Computes blocks of temperatures on worker threads while the calling thread publishes the
-// finished blocks in sweep order. Workers stay at most `Window` blocks ahead of publication,
-// which bounds the memory whatever the sweep length.
-class ParallelSweep {
-  public:
-    ParallelSweep(const CalculationState &run, SampleType type,
-                  const std::vector<double> &temperatures, unsigned threads)
-        : Run(run), Bracket(run), Type(type), Temperatures(temperatures),
-          BlockCount((temperatures.size() + BlockSize - 1) / BlockSize),
-          Window(4 * static_cast<std::size_t>(threads)), Slots(Window), Last(run) {
-        for (Slot &slot : Slots) {
-            slot.Records.resize(BlockSize);
-        }
-        try {
-            for (unsigned i = 0; i < threads; ++i) {
-                Workers.emplace_back([this] { WorkerLoop(); });
-            }
-        } catch (const std::system_error &) {
-            if (Workers.empty()) {
-                throw; // nobody to compute: the caller sweeps on its own thread
-            }
-        }
-    }
-
-    ~ParallelSweep() {
-        {
-            std::lock_guard lock(Mutex);
-            Stopping = true;
-        }
-        WorkerWake.notify_all();
-        for (std::thread &worker : Workers) {
-            worker.join();
-        }
-    }
-
-    ParallelSweep(const ParallelSweep &) = delete;
-    ParallelSweep &operator=(const ParallelSweep &) = delete;
-
-    // Publishes every temperature; returns the working fields of the last one.
-    TemperatureWork Publish(SweepPublisher &publisher) {
-        for (std::size_t block = 0; block < BlockCount; ++block) {
-            Slot &slot = Slots[block % Window];
-            {
-                std::unique_lock lock(Mutex);
-                PublisherWake.wait(lock, [&] { return slot.Done == block + 1; });
-            }
-            const std::size_t first = block * BlockSize;
-            const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
-            for (std::size_t i = 0; i < count; ++i) {
-                publisher.Progress(Temperatures[first + i], Run.StartTemperature,
-                                   Run.EndTemperature);
-                publisher.Row(slot.Records[i]);
-            }
-            {
-                std::lock_guard lock(Mutex);
-                Published = block + 1;
-            }
-            WorkerWake.notify_all();
-        }
-        return Last;
-    }
-
-  private:
-    struct Slot {
-        std::vector<ResultRecord> Records;
-        std::size_t Done = 0; // 1 + index of the block whose records the slot holds
-    };
-
-    void WorkerLoop() {
-        TemperatureWork work(Run); // fields the path never writes keep their values
-        for (;;) {
-            std::size_t block = 0;
-            {
-                std::unique_lock lock(Mutex);
-                WorkerWake.wait(lock, [&] {
-                    return Stopping || NextBlock >= BlockCount || NextBlock < Published + Window;
-                });
-                if (Stopping || NextBlock >= BlockCount) {
-                    return;
-                }
-                block = NextBlock++;
-            }
-            Slot &slot = Slots[block % Window];
-            const std::size_t first = block * BlockSize;
-            const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
-            for (std::size_t i = 0; i < count; ++i) {
-                work.Temperature = Temperatures[first + i];
-                const bool last = first + i + 1 == Temperatures.size();
-                slot.Records[i] = ComputeFast(Run, Bracket, Type, work, last);
-            }
-            {
-                std::lock_guard lock(Mutex);
-                slot.Done = block + 1;
-                if (block + 1 == BlockCount) {
-                    Last = work;
-                }
-            }
-            PublisherWake.notify_one();
-        }
-    }
-
-    const CalculationState &Run;
-    const ChargeBracket Bracket;
-    const SampleType Type;
-    const std::vector<double> &Temperatures;
-    const std::size_t BlockCount;
-    const std::size_t Window;
-    std::vector<Slot> Slots;
-    TemperatureWork Last;
-    std::mutex Mutex;
-    std::condition_variable WorkerWake;
-    std::condition_variable PublisherWake;
-    std::size_t NextBlock = 0;
-    std::size_t Published = 0;
-    bool Stopping = false;
-    std::vector<std::thread> Workers;
-};
-
 } // namespace
 
-void CalculateCarriersReference(CalculationState &state, const RunInputs &inputs,
-                                SweepPublisher &publisher) {
-    PrepareRun(state, inputs);
-    publisher.Classification(state.Type);
-    state.Temperature = state.StartTemperature;
-    while (state.Temperature <= state.EndTemperature) {
-        publisher.Progress(state.Temperature, state.StartTemperature, state.EndTemperature);
-        ComputeBands(state, state);
-        if (state.Type == SampleType::Intrinsic) {
-            ComputeIntrinsic(state);
+void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publisher) {
+    CalculationState run;
+    const SampleType type = PrepareRun(run, inputs);
+    publisher.Classification(type);
+    TemperatureWork w;
+    w.Temperature = run.StartTemperature;
+    while (w.Temperature <= run.EndTemperature) {
+        publisher.Progress(w.Temperature, run.StartTemperature, run.EndTemperature);
+        ComputeBands(run, w);
+        if (type == SampleType::Intrinsic) {
+            ComputeIntrinsic(w);
         } else {
-            StartSearch(state, state);
+            StartSearch(w);
             for (;;) {
-                const bool changed = SearchPass(state, state);
+                const bool changed = SearchPass(run, w);
                 // Past the 101st pass a pass that changes nothing would repeat for ever (only
                 // absurd inputs keep the interval 1e8 J wide); its midpoint is the result.
-                if (SearchFinished(state) || (!changed && state.SearchSteps >= SearchPasses)) {
+                if (SearchFinished(w) || (!changed && w.SearchSteps >= SearchPasses)) {
                     break;
                 }
             }
-            FinishDoped(state);
+            FinishDoped(w);
         }
-        publisher.Row(MakeRecord(state, state.Type));
-        state.Temperature = state.Temperature + state.StepTemperature;
+        publisher.Row(MakeRecord(w, type));
+        w.Temperature = w.Temperature + run.StepTemperature;
     }
     publisher.Completion();
 }
 
-void CalculateCarriers(CalculationState &state, const RunInputs &inputs,
-                       SweepPublisher &publisher) {
-    PrepareRun(state, inputs);
-    publisher.Classification(state.Type);
-    double exitValue = 0;
-    const std::vector<double> temperatures = SweepTemperatures(state, exitValue);
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    std::optional<ParallelSweep> sweep;
-    // Short sweeps are over before threads would pay for themselves.
-    if (threads > 1 && temperatures.size() > BlockSize) {
-        try {
-            sweep.emplace(state, state.Type, temperatures, threads);
-        } catch (const std::system_error &) {
-            // no thread to be had: sweep on this one
-        }
-    }
-    TemperatureWork last(state);
-    if (sweep) {
-        last = sweep->Publish(publisher);
-    } else {
-        const ChargeBracket bracket(state);
-        for (std::size_t i = 0; i < temperatures.size(); ++i) {
-            publisher.Progress(temperatures[i], state.StartTemperature, state.EndTemperature);
-            last.Temperature = temperatures[i];
-            const bool exact = i + 1 == temperatures.size();
-            publisher.Row(ComputeFast(state, bracket, state.Type, last, exact));
-        }
-    }
-    last.StoreInto(state);
-    state.Temperature = exitValue;
+void CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher) {
+    CalculationState run;
+    const SampleType type = PrepareRun(run, inputs);
+    publisher.Classification(type);
+    const std::vector<double> temperatures = SweepTemperatures(run);
+    const ChargeBracket bracket(run);
+    PublishSweep(
+        temperatures, run.StartTemperature, run.EndTemperature,
+        [&](double temperature) { return ComputeFast(run, bracket, type, temperature); },
+        publisher);
     publisher.Completion();
 }
 

@@ -59,6 +59,9 @@ struct ResultRecord {
     double BandGap;
 };
 
+// Every run starts the results table with 20 rows (header + 19 lines); data files show the 19.
+inline constexpr int InitialResultRows = 20;
+
 // The five cell texts of a results row (general, scientific x2, fixed x2).
 struct RowTexts {
     std::string Cells[5];
@@ -85,39 +88,24 @@ struct PhysicalConstants {
     static constexpr double ElementaryCharge = 1.60218e-19;  // C
 };
 
-// The SI-unit state of a run; lives in the window (or the CLI) between runs.
+// The inputs of a run in SI units, as the reading phase leaves them. A run keeps everything
+// else it computes to itself: its published records are its only output.
 struct CalculationState {
-    double AcceptorTotal = 0;
-    double DonorTotal = 0;
-    double IonisedDonors = 0;
-    double IonisedAcceptors = 0;
-    double ValleyCount = 0;
+    double ElectronDosMass = 0;
+    double HoleDosMass = 0;
+    double GapAtZero = 0;
     double VarshniAlpha = 0;
     double VarshniBeta = 0;
+    double ValleyCount = 0;
+    std::vector<double> DonorEnergy;
     std::vector<double> DonorDensity;
-    double ConductionDos = 0;
+    double DonorTotal = 0;
+    std::vector<double> AcceptorEnergy;
     std::vector<double> AcceptorDensity;
-    double ValenceDos = 0;
+    double AcceptorTotal = 0;
     double StartTemperature = 0;
     double EndTemperature = 0;
     double StepTemperature = 0;
-    double NegativeCharge = 0;
-    double PositiveCharge = 0;
-    double ElectronDensity = 0;
-    double HoleDensity = 0;
-    double ElectronDosMass = 0;
-    double HoleDosMass = 0;
-    double FermiLevel = 0;
-    std::vector<double> AcceptorEnergy;
-    std::vector<double> DonorEnergy;
-    double GapAtZero = 0;
-    double BandGap = 0;
-    double SearchFloor = 0;
-    double Temperature = 0;
-    double SearchLow = 0;
-    double SearchHigh = 0;
-    int SearchSteps = 0;
-    SampleType Type = SampleType::Intrinsic;
 };
 
 // Reading phase: converts the inputs into SI units in the documented order; a text that is
@@ -130,17 +118,14 @@ SampleType DecideType(const CalculationState &state);
 // Reads the inputs, decides the type and sweeps, publishing every step. Temperatures are
 // computed in parallel where that pays; publication is always in sweep order. A sweep that would
 // make more than MaxTemperatureSteps temperatures (or never end) throws TooManyStepsError after
-// the reading phase and before anything is published. Afterwards the state holds what the
-// reference leaves: the per-temperature fields of the last temperature, Temperature the running
-// sum that ended the loop, SearchSteps the reference's pass count.
-void CalculateCarriers(CalculationState &state, const RunInputs &inputs, SweepPublisher &publisher);
+// the reading phase and before anything is published.
+void CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher);
 
 // The plain single-threaded 101-pass loop, kept as the reference the fast sweep must match
 // bit for bit (tests and benchmarks). One safeguard: past the 101st
 // pass, a pass that leaves the interval unchanged ends the search, since only inputs that keep
 // the interval 1e8 J wide (a band gap of about 1e27 eV) would otherwise loop for ever.
-void CalculateCarriersReference(CalculationState &state, const RunInputs &inputs,
-                                SweepPublisher &publisher);
+void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publisher);
 
 // Number of temperatures the repeated addition produces, or nullopt once it passes `limit`
 // or an addition fails to raise the temperature.

@@ -220,5 +220,5 @@ void TForm1::CalculateCarriers() {
     // is no number can end it.
     ResultRow = 1;
     RunPublisher publisher(*this);
-    veltrane::CalculateCarriers(Calculation, inputs, publisher);
+    veltrane::CalculateCarriers(inputs, publisher);
 }

@@ -87,12 +87,11 @@ void ExpectPublicationOrder(const RecordingPublisher &p, double start, double en
 TEST(ExampleRunTest, DefaultExampleIsNTypeWithDocumentedRows) {
     for (const bool reference : {false, true}) {
         SCOPED_TRACE(reference ? "reference" : "fast");
-        CalculationState state;
         RecordingPublisher publisher;
         if (reference) {
-            CalculateCarriersReference(state, ExampleInputs(), publisher);
+            CalculateCarriersReference(ExampleInputs(), publisher);
         } else {
-            CalculateCarriers(state, ExampleInputs(), publisher);
+            CalculateCarriers(ExampleInputs(), publisher);
         }
         ASSERT_EQ(publisher.Types, std::vector<SampleType>{SampleType::NType});
         ASSERT_EQ(publisher.Rows.size(), 100u);
@@ -111,9 +110,8 @@ TEST(ExampleRunTest, DefaultExampleIsNTypeWithDocumentedRows) {
 }
 
 TEST(ExampleRunTest, UndopedSiliconTakesTheIntrinsicPath) {
-    CalculationState state;
     RecordingPublisher publisher;
-    CalculateCarriers(state, Silicon("10", "1000", "10"), publisher);
+    CalculateCarriers(Silicon("10", "1000", "10"), publisher);
     ASSERT_EQ(publisher.Types, std::vector<SampleType>{SampleType::Intrinsic});
     const ResultRecord *at300 = publisher.RowAt(300);
     ASSERT_NE(at300, nullptr);
@@ -165,7 +163,7 @@ TEST_P(DecideTypeTest, ComparesTotalsExactly) {
     ReadRunInputs(state, inputs);
     EXPECT_EQ(DecideType(state), GetParam().Expected);
     RecordingPublisher publisher;
-    CalculateCarriers(state, inputs, publisher);
+    CalculateCarriers(inputs, publisher);
     EXPECT_EQ(publisher.Types, std::vector<SampleType>{GetParam().Expected});
 }
 
@@ -191,11 +189,10 @@ TEST(DecideTypeTest, EqualTotalsIgnoreTheDopantLevels) {
     RunInputs compensated = Silicon("10", "1000", "10");
     compensated.Donors.push_back({"Sb", "39", "1E16"});
     compensated.Acceptors.push_back({"B", "45", "1E16"});
-    CalculationState state;
     RecordingPublisher doped;
     RecordingPublisher undoped;
-    CalculateCarriers(state, compensated, doped);
-    CalculateCarriers(state, Silicon("10", "1000", "10"), undoped);
+    CalculateCarriers(compensated, doped);
+    CalculateCarriers(Silicon("10", "1000", "10"), undoped);
     ASSERT_EQ(doped.Rows.size(), undoped.Rows.size());
     EXPECT_EQ(0, std::memcmp(doped.Rows.data(), undoped.Rows.data(),
                              doped.Rows.size() * sizeof(ResultRecord)));
@@ -221,8 +218,6 @@ TEST(ReadRunInputsTest, ConvertsToSiUnits) {
     EXPECT_EQ(state.StartTemperature, 10);
     EXPECT_EQ(state.EndTemperature, 1000);
     EXPECT_EQ(state.StepTemperature, 10);
-    EXPECT_EQ(state.BandGap, 0);
-    EXPECT_EQ(state.SearchFloor, 0);
 }
 
 TEST(ReadRunInputsTest, ReportsTheFirstBadTextInReadingOrder) {
@@ -251,10 +246,9 @@ TEST(ReadRunInputsTest, ReportsTheFirstBadTextInReadingOrder) {
         *order[i] = "bad" + std::to_string(i);
     }
     for (std::size_t i = 0; i < order.size(); ++i) {
-        CalculationState state;
         RecordingPublisher publisher;
         try {
-            CalculateCarriers(state, inputs, publisher);
+            CalculateCarriers(inputs, publisher);
             FAIL() << "no conversion error at step " << i;
         } catch (const ConversionError &error) {
             EXPECT_STREQ(
@@ -311,9 +305,8 @@ TEST(SweepTest, FractionalStepPublishesTheRunningSum) {
     for (double t = 10; t <= 11; t += 0.1) {
         expected.push_back(t);
     }
-    CalculationState state;
     RecordingPublisher publisher;
-    CalculateCarriers(state, Silicon("10", "11", "0.1"), publisher);
+    CalculateCarriers(Silicon("10", "11", "0.1"), publisher);
     ASSERT_EQ(publisher.Rows.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(publisher.Rows[i].Temperature, expected[i]);
@@ -327,14 +320,13 @@ TEST(SweepTest, FractionalStepPublishesTheRunningSum) {
 TEST(SweepTest, EndlessOrOverlongSweepIsRefusedBeforePublishing) {
     for (const char *step : {"1E-20", "0.0000001"}) {
         for (const bool reference : {false, true}) {
-            CalculationState state;
             RecordingPublisher publisher;
             const RunInputs inputs = Silicon("300", "301", step);
             try {
                 if (reference) {
-                    CalculateCarriersReference(state, inputs, publisher);
+                    CalculateCarriersReference(inputs, publisher);
                 } else {
-                    CalculateCarriers(state, inputs, publisher);
+                    CalculateCarriers(inputs, publisher);
                 }
                 FAIL() << "accepted step " << step;
             } catch (const TooManyStepsError &error) {
@@ -346,9 +338,8 @@ TEST(SweepTest, EndlessOrOverlongSweepIsRefusedBeforePublishing) {
 }
 
 TEST(SweepTest, StartAboveEndPublishesOnlyClassificationAndCompletion) {
-    CalculationState state;
     RecordingPublisher publisher;
-    CalculateCarriers(state, Silicon("20", "10", "1"), publisher);
+    CalculateCarriers(Silicon("20", "10", "1"), publisher);
     ASSERT_EQ(publisher.Events.size(), 2u);
     EXPECT_EQ(publisher.Events[0].What, Kind::Classification);
     EXPECT_EQ(publisher.Events[1].What, Kind::Completion);
@@ -360,57 +351,12 @@ bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void ExpectSameBits(const std::vector<double> &a, const std::vector<double> &b, const char *name) {
-    ASSERT_EQ(a.size(), b.size()) << name;
-    EXPECT_EQ(0, a.empty() ? 0 : std::memcmp(a.data(), b.data(), a.size() * sizeof(double)))
-        << name;
-}
-
-void ExpectSameState(const CalculationState &a, const CalculationState &b) {
-#define VELTRANE_SAME(field)                                                                       \
-    EXPECT_TRUE(SameBits(a.field, b.field)) << #field << ' ' << a.field << " vs " << b.field
-    VELTRANE_SAME(AcceptorTotal);
-    VELTRANE_SAME(DonorTotal);
-    VELTRANE_SAME(IonisedDonors);
-    VELTRANE_SAME(IonisedAcceptors);
-    VELTRANE_SAME(ValleyCount);
-    VELTRANE_SAME(VarshniAlpha);
-    VELTRANE_SAME(VarshniBeta);
-    VELTRANE_SAME(ConductionDos);
-    VELTRANE_SAME(ValenceDos);
-    VELTRANE_SAME(StartTemperature);
-    VELTRANE_SAME(EndTemperature);
-    VELTRANE_SAME(StepTemperature);
-    VELTRANE_SAME(NegativeCharge);
-    VELTRANE_SAME(PositiveCharge);
-    VELTRANE_SAME(ElectronDensity);
-    VELTRANE_SAME(HoleDensity);
-    VELTRANE_SAME(ElectronDosMass);
-    VELTRANE_SAME(HoleDosMass);
-    VELTRANE_SAME(FermiLevel);
-    VELTRANE_SAME(GapAtZero);
-    VELTRANE_SAME(BandGap);
-    VELTRANE_SAME(SearchFloor);
-    VELTRANE_SAME(Temperature);
-    VELTRANE_SAME(SearchLow);
-    VELTRANE_SAME(SearchHigh);
-#undef VELTRANE_SAME
-    EXPECT_EQ(a.SearchSteps, b.SearchSteps);
-    EXPECT_EQ(a.Type, b.Type);
-    ExpectSameBits(a.DonorDensity, b.DonorDensity, "DonorDensity");
-    ExpectSameBits(a.AcceptorDensity, b.AcceptorDensity, "AcceptorDensity");
-    ExpectSameBits(a.DonorEnergy, b.DonorEnergy, "DonorEnergy");
-    ExpectSameBits(a.AcceptorEnergy, b.AcceptorEnergy, "AcceptorEnergy");
-}
-
-// Runs both sweeps on the same inputs and demands identical publications and end states.
+// Runs both sweeps on the same inputs and demands identical publications.
 void ExpectFastMatchesReference(const RunInputs &inputs) {
-    CalculationState fastState;
-    CalculationState referenceState;
     RecordingPublisher fast;
     RecordingPublisher reference;
-    CalculateCarriers(fastState, inputs, fast);
-    CalculateCarriersReference(referenceState, inputs, reference);
+    CalculateCarriers(inputs, fast);
+    CalculateCarriersReference(inputs, reference);
     ASSERT_EQ(fast.Types, reference.Types);
     ASSERT_EQ(fast.Rows.size(), reference.Rows.size());
     ASSERT_FALSE(fast.Rows.empty());
@@ -427,7 +373,6 @@ void ExpectFastMatchesReference(const RunInputs &inputs) {
         EXPECT_TRUE(SameBits(fast.Events[i].Start, reference.Events[i].Start)) << i;
         EXPECT_TRUE(SameBits(fast.Events[i].End, reference.Events[i].End)) << i;
     }
-    ExpectSameState(fastState, referenceState);
 }
 
 struct SweepCase {
@@ -538,15 +483,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FastSweepTest, EqualChargeCaseReallyBalances) {
     // Guards the case above: the first midpoint must balance exactly, or it tests nothing new.
-    CalculationState state;
+    // The first midpoint is half the gap, and a balanced pass never moves the interval again.
     RecordingPublisher publisher;
-    CalculateCarriersReference(state,
-                               With(Silicon("0.0001", "0.0001", "1"),
+    CalculateCarriersReference(With(Silicon("0.0001", "0.0001", "1"),
                                     {{"Sb", "10", "1E16"}, {"Deep", "900", "1E15"}},
                                     {{"B", "10", "1E16"}}),
                                publisher);
-    EXPECT_EQ(state.NegativeCharge, state.PositiveCharge);
-    EXPECT_EQ(state.FermiLevel, state.BandGap * 0.5);
+    ASSERT_EQ(publisher.Rows.size(), 1u);
+    EXPECT_EQ(publisher.Rows[0].FermiLevel, publisher.Rows[0].BandGap * 0.5);
 }
 
 TEST(FastSweepTest, RandomInputsMatchTheReference) {
@@ -597,10 +541,8 @@ TEST(FastSweepTest, PublisherExceptionStopsTheThreadedSweep) {
             }
         }
     };
-    CalculationState state;
     Throwing publisher;
-    EXPECT_THROW(CalculateCarriers(state, Silicon("1", "1000", "0.01"), publisher),
-                 std::runtime_error);
+    EXPECT_THROW(CalculateCarriers(Silicon("1", "1000", "0.01"), publisher), std::runtime_error);
     EXPECT_EQ(publisher.Rows.size(), 5000u);
     EXPECT_NE(publisher.Events.back().What, Kind::Completion);
 }

@@ -63,8 +63,7 @@ struct RunOutcome {
 };
 
 void RunAndCollect(RunOutcome &outcome, std::string material, const RunInputs &inputs) {
-    CalculationState state;
-    CalculateCarriers(state, inputs, outcome.Results);
+    CalculateCarriers(inputs, outcome.Results);
     outcome.Contents.Material = std::move(material);
     outcome.Contents.Inputs = inputs;
     outcome.Contents.Majority = outcome.Results.Texts.Majority;

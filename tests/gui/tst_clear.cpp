@@ -149,8 +149,7 @@ class TestClear : public QObject {
         f.defult1->trigger();
 
         Recorder core;
-        veltrane::CalculationState state;
-        veltrane::CalculateCarriers(state, veltrane::ExampleInputs(), core);
+        veltrane::CalculateCarriers(veltrane::ExampleInputs(), core);
         QCOMPARE(core.Rows.size(), 100);
         QCOMPARE(f.StringGrid1->RowCount(), 101);
         for (int row = 1; row <= 100; ++row)

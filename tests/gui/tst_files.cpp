@@ -167,9 +167,8 @@ class Collector final : public veltrane::SweepPublisher {
 QByteArray ExpectedResave(const QByteArray &source) {
     const veltrane::ParsedDataFile parsed =
         veltrane::ParseDataFile(std::string_view(source.constData(), std::size_t(source.size())));
-    veltrane::CalculationState state;
     Collector collector;
-    veltrane::CalculateCarriers(state, parsed.Inputs, collector);
+    veltrane::CalculateCarriers(parsed.Inputs, collector);
     veltrane::DataFileContents contents;
     contents.Material = parsed.Material;
     contents.Inputs = parsed.Inputs;

@@ -1,0 +1,24 @@
+// The scheduling of a temperature sweep, apart from what is computed at each temperature.
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include "calculation.h"
+
+namespace veltrane {
+
+// Computes the record of one temperature. Blocks of temperatures are computed on several
+// threads at once, so it must be safe to call concurrently. An exception it throws reaches the
+// caller of PublishSweep after everything before that temperature, and its Progress, has been
+// published, as a plain loop would leave it.
+using TemperatureKernel = std::function<ResultRecord(double temperature)>;
+
+// Computes every temperature with `kernel` (on worker threads, block by block, when the sweep
+// is long enough to pay for them) and publishes Progress then Row for each in sweep order on
+// the calling thread. Classification and Completion are the caller's. `start` and `end` are the
+// run's bounds, handed to Progress for the bar.
+void PublishSweep(std::span<const double> temperatures, double start, double end,
+                  const TemperatureKernel &kernel, SweepPublisher &publisher);
+
+} // namespace veltrane
