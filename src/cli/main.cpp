@@ -40,8 +40,8 @@ constexpr std::string_view kCsvHeader =
     "Temperature[K],Density of free electrons[cm^-3],Density of free holes[cm^-3],"
     "Fermi energy level[eV],Energy bandgap[eV]\n";
 
-// The window starts every run with a table of 19 result rows; the file shows them all.
-constexpr std::size_t kTableLines = 19;
+// The file is written as the window would save it right after the run.
+constexpr std::size_t kTableLines = veltrane::InitialResultRows - 1;
 
 enum ExitCode { kExitSuccess = 0, kExitRefused = 1, kExitUsage = 2 };
 
