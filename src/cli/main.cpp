@@ -13,6 +13,7 @@
 
 #include "calculation.h"
 #include "datafile.h"
+#include "fileio.h"
 #include "inputcheck.h"
 #include "numtext.h"
 #include "presets.h"

@@ -2,16 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <iconv.h>
 #include <optional>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
+
+#include "cp932.h"
 
 namespace veltrane {
 
@@ -20,10 +14,6 @@ ParseError::ParseError(std::size_t line, std::string_view problem)
       line_(line) {}
 
 namespace {
-
-// glibc's "SHIFT_JIS" table lacks "⊿" and turns 0x5C into "¥"; the Windows code page is the
-// one the files have always been written in.
-constexpr const char *kCodePage = "CP932";
 
 // Fixed texts, in UTF-8 as the program holds them. The reader strips each value's label by
 // its length in CP932 bytes (`Bytes`), which is why the two Greek labels carry their own
@@ -88,117 +78,6 @@ constexpr std::array<std::string ParameterTexts::*, 9> kParameterMembers{
     &ParameterTexts::ValleyCount, &ParameterTexts::ElectronMass, &ParameterTexts::HoleMass,
 };
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Why a conversion stopped, and where in its input.
-struct ConversionFault {
-    bool Incomplete = false; // the input ends inside a multi-byte sequence
-    std::size_t Offset = 0;
-};
-
-// One iconv descriptor between UTF-8 and CP932 (either way), opened on first use and reused
-// for every text of a document so a long file does not pay for an open per field.
-class Converter {
-  public:
-    Converter(const char *to, const char *from) : to_(to), from_(from) {}
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-    ~Converter() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd_);
-    }
-
-    // Appends the converted text to `out`; on a fault `out` keeps what it held before.
-    std::optional<ConversionFault> Append(std::string &out, std::string_view in) {
-        if (IsAscii(in)) { // ASCII is the same in UTF-8 and CP932, both ways
-            out.append(in);
-            return std::nullopt;
-        }
-        Open();
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t start = out.size();
-        char *src = const_cast<char *>(in.data());
-        std::size_t srcLeft = in.size();
-        std::size_t produced = start;
-        out.resize(start + in.size() * 2 + 16);
-        for (;;) {
-            char *dst = out.data() + produced;
-            std::size_t dstLeft = out.size() - produced;
-            const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-            produced = static_cast<std::size_t>(dst - out.data());
-            if (rc != static_cast<std::size_t>(-1))
-                break;
-            if (errno == E2BIG) {
-                out.resize(out.size() * 2);
-                continue;
-            }
-            const int error = errno;
-            out.resize(start);
-            return ConversionFault{error == EINVAL, in.size() - srcLeft};
-        }
-        out.resize(produced);
-        return std::nullopt;
-    }
-
-  private:
-    void Open() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1))
-            return;
-        cd_ = iconv_open(to_, from_);
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("Cannot convert between UTF-8 and Shift-JIS (") +
-                                     kCodePage + "): " + std::strerror(errno));
-    }
-
-    const char *to_;
-    const char *from_;
-    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
-};
-
-// Length of the UTF-8 sequence that the byte at text[offset] announces (1 for a non-lead).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t offset) {
-    const auto lead = static_cast<unsigned char>(text[offset]);
-    std::size_t length = 1;
-    if (lead >= 0xF0 && lead < 0xF8)
-        length = 4;
-    else if (lead >= 0xE0)
-        length = 3;
-    else if (lead >= 0xC0)
-        length = 2;
-    return std::min(length, text.size() - offset);
-}
-
-// Whether `c` is exactly one well-formed UTF-8 character (no overlong form, no surrogate).
-bool IsUtf8Character(std::string_view c) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(c[i]); };
-    const unsigned char lead = byte(0);
-    const std::size_t need = lead >= 0xC2 && lead <= 0xDF   ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-    if (need == 0 || c.size() != need)
-        return false;
-    for (std::size_t i = 1; i < need; ++i)
-        if ((byte(i) & 0xC0) != 0x80)
-            return false;
-    return !((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) ||
-             (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90));
-}
-
-// Describes why a UTF-8 text cannot be written, for the end of a message.
-std::string DescribeEncodingFault(std::string_view utf8, const ConversionFault &fault) {
-    if (fault.Incomplete || fault.Offset >= utf8.size())
-        return "the text is not valid UTF-8";
-    const std::string_view character =
-        utf8.substr(fault.Offset, Utf8SequenceLength(utf8, fault.Offset));
-    if (!IsUtf8Character(character))
-        return "the text is not valid UTF-8";
-    return "\"" + std::string(character) + "\" has no Shift-JIS code";
-}
-
 class Cp932Writer {
   public:
     explicit Cp932Writer(std::string &out) : out_(out) {}
@@ -228,7 +107,7 @@ class Cp932Writer {
     }
 
     std::string &out_;
-    Converter converter_{kCodePage, "UTF-8"};
+    Cp932Converter converter_{Cp932Converter::FromUtf8};
 };
 
 // Splits the file into lines: a line ends at LF, a CR right before the LF is not part of it,
@@ -337,36 +216,8 @@ class DataFileReader {
     }
 
     LineReader lines_;
-    Converter converter_{"UTF-8", kCodePage};
+    Cp932Converter converter_{Cp932Converter::ToUtf8};
 };
-
-std::string SystemError(std::string_view action, const std::string &path, int error) {
-    return std::string(action) + " " + Quoted(path) + ": " + std::strerror(error);
-}
-
-// The path a write under `path` ends up in: the end of its chain of symbolic links (also when
-// that end does not exist yet), or `path` itself when it is no link or a link cannot be read.
-std::string FollowLinks(const std::string &path) {
-    std::string current = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return current;
-        const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255);
-        std::string link(size + 1, '\0');
-        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
-            return path;
-        link.resize(static_cast<std::size_t>(length));
-        if (link.front() != '/') {
-            const std::size_t slash = current.rfind('/');
-            if (slash != std::string::npos)
-                link = current.substr(0, slash + 1) + link;
-        }
-        current = std::move(link);
-    }
-    throw std::runtime_error(SystemError("Cannot create", path, ELOOP));
-}
 
 } // namespace
 
@@ -418,127 +269,6 @@ std::string ComposeDataFile(const DataFileContents &contents) {
 
 ParsedDataFile ParseDataFile(std::string_view bytes) {
     return DataFileReader(bytes).Read();
-}
-
-std::string Utf8ToCp932(std::string_view utf8) {
-    std::string out;
-    if (auto fault = Converter(kCodePage, "UTF-8").Append(out, utf8))
-        throw std::runtime_error("Cannot convert the text to Shift-JIS (CP932): " +
-                                 DescribeEncodingFault(utf8, *fault));
-    return out;
-}
-
-std::string Cp932ToUtf8(std::string_view cp932) {
-    std::string out;
-    if (auto fault = Converter("UTF-8", kCodePage).Append(out, cp932))
-        throw std::runtime_error(
-            "The text is not valid Shift-JIS (CP932): byte " + std::to_string(fault->Offset + 1) +
-            (fault->Incomplete ? " starts an incomplete character" : " has no character"));
-    return out;
-}
-
-void WriteFileAtomically(const std::string &path, std::string_view bytes) {
-    // Saving over a symbolic link replaces the file it points to, as writing into the link
-    // would; the rename below would otherwise put a plain file where the link was.
-    const std::string target = FollowLinks(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty())
-        throw std::runtime_error(SystemError("Cannot write", path, EISDIR));
-
-    // A new file gets the usual permissions (0666 less the umask, applied by open); one that
-    // is replaced keeps its own.
-    struct stat existing {};
-    const bool replacing = ::stat(target.c_str(), &existing) == 0;
-
-    // The temporary name carries the start of the file's name, no more: a name near the file
-    // system's limit of 255 bytes must not fail only because its temporary twin is longer.
-    const std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 128));
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        temp = folder + "/." + stem + suffix;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
-            throw std::runtime_error(SystemError("Cannot create", path, errno));
-    }
-
-    const auto fail = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        throw std::runtime_error(SystemError("Cannot write", path, error));
-    };
-
-    if (replacing && S_ISREG(existing.st_mode))
-        (void)::fchmod(fd, existing.st_mode & 07777); // best effort: the content matters more
-    const char *data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        fail(errno);
-
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-}
-
-std::string ReadWholeFile(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error(SystemError("Cannot read", path, errno));
-    const auto fail = [&](int error) {
-        ::close(fd);
-        throw std::runtime_error(SystemError("Cannot read", path, error));
-    };
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        fail(errno);
-    if (S_ISDIR(info.st_mode))
-        fail(EISDIR);
-    std::string bytes;
-    if (S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 } // namespace veltrane

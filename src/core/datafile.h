@@ -53,16 +53,4 @@ struct ParsedDataFile {
 // ends inside an entry, or bytes that are not CP932.
 ParsedDataFile ParseDataFile(std::string_view bytes);
 
-// CP932 <-> UTF-8 through iconv. Throw std::runtime_error on unconvertible input.
-std::string Utf8ToCp932(std::string_view utf8);
-std::string Cp932ToUtf8(std::string_view cp932);
-
-// Writes bytes to path atomically (temporary file in the same folder, then rename). A symbolic
-// link is followed: the file it points to is replaced, and the link stays.
-// Throws std::runtime_error naming the path and the system's reason.
-void WriteFileAtomically(const std::string &path, std::string_view bytes);
-
-// Reads a whole file; throws std::runtime_error naming the path and the reason.
-std::string ReadWholeFile(const std::string &path);
-
 } // namespace veltrane

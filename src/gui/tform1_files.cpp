@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "datafile.h"
+#include "fileio.h"
 #include "tform1.h"
 
 namespace {

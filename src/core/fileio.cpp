@@ -1,0 +1,156 @@
+#include "fileio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::string SystemError(std::string_view action, const std::string &path, int error) {
+    return std::string(action) + " " + Quoted(path) + ": " + std::strerror(error);
+}
+
+// The path a write under `path` ends up in: the end of its chain of symbolic links (also when
+// that end does not exist yet), or `path` itself when it is no link or a link cannot be read.
+std::string FollowLinks(const std::string &path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255);
+        std::string link(size + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
+            return path;
+        link.resize(static_cast<std::size_t>(length));
+        if (link.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos)
+                link = current.substr(0, slash + 1) + link;
+        }
+        current = std::move(link);
+    }
+    throw std::runtime_error(SystemError("Cannot create", path, ELOOP));
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::string &path, std::string_view bytes) {
+    // Saving over a symbolic link replaces the file it points to, as writing into the link
+    // would; the rename below would otherwise put a plain file where the link was.
+    const std::string target = FollowLinks(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty())
+        throw std::runtime_error(SystemError("Cannot write", path, EISDIR));
+
+    // A new file gets the usual permissions (0666 less the umask, applied by open); one that
+    // is replaced keeps its own.
+    struct stat existing {};
+    const bool replacing = ::stat(target.c_str(), &existing) == 0;
+
+    // The temporary name carries the start of the file's name, no more: a name near the file
+    // system's limit of 255 bytes must not fail only because its temporary twin is longer.
+    const std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 128));
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        temp = folder + "/." + stem + suffix;
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100))
+            throw std::runtime_error(SystemError("Cannot create", path, errno));
+    }
+
+    const auto fail = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        throw std::runtime_error(SystemError("Cannot write", path, error));
+    };
+
+    if (replacing && S_ISREG(existing.st_mode))
+        (void)::fchmod(fd, existing.st_mode & 07777); // best effort: the content matters more
+    const char *data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        fail(errno);
+
+    // Make the rename itself durable; a failure here leaves a complete file either way.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+
+std::string ReadWholeFile(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(SystemError("Cannot read", path, errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        throw std::runtime_error(SystemError("Cannot read", path, error));
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        fail(errno);
+    if (S_ISDIR(info.st_mode))
+        fail(EISDIR);
+    std::string bytes;
+    if (S_ISREG(info.st_mode))
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace veltrane
