@@ -13,11 +13,6 @@ namespace {
 // one the files have always been written in.
 constexpr const char *kCodePage = "CP932";
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Length of the UTF-8 sequence that the byte at text[offset] announces (1 for a non-lead).
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t offset) {
     const auto lead = static_cast<unsigned char>(text[offset]);
@@ -69,11 +64,8 @@ Cp932Converter::~Cp932Converter() {
         iconv_close(cd_);
 }
 
-std::optional<ConversionFault> Cp932Converter::Append(std::string &out, std::string_view in) {
-    if (IsAscii(in)) { // ASCII is the same in UTF-8 and CP932, both ways
-        out.append(in);
-        return std::nullopt;
-    }
+std::optional<ConversionFault> Cp932Converter::AppendConverted(std::string &out,
+                                                               std::string_view in) {
     Open();
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     const std::size_t start = out.size();

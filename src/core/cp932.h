@@ -29,9 +29,19 @@ class Cp932Converter {
 
     // Appends the converted text to `out`; on a fault `out` keeps what it held before. Throws
     // std::runtime_error when the system has no converter for CP932.
-    std::optional<ConversionFault> Append(std::string &out, std::string_view in);
+    std::optional<ConversionFault> Append(std::string &out, std::string_view in) {
+        // Nearly every field is ASCII, the same in UTF-8 and CP932 both ways: no call needed.
+        for (const char c : in) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                return AppendConverted(out, in);
+            }
+        }
+        out.append(in);
+        return std::nullopt;
+    }
 
   private:
+    std::optional<ConversionFault> AppendConverted(std::string &out, std::string_view in);
     void Open();
 
     const char *to_;
