@@ -40,8 +40,7 @@ constexpr std::string_view kCsvHeader =
     "Temperature[K],Density of free electrons[cm^-3],Density of free holes[cm^-3],"
     "Fermi energy level[eV],Energy bandgap[eV]\n";
 
-// The window starts every run with a table of 19 result rows; the file shows them all.
-constexpr std::size_t kTableLines = 19;
+constexpr std::size_t kTableLines = veltrane::InitialResultRows - 1;
 
 enum ExitCode { kExitSuccess = 0, kExitRefused = 1, kExitUsage = 2 };
 
@@ -161,8 +160,7 @@ void WriteStdout(std::string_view bytes) {
 
 // Checks and runs the inputs and produces what the user asked for; throws on refusal.
 std::string Produce(const std::string &material, const veltrane::RunInputs &inputs, bool csv) {
-    Check(veltrane::CheckParameters(inputs.Parameters));
-    Check(veltrane::CheckTemperatureCount(inputs.Parameters));
+    Check(veltrane::CheckRunParameters(inputs.Parameters));
     veltrane::CalculationState state;
     Collector collector;
     veltrane::CalculateCarriers(state, inputs, collector);

@@ -59,6 +59,9 @@ struct ResultRecord {
     double BandGap;
 };
 
+// The results table starts every run with 20 rows (header + 19 table lines); data files show those 19 lines.
+inline constexpr int InitialResultRows = 20;
+
 // The five cell texts of a results row (general, scientific x2, fixed x2).
 struct RowTexts {
     std::string Cells[5];

@@ -21,4 +21,8 @@ CheckOutcome CheckParameters(const ParameterTexts &texts);
 // temperatures (or never end). Returns a failed outcome with TooManyStepsMessage.
 CheckOutcome CheckTemperatureCount(const ParameterTexts &texts);
 
+// What the Run command (and the command line) checks before a sweep: the ten checks, then the
+// temperature-count bound.
+CheckOutcome CheckRunParameters(const ParameterTexts &texts);
+
 } // namespace veltrane
