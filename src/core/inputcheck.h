@@ -14,7 +14,8 @@ struct CheckOutcome {
 };
 
 // Runs the ten checks in order and stops at the first failure. Texts that are filled but not
-// numbers throw ConversionError. The temperature-count bound is separate (CheckTemperatureCount).
+// numbers throw ConversionError. The temperature-count bound is separate (CheckTemperatureCount);
+// CheckRunParameters runs both.
 CheckOutcome CheckParameters(const ParameterTexts &texts);
 
 // After the ten checks: refuses a sweep that would make more than MaxTemperatureSteps

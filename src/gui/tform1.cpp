@@ -24,22 +24,23 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     // The state a fresh window shows. Some steps run handlers through the signals bound
     // above, as a user's change would: the default temperatures show their prompts, and the
     // carrier boxes and the axis options set the chart views.
-    DisableSaveAs(); // nothing to save before a run
+    // Menus, mode and pages: nothing to save before a run, the simple mode, the input page.
+    DisableSaveAs();
     UncheckAdvancedMode();
     HideMaterialPanel();
     SelectStartPages();
-
+    // Tables and inputs.
     WriteResultHeader();
     WriteListHeaders();
     SetDefaultParameters();
     MakeClassificationReadOnly();
-
+    // Chart views: both carriers, semilog, against 1000/T.
     ActivateConcentrationSeries();
     CheckBothCarriers();
     ChooseSemilogScale();
     ChooseInverseTemperature();
     HidePointerGroup();
-
+    // Progress, status and help.
     SetUpProgressBar();
     DisableStatusBar();
     HideHelpItem();
