@@ -162,8 +162,7 @@ void WriteStdout(std::string_view bytes) {
 
 // Checks and runs the inputs and produces what the user asked for; throws on refusal.
 std::string Produce(const std::string &material, const veltrane::RunInputs &inputs, bool csv) {
-    Check(veltrane::CheckParameters(inputs.Parameters));
-    Check(veltrane::CheckTemperatureCount(inputs.Parameters));
+    Check(veltrane::CheckRunParameters(inputs.Parameters));
     Collector collector;
     veltrane::CalculateCarriers(inputs, collector);
     if (csv)

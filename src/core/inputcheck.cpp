@@ -6,58 +6,67 @@ namespace veltrane {
 
 namespace {
 
-// Only the exactly empty text counts as missing; blanks go on to the conversion and fail there.
-bool FilledAndPositive(const std::string &text) {
-    return !text.empty() && ParseNumber(text) > 0;
-}
+enum class Rule {
+    FilledAndPositive, // only the exactly empty text counts as missing; blanks fail to convert
+    NotBelowStart,     // the field's value is at least the start temperature's
+};
 
-CheckOutcome Fail(const char *message, bool switchesAdvancedMode) {
-    return {false, message, switchesAdvancedMode};
+struct ParameterCheck {
+    std::string ParameterTexts::*Field;
+    Rule Kind;
+    const char *Message;
+    // The material parameters live on the Advanced-mode panel, which their failure brings up.
+    bool SwitchesAdvancedMode;
+};
+
+const ParameterCheck Checks[] = {
+    {&ParameterTexts::Start, Rule::FilledAndPositive,
+     "Please input the number of start temperature", false},
+    {&ParameterTexts::End, Rule::FilledAndPositive, "Please input the number of end temperature",
+     false},
+    {&ParameterTexts::End, Rule::NotBelowStart, "Please input low temperature to high temperature",
+     false},
+    {&ParameterTexts::Step, Rule::FilledAndPositive,
+     "The number of increase step temperature error", false},
+    {&ParameterTexts::GapAtZero, Rule::FilledAndPositive, "Please input the number of Eg(0)", true},
+    {&ParameterTexts::Alpha, Rule::FilledAndPositive, "Please input the number of α", true},
+    {&ParameterTexts::Beta, Rule::FilledAndPositive, "Please input the number of β", true},
+    {&ParameterTexts::ValleyCount, Rule::FilledAndPositive, "Please input the number of Mc", true},
+    {&ParameterTexts::ElectronMass, Rule::FilledAndPositive, "Please input the number of mde/m0",
+     true},
+    {&ParameterTexts::HoleMass, Rule::FilledAndPositive, "Please input the number of mdh/m0", true},
+};
+
+bool Passes(const ParameterCheck &check, const ParameterTexts &texts) {
+    const std::string &text = texts.*check.Field;
+    switch (check.Kind) {
+    case Rule::FilledAndPositive:
+        return !text.empty() && ParseNumber(text) > 0;
+    case Rule::NotBelowStart:
+        return ParseNumber(text) >= ParseNumber(texts.Start);
+    }
+    return false;
 }
 
 } // namespace
 
 CheckOutcome CheckParameters(const ParameterTexts &texts) {
-    if (!FilledAndPositive(texts.Start)) {
-        return Fail("Please input the number of start temperature", false);
-    }
-    if (!FilledAndPositive(texts.End)) {
-        return Fail("Please input the number of end temperature", false);
-    }
-    if (!(ParseNumber(texts.End) >= ParseNumber(texts.Start))) {
-        return Fail("Please input low temperature to high temperature", false);
-    }
-    if (!FilledAndPositive(texts.Step)) {
-        return Fail("The number of increase step temperature error", false);
-    }
-    // The material parameters live on the Advanced-mode panel, which a failure brings up.
-    if (!FilledAndPositive(texts.GapAtZero)) {
-        return Fail("Please input the number of Eg(0)", true);
-    }
-    if (!FilledAndPositive(texts.Alpha)) {
-        return Fail("Please input the number of α", true);
-    }
-    if (!FilledAndPositive(texts.Beta)) {
-        return Fail("Please input the number of β", true);
-    }
-    if (!FilledAndPositive(texts.ValleyCount)) {
-        return Fail("Please input the number of Mc", true);
-    }
-    if (!FilledAndPositive(texts.ElectronMass)) {
-        return Fail("Please input the number of mde/m0", true);
-    }
-    if (!FilledAndPositive(texts.HoleMass)) {
-        return Fail("Please input the number of mdh/m0", true);
-    }
+    for (const ParameterCheck &check : Checks)
+        if (!Passes(check, texts))
+            return {false, check.Message, check.SwitchesAdvancedMode};
     return {};
 }
 
 CheckOutcome CheckTemperatureCount(const ParameterTexts &texts) {
     if (!CountTemperatures(ParseNumber(texts.Start), ParseNumber(texts.End),
-                           ParseNumber(texts.Step))) {
-        return Fail(TooManyStepsMessage, false);
-    }
+                           ParseNumber(texts.Step)))
+        return {false, TooManyStepsMessage, false};
     return {};
+}
+
+CheckOutcome CheckRunParameters(const ParameterTexts &texts) {
+    const CheckOutcome outcome = CheckParameters(texts);
+    return outcome.Passed ? CheckTemperatureCount(texts) : outcome;
 }
 
 } // namespace veltrane

@@ -14,11 +14,16 @@ struct CheckOutcome {
 };
 
 // Runs the ten checks in order and stops at the first failure. Texts that are filled but not
-// numbers throw ConversionError. The temperature-count bound is separate (CheckTemperatureCount).
+// numbers throw ConversionError. The temperature-count bound is separate (CheckTemperatureCount);
+// CheckRunParameters runs both.
 CheckOutcome CheckParameters(const ParameterTexts &texts);
 
 // After the ten checks: refuses a sweep that would make more than MaxTemperatureSteps
 // temperatures (or never end). Returns a failed outcome with TooManyStepsMessage.
 CheckOutcome CheckTemperatureCount(const ParameterTexts &texts);
+
+// What the Run command (and the command line) checks before a sweep: the ten checks, then the
+// temperature-count bound.
+CheckOutcome CheckRunParameters(const ParameterTexts &texts);
 
 } // namespace veltrane

@@ -23,11 +23,9 @@ constexpr CatalogueEntry GalliumArsenideAcceptors[] = {
     {"Co", 160}, {"Ni", 210}, {"Si", 26}, {"Ge", 80}, {"Cr", 700}};
 
 const MaterialPreset Presets[] = {
-    {"Si", {"1.17", "4.73", "636", "6", "0.33", "0.55"}, SiliconDonors, SiliconAcceptors},
-    {"Ge", {"0.7437", "4.774", "235", "4", "0.22", "0.29"}, GermaniumDonors, GermaniumAcceptors},
-    {"GaAs",
-     {"1.519", "5.405", "204", "1", "0.067", "0.47"},
-     GalliumArsenideDonors,
+    {"Si", "1.17", "4.73", "636", "6", "0.33", "0.55", SiliconDonors, SiliconAcceptors},
+    {"Ge", "0.7437", "4.774", "235", "4", "0.22", "0.29", GermaniumDonors, GermaniumAcceptors},
+    {"GaAs", "1.519", "5.405", "204", "1", "0.067", "0.47", GalliumArsenideDonors,
      GalliumArsenideAcceptors},
 };
 
@@ -67,6 +65,15 @@ std::optional<int> FindAcceptorEnergy(std::string_view material, std::string_vie
     return preset ? FindEnergy(preset->Acceptors, species) : std::nullopt;
 }
 
+void ApplyMaterial(const MaterialPreset &preset, ParameterTexts &texts) {
+    texts.GapAtZero = preset.GapAtZero;
+    texts.Alpha = preset.Alpha;
+    texts.Beta = preset.Beta;
+    texts.ValleyCount = preset.ValleyCount;
+    texts.ElectronMass = preset.ElectronMass;
+    texts.HoleMass = preset.HoleMass;
+}
+
 RunInputs ExampleInputs() {
     const MaterialPreset &silicon = *FindMaterial(ExampleMaterial);
     RunInputs inputs;
@@ -74,12 +81,7 @@ RunInputs ExampleInputs() {
     p.Start = "10";
     p.End = "1000";
     p.Step = "10";
-    p.GapAtZero = silicon.Fields[0];
-    p.Alpha = silicon.Fields[1];
-    p.Beta = silicon.Fields[2];
-    p.ValleyCount = silicon.Fields[3];
-    p.ElectronMass = silicon.Fields[4];
-    p.HoleMass = silicon.Fields[5];
+    ApplyMaterial(silicon, p);
     inputs.Donors.push_back(
         {"Sb", std::to_string(*FindDonorEnergy(ExampleMaterial, "Sb")), FormatGeneral(1e16)});
     inputs.Acceptors.push_back(

@@ -1,7 +1,6 @@
 // Built-in material presets, the dopant catalogue and the example input.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,13 +14,21 @@ struct CatalogueEntry {
     int EnergyMeV;
 };
 
+// A material's parameter texts carry the names of the ParameterTexts they fill.
 struct MaterialPreset {
     std::string_view Name;
-    // Texts for Edit8, Edit9, Edit10, Edit14, Edit15, Edit16, in this order.
-    std::array<std::string_view, 6> Fields;
+    std::string_view GapAtZero;
+    std::string_view Alpha;
+    std::string_view Beta;
+    std::string_view ValleyCount;
+    std::string_view ElectronMass;
+    std::string_view HoleMass;
     std::span<const CatalogueEntry> Donors;
     std::span<const CatalogueEntry> Acceptors;
 };
+
+// Puts the material's six parameter texts into `texts`; the temperatures stay as they are.
+void ApplyMaterial(const MaterialPreset &preset, ParameterTexts &texts);
 
 // The material box's items, in order: "Si", "Ge", "GaAs", "Original".
 std::span<const std::string_view> MaterialNames();

@@ -4,7 +4,42 @@
 
 #include <QString>
 #include <QVector>
+#include <cstddef>
 #include <qcustomplot.h>
+
+// The window's eight series, in the order the charts list them: Chart1 holds the carriers
+// (against 1000/T, then against T), Chart2 the Fermi level and Chart3 the band gap (each against
+// T, then against 1000/T).
+enum class SeriesId {
+    ElectronsInverse,
+    HolesInverse,
+    ElectronsKelvin,
+    HolesKelvin,
+    FermiKelvin,
+    FermiInverse,
+    GapKelvin,
+    GapInverse,
+};
+inline constexpr std::size_t SeriesCount = 8;
+
+// What a series shows, and against which temperature axis: T in K, or 1000/T.
+enum class Quantity { Electrons, Holes, FermiLevel, BandGap };
+enum class TemperatureAxis { Kelvin, Inverse };
+
+constexpr SeriesId SeriesOf(Quantity quantity, TemperatureAxis axis) {
+    const bool kelvin = axis == TemperatureAxis::Kelvin;
+    switch (quantity) {
+    case Quantity::Electrons:
+        return kelvin ? SeriesId::ElectronsKelvin : SeriesId::ElectronsInverse;
+    case Quantity::Holes:
+        return kelvin ? SeriesId::HolesKelvin : SeriesId::HolesInverse;
+    case Quantity::FermiLevel:
+        return kelvin ? SeriesId::FermiKelvin : SeriesId::FermiInverse;
+    case Quantity::BandGap:
+        break;
+    }
+    return kelvin ? SeriesId::GapKelvin : SeriesId::GapInverse;
+}
 
 // "#.##E-###": mantissa with at most two decimals, exponent signed only when negative
 // ("1E16", "2.5E-3"); zero is "0".

@@ -47,8 +47,8 @@ class ResultTableModel final : public QAbstractTableModel {
 
     std::array<QString, Columns> header_;
     std::vector<veltrane::ResultRecord> records_; // records_[r - 1] is grid row r
-    int rowCount_ = 20;
-    int shownRows_ = 20; // the row count the view knows
+    int rowCount_ = veltrane::InitialResultRows;
+    int shownRows_ = veltrane::InitialResultRows; // the row count the view knows
     bool deferred_ = false;
     mutable int cachedRow_ = -1;
     mutable veltrane::RowTexts cachedTexts_;

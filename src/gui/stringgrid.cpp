@@ -13,7 +13,7 @@ void StringGridModel::SetRowCount(int count) {
         if (old > 0)
             beginInsertRows({}, old - 1, count - 2);
         while (rows_.size() < count)
-            rows_.append(QStringList(columns_));
+            rows_.append(QStringList(Columns));
         if (old > 0)
             endInsertRows();
     } else if (count < old) {
@@ -23,22 +23,14 @@ void StringGridModel::SetRowCount(int count) {
     }
 }
 
-void StringGridModel::SetColCount(int count) {
-    beginResetModel();
-    columns_ = std::max(count, 1);
-    for (QStringList &row : rows_)
-        row.resize(columns_);
-    endResetModel();
-}
-
 QString StringGridModel::Cell(int col, int row) const {
-    if (row < 0 || row >= RowCount() || col < 0 || col >= columns_)
+    if (row < 0 || row >= RowCount() || col < 0 || col >= Columns)
         return {};
     return rows_[row][col];
 }
 
 void StringGridModel::SetCell(int col, int row, const QString &text) {
-    if (row < 0 || row >= RowCount() || col < 0 || col >= columns_)
+    if (row < 0 || row >= RowCount() || col < 0 || col >= Columns)
         return;
     rows_[row][col] = text;
     if (row == 0)
@@ -52,7 +44,7 @@ int StringGridModel::rowCount(const QModelIndex &parent) const {
 }
 
 int StringGridModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : columns_;
+    return parent.isValid() ? 0 : Columns;
 }
 
 QVariant StringGridModel::data(const QModelIndex &index, int role) const {

@@ -14,8 +14,7 @@ class StringGridModel final : public QAbstractTableModel {
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
     void SetRowCount(int count);
-    int ColCount() const { return columns_; }
-    void SetColCount(int count);
+    int ColCount() const { return Columns; }
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString &text);
 
@@ -26,7 +25,7 @@ class StringGridModel final : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
   private:
-    int columns_ = 3;
+    static constexpr int Columns = 3;
     QList<QStringList> rows_; // rows_[0] is the header row
 };
 
@@ -38,7 +37,6 @@ class TStringGrid : public QTableView {
     int RowCount() const { return model_->RowCount(); }
     void SetRowCount(int count) { model_->SetRowCount(count); }
     int ColCount() const { return model_->ColCount(); }
-    void SetColCount(int count) { model_->SetColCount(count); }
     QString Cell(int col, int row) const { return model_->Cell(col, row); }
     void SetCell(int col, int row, const QString &text) { model_->SetCell(col, row, text); }
     void SetColWidths(std::initializer_list<int> widths);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <tuple>
 
 #include "chartseries.h"
 #include "fonts.h"
@@ -20,27 +21,30 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     BindInputs();
     BindViews();
 
-    // The start-up steps. Several of them run handlers through the signals bound above,
-    // exactly as a user's change would (the prompts of step 8, the chart views of 11-13).
-    InitCalculationState();        // 1
-    DisableSaveAs();               // 2
-    UncheckAdvancedMode();         // 3
-    HideMaterialPanel();           // 4
-    SelectStartPages();            // 5
-    WriteResultHeader();           // 6
-    WriteListHeaders();            // 7
-    SetDefaultTemperatures();      // 8
-    MakeClassificationReadOnly();  // 9
-    ActivateConcentrationSeries(); // 10
-    CheckBothCarriers();           // 11
-    ChooseSemilogScale();          // 12
-    ChooseInverseTemperature();    // 13
-    HidePointerGroup();            // 14
-    SetUpProgressBar();            // 15
-    // 16: the data file buffer Memo1 is never shown, so there is nothing to hide.
-    DisableStatusBar(); // 17
-    HideHelpItem();     // 18
-    RepaintChart1();    // 19
+    // The state a fresh window shows. Some steps run handlers through the signals bound
+    // above, as a user's change would: the default temperatures show their prompts, and the
+    // carrier boxes and the axis options set the chart views.
+    // Menus, mode and pages: nothing to save before a run, the simple mode, the input page.
+    DisableSaveAs();
+    UncheckAdvancedMode();
+    HideMaterialPanel();
+    SelectStartPages();
+    // Tables and inputs.
+    WriteResultHeader();
+    WriteListHeaders();
+    SetDefaultParameters();
+    MakeClassificationReadOnly();
+    // Chart views: both carriers, semilog, against 1000/T.
+    ActivateConcentrationSeries();
+    CheckBothCarriers();
+    ChooseSemilogScale();
+    ChooseInverseTemperature();
+    HidePointerGroup();
+    // Progress, status and help.
+    SetUpProgressBar();
+    DisableStatusBar();
+    HideHelpItem();
+    RepaintChart1();
 }
 
 TForm1::~TForm1() = default;
@@ -122,6 +126,7 @@ void TForm1::SetUpChart(QCustomPlot *chart, const QString &foot, const QString &
 }
 
 void TForm1::SetUpCharts() {
+    // "Temparature" is this caption's established wording; keep it.
     SetUpChart(Chart1, QStringLiteral("Fig.    Temparature dependence of Carrier Concentration"),
                QStringLiteral("Concentration[cm^-3]"));
     SetUpChart(Chart2, QStringLiteral("Fig.    Temperature dependence of Fermi level"),
@@ -132,20 +137,18 @@ void TForm1::SetUpCharts() {
     Chart1->yAxis->setTicker(QSharedPointer<ExponentLogTicker>::create());
 
     // The series, in each chart's list order; the chart owns them.
-    const auto addSeries = [](QCustomPlot *chart, const QColor &colour) {
-        auto *series = new TChartSeries(chart->xAxis, chart->yAxis);
-        series->setPen(QPen(colour, 1.5));
-        series->setLineStyle(QCPGraph::lsLine);
-        return series;
+    const std::tuple<SeriesId, QCustomPlot *, QColor> series[] = {
+        {SeriesId::ElectronsInverse, Chart1, Qt::blue}, {SeriesId::HolesInverse, Chart1, Qt::red},
+        {SeriesId::ElectronsKelvin, Chart1, Qt::blue},  {SeriesId::HolesKelvin, Chart1, Qt::red},
+        {SeriesId::FermiKelvin, Chart2, Qt::black},     {SeriesId::FermiInverse, Chart2, Qt::black},
+        {SeriesId::GapKelvin, Chart3, Qt::black},       {SeriesId::GapInverse, Chart3, Qt::black},
     };
-    addSeries(Chart1, Qt::blue);  // electrons against 1000/T
-    addSeries(Chart1, Qt::red);   // holes against 1000/T
-    addSeries(Chart1, Qt::blue);  // electrons against T
-    addSeries(Chart1, Qt::red);   // holes against T
-    addSeries(Chart2, Qt::black); // against T
-    addSeries(Chart2, Qt::black); // against 1000/T
-    addSeries(Chart3, Qt::black);
-    addSeries(Chart3, Qt::black);
+    for (const auto &[id, chart, colour] : series) {
+        auto *added = new TChartSeries(chart->xAxis, chart->yAxis);
+        added->setPen(QPen(colour, 1.5));
+        added->setLineStyle(QCPGraph::lsLine);
+        series_[static_cast<std::size_t>(id)] = added;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -242,12 +245,6 @@ void TForm1::BindViews() {
 // ---------------------------------------------------------------------------------------
 // Start-up steps
 
-void TForm1::InitCalculationState() {
-    Calculation = veltrane::CalculationState{};
-    DonorCount = 0;
-    AcceptorCount = 0;
-}
-
 void TForm1::DisableSaveAs() {
     SaveS1->menuAction()->setEnabled(false);
 }
@@ -282,10 +279,8 @@ void TForm1::WriteListHeaders() {
     StringGrid3->SetCell(2, 0, QStringLiteral("Na[cm^-3]"));
 }
 
-void TForm1::SetDefaultTemperatures() {
-    Edit5->setText(QString::number(10));
-    Edit6->setText(QString::number(1000));
-    Edit7->setText(QString::number(10));
+void TForm1::SetDefaultParameters() {
+    WriteParameterTexts(DefaultParameterTexts());
 }
 
 void TForm1::MakeClassificationReadOnly() {
@@ -336,6 +331,39 @@ void TForm1::RepaintChart1() {
 
 // ---------------------------------------------------------------------------------------
 // Small shared pieces
+
+const std::array<TForm1::ParameterField, 9> TForm1::ParameterFields = {{
+    {&TForm1::Edit5, &veltrane::ParameterTexts::Start},
+    {&TForm1::Edit6, &veltrane::ParameterTexts::End},
+    {&TForm1::Edit7, &veltrane::ParameterTexts::Step},
+    {&TForm1::Edit8, &veltrane::ParameterTexts::GapAtZero},
+    {&TForm1::Edit9, &veltrane::ParameterTexts::Alpha},
+    {&TForm1::Edit10, &veltrane::ParameterTexts::Beta},
+    {&TForm1::Edit14, &veltrane::ParameterTexts::ValleyCount},
+    {&TForm1::Edit15, &veltrane::ParameterTexts::ElectronMass},
+    {&TForm1::Edit16, &veltrane::ParameterTexts::HoleMass},
+}};
+
+veltrane::ParameterTexts TForm1::DefaultParameterTexts() {
+    veltrane::ParameterTexts texts;
+    texts.Start = "10";
+    texts.End = "1000";
+    texts.Step = "10";
+    return texts;
+}
+
+veltrane::ParameterTexts TForm1::ReadParameterTexts() const {
+    veltrane::ParameterTexts texts;
+    for (const auto &[edit, text] : ParameterFields)
+        texts.*text = (this->*edit)->text().toStdString();
+    return texts;
+}
+
+void TForm1::WriteParameterTexts(const veltrane::ParameterTexts &texts,
+                                 std::span<const ParameterField> fields) {
+    for (const auto &[edit, text] : fields)
+        (this->*edit)->setText(QString::fromStdString(texts.*text));
+}
 
 TChartSeries *TForm1::Series(QCustomPlot *chart, int index) const {
     return static_cast<TChartSeries *>(chart->graph(index));

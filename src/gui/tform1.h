@@ -13,33 +13,20 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <array>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "calculation.h"
+#include "chartseries.h"
 #include "dialogs.h"
 #include "ui_tform1.h"
 
 class TAboutBox;
-class TChartSeries;
-
-// The buffer in which the data file's text is assembled before it is written. It is never
-// shown, so it is a plain text rather than a hidden widget.
-class TMemoBuffer {
-  public:
-    void Clear() { text_.clear(); }
-    void AddLine(std::string_view line) {
-        text_ += line;
-        text_ += "\r\n";
-    }
-    void SetText(std::string text) { text_ = std::move(text); }
-    const std::string &Text() const { return text_; }
-    bool IsEmpty() const { return text_.empty(); }
-
-  private:
-    std::string text_;
-};
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
@@ -55,8 +42,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void SetStatusPanel(int panel, const QString &text);
     QString StatusPanel(int panel) const;
 
-    // The chart series by chart and index in that chart's series list.
+    // The chart series by chart and index in that chart's series list, or by name.
     TChartSeries *Series(QCustomPlot *chart, int index) const;
+    TChartSeries *Series(SeriesId id) const { return series_[static_cast<std::size_t>(id)]; }
 
     // Where the Version command puts the About window for a main window with this outer
     // (frame) geometry: a quarter of the width and height in from its top-left corner.
@@ -117,25 +105,44 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void Fermienergylevel1Click();
     void Energybandgap1Click();
 
-    // Calculation state. The SI-unit fields live in the core's record; the counts, cursors
-    // and the result row are shared by several commands of the window.
-    veltrane::CalculationState Calculation;
+    // State shared by several commands of the window.
     int DonorCount = 0;
     int AcceptorCount = 0;
-    int DonorCursor = 0;
-    int AcceptorCursor = 0;
-    int TableCursor = 0;
     int ResultRow = 0;
     QString LastFileName;
     QString MaterialName;
-    TMemoBuffer Memo1;
     TAboutBox *AboutBox = nullptr;
-
-    static constexpr int SpeciesCapacity = 50;
 
   private:
     class RunPublisher;
     using Handler = void (TForm1::*)();
+
+    // The nine parameter edits and the texts they hold, in the order of ParameterTexts: three
+    // temperatures, then the material's six.
+    using ParameterField =
+        std::pair<QLineEdit * Ui::TForm1::*, std::string veltrane::ParameterTexts::*>;
+    static const std::array<ParameterField, 9> ParameterFields;
+    static std::span<const ParameterField> TemperatureFields() {
+        return std::span(ParameterFields).first(3);
+    }
+    static std::span<const ParameterField> MaterialFields() {
+        return std::span(ParameterFields).subspan(3);
+    }
+    // The texts a fresh window and All Clear show: the temperatures 10 to 1000 K in steps of 10.
+    static veltrane::ParameterTexts DefaultParameterTexts();
+
+    // One dopant list's controls, so that donors and acceptors share one set of rules.
+    struct DopantList {
+        TStringGrid *Grid;
+        int &Count;
+        TComboBox *Species;
+        QLineEdit *Energy;
+        QLineEdit *Density;
+        const char *Placeholder;
+        std::optional<int> (*FindEnergy)(std::string_view material, std::string_view species);
+    };
+    DopantList Donors();
+    DopantList Acceptors();
 
     // Construction steps (tform1.cpp)
     void SetUpForm();
@@ -148,14 +155,13 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void BindMenus();
     void BindInputs();
     void BindViews();
-    void InitCalculationState();
     void DisableSaveAs();
     void UncheckAdvancedMode();
     void HideMaterialPanel();
     void SelectStartPages();
     void WriteResultHeader();
     void WriteListHeaders();
-    void SetDefaultTemperatures();
+    void SetDefaultParameters();
     void MakeClassificationReadOnly();
     void ActivateConcentrationSeries();
     void CheckBothCarriers();
@@ -174,16 +180,28 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     // Shared steps
     void ShowInputError(const QString &message);
-    void ResetResults(); // blank used rows, 20 rows, header, empty series
+    void ResetResults(); // blank used rows, the initial rows, header, empty series
     void BlankUsedResultRows();
     void ClearAllSeries();
     void SelectPage(QTabWidget *pages, QWidget *page); // runs no page-change handler
     void RescaleChart(QCustomPlot *chart);
     void RescaleAllCharts();
     void ReplotAllCharts();
+    void ShowTemperatureAxis(TemperatureAxis axis);
+    void ShowCarrier(Quantity carrier, QCheckBox *box, QCheckBox *otherBox);
     veltrane::RunInputs ReadRunInputs() const;
     veltrane::ParameterTexts ReadParameterTexts() const;
+    // Sets the edits' texts in table order; an edit whose text changes shows its prompt.
+    void WriteParameterTexts(const veltrane::ParameterTexts &texts,
+                             std::span<const ParameterField> fields = ParameterFields);
+    // Puts an entry into the list's next row, growing the grid past its four entry rows.
+    static void AppendEntry(const DopantList &list, const QString &species, const QString &energy,
+                            const QString &density);
+    static void AddEntry(const DopantList &list);
+    static void DeleteLastEntry(const DopantList &list);
+    void LookUpSpecies(const DopantList &list);
     void EmptyDopantLists();
 
     std::unique_ptr<Dialogs> dialogs_;
+    std::array<TChartSeries *, SeriesCount> series_{}; // owned by their charts
 };

@@ -37,76 +37,61 @@ void TForm1::RadioButton2Click() {
 }
 
 void TForm1::RadioButton3Click() {
-    for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
-        chart->xAxis->setLabel(QStringLiteral("Temperature[K]"));
-    Series(Chart1, 0)->SetActive(false);
-    Series(Chart1, 1)->SetActive(false);
-    Series(Chart2, 0)->SetActive(true);
-    Series(Chart2, 1)->SetActive(false);
-    Series(Chart3, 0)->SetActive(true);
-    Series(Chart3, 1)->SetActive(false);
-    if (CheckBox1->isChecked())
-        Series(Chart1, 2)->SetActive(true);
-    if (CheckBox2->isChecked())
-        Series(Chart1, 3)->SetActive(true);
-    RescaleAllCharts();
-    ReplotAllCharts();
+    ShowTemperatureAxis(TemperatureAxis::Kelvin);
 }
 
 void TForm1::RadioButton4Click() {
+    ShowTemperatureAxis(TemperatureAxis::Inverse);
+}
+
+void TForm1::ShowTemperatureAxis(TemperatureAxis axis) {
+    const bool kelvin = axis == TemperatureAxis::Kelvin;
+    const TemperatureAxis other = kelvin ? TemperatureAxis::Inverse : TemperatureAxis::Kelvin;
+    const QString label =
+        kelvin ? QStringLiteral("Temperature[K]") : QStringLiteral("Temperature[1000/K]");
     for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
-        chart->xAxis->setLabel(QStringLiteral("Temperature[1000/K]"));
-    Series(Chart1, 2)->SetActive(false);
-    Series(Chart1, 3)->SetActive(false);
-    Series(Chart2, 0)->SetActive(false);
-    Series(Chart2, 1)->SetActive(true);
-    Series(Chart3, 0)->SetActive(false);
-    Series(Chart3, 1)->SetActive(true);
+        chart->xAxis->setLabel(label);
+    Series(SeriesOf(Quantity::Electrons, other))->SetActive(false);
+    Series(SeriesOf(Quantity::Holes, other))->SetActive(false);
+    for (Quantity quantity : {Quantity::FermiLevel, Quantity::BandGap}) {
+        Series(SeriesOf(quantity, axis))->SetActive(true);
+        Series(SeriesOf(quantity, other))->SetActive(false);
+    }
+    // A carrier whose box is unchecked stays hidden.
     if (CheckBox1->isChecked())
-        Series(Chart1, 0)->SetActive(true);
+        Series(SeriesOf(Quantity::Electrons, axis))->SetActive(true);
     if (CheckBox2->isChecked())
-        Series(Chart1, 1)->SetActive(true);
+        Series(SeriesOf(Quantity::Holes, axis))->SetActive(true);
     RescaleAllCharts();
     ReplotAllCharts();
 }
 
 void TForm1::CheckBox1Click() {
-    // The last carrier shown cannot be hidden: re-checking it runs this handler again
-    // through the box's signal before this run goes on.
-    if (!CheckBox2->isChecked())
-        CheckBox1->setChecked(true);
-    if (CheckBox1->isChecked()) {
-        if (RadioButton3->isChecked()) {
-            Series(Chart1, 0)->SetActive(false);
-            Series(Chart1, 2)->SetActive(true);
-        } else if (RadioButton4->isChecked()) {
-            Series(Chart1, 0)->SetActive(true);
-            Series(Chart1, 2)->SetActive(false);
-        }
-    }
-    if (!CheckBox1->isChecked()) {
-        Series(Chart1, 0)->SetActive(false);
-        Series(Chart1, 2)->SetActive(false);
-    }
-    RescaleChart(Chart1);
-    Chart1->replot();
+    ShowCarrier(Quantity::Electrons, CheckBox1, CheckBox2);
 }
 
 void TForm1::CheckBox2Click() {
-    if (!CheckBox1->isChecked())
-        CheckBox2->setChecked(true);
-    if (CheckBox2->isChecked()) {
+    ShowCarrier(Quantity::Holes, CheckBox2, CheckBox1);
+}
+
+void TForm1::ShowCarrier(Quantity carrier, QCheckBox *box, QCheckBox *otherBox) {
+    // The last carrier shown cannot be hidden: re-checking it runs this handler again
+    // through the box's signal before this run goes on.
+    if (!otherBox->isChecked())
+        box->setChecked(true);
+    TChartSeries *inverse = Series(SeriesOf(carrier, TemperatureAxis::Inverse));
+    TChartSeries *kelvin = Series(SeriesOf(carrier, TemperatureAxis::Kelvin));
+    if (box->isChecked()) {
         if (RadioButton3->isChecked()) {
-            Series(Chart1, 1)->SetActive(false);
-            Series(Chart1, 3)->SetActive(true);
+            inverse->SetActive(false);
+            kelvin->SetActive(true);
         } else if (RadioButton4->isChecked()) {
-            Series(Chart1, 1)->SetActive(true);
-            Series(Chart1, 3)->SetActive(false);
+            inverse->SetActive(true);
+            kelvin->SetActive(false);
         }
-    }
-    if (!CheckBox2->isChecked()) {
-        Series(Chart1, 1)->SetActive(false);
-        Series(Chart1, 3)->SetActive(false);
+    } else {
+        inverse->SetActive(false);
+        kelvin->SetActive(false);
     }
     RescaleChart(Chart1);
     Chart1->replot();

@@ -5,61 +5,80 @@
 
 namespace {
 
-// One list's controls, so that donors and acceptors share one set of rules.
-struct DopantList {
-    TStringGrid *Grid;
-    int &Count;
-    TComboBox *Species;
-    QLineEdit *Energy;
-    QLineEdit *Density;
-    const char *Placeholder;
-};
+// A list's grid shows this many entry rows; past them it grows, and shrinks back.
+constexpr int ShownEntries = 4;
 
-void AddEntry(const DopantList &list) {
-    if (list.Energy->text().isEmpty() || list.Density->text().isEmpty())
-        return;
-    if (list.Count >= 4)
+void AddCatalogueItems(TComboBox *box, std::span<const veltrane::CatalogueEntry> catalogue) {
+    for (const veltrane::CatalogueEntry &entry : catalogue)
+        box->AddItem(QString::fromUtf8(entry.Species));
+}
+
+} // namespace
+
+TForm1::DopantList TForm1::Donors() {
+    return {.Grid = StringGrid2,
+            .Count = DonorCount,
+            .Species = ComboBox1,
+            .Energy = Edit1,
+            .Density = Edit2,
+            .Placeholder = "Donor",
+            .FindEnergy = &veltrane::FindDonorEnergy};
+}
+
+TForm1::DopantList TForm1::Acceptors() {
+    return {.Grid = StringGrid3,
+            .Count = AcceptorCount,
+            .Species = ComboBox2,
+            .Energy = Edit3,
+            .Density = Edit4,
+            .Placeholder = "Acceptor",
+            .FindEnergy = &veltrane::FindAcceptorEnergy};
+}
+
+void TForm1::AppendEntry(const DopantList &list, const QString &species, const QString &energy,
+                         const QString &density) {
+    if (list.Count >= ShownEntries)
         list.Grid->SetRowCount(list.Grid->RowCount() + 1);
     ++list.Count;
-    const int row = list.Count;
-    list.Grid->SetCell(0, row, list.Species->Text());
-    list.Grid->SetCell(1, row, list.Energy->text());
-    list.Grid->SetCell(2, row, list.Density->text());
+    list.Grid->SetCell(0, list.Count, species);
+    list.Grid->SetCell(1, list.Count, energy);
+    list.Grid->SetCell(2, list.Count, density);
+}
+
+// The Add button: an entry needs both numbers; the controls are emptied for the next one.
+void TForm1::AddEntry(const DopantList &list) {
+    if (list.Energy->text().isEmpty() || list.Density->text().isEmpty())
+        return;
+    AppendEntry(list, list.Species->Text(), list.Energy->text(), list.Density->text());
     list.Species->SetText(QString::fromLatin1(list.Placeholder));
     list.Energy->setText(QString());
     list.Density->setText(QString());
 }
 
-void DeleteLastEntry(TStringGrid *grid, int &count) {
-    if (count <= 0)
+void TForm1::DeleteLastEntry(const DopantList &list) {
+    if (list.Count <= 0)
         return;
     for (int col = 0; col < 3; ++col)
-        grid->SetCell(col, count, QString());
-    --count;
-    if (count > 3)
-        grid->SetRowCount(grid->RowCount() - 1);
+        list.Grid->SetCell(col, list.Count, QString());
+    --list.Count;
+    if (list.Count >= ShownEntries)
+        list.Grid->SetRowCount(list.Grid->RowCount() - 1);
 }
-
-QString EnergyText(int energyMeV) {
-    return QString::number(energyMeV);
-}
-
-} // namespace
 
 void TForm1::Button1Click() {
-    AddEntry({StringGrid2, DonorCount, ComboBox1, Edit1, Edit2, "Donor"});
+    AddEntry(Donors());
 }
 
 void TForm1::Button2Click() {
-    AddEntry({StringGrid3, AcceptorCount, ComboBox2, Edit3, Edit4, "Acceptor"});
+    AddEntry(Acceptors());
 }
 
 void TForm1::Button3Click() {
-    DeleteLastEntry(StringGrid2, DonorCount);
+    DeleteLastEntry(Donors());
 }
 
 void TForm1::Button4Click() {
-    DeleteLastEntry(StringGrid3, AcceptorCount);
+    DeleteLastEntry(Acceptors());
 }
 
 void TForm1::EmptyDopantLists() {
@@ -73,22 +92,16 @@ void TForm1::ComboBox3Change() {
     MaterialName = ComboBox3->Text();
     ComboBox1->ClearItems();
     ComboBox2->ClearItems();
-    const std::string name = MaterialName.toStdString();
-    if (const veltrane::MaterialPreset *preset = veltrane::FindMaterial(name)) {
-        QLineEdit *const fields[] = {Edit8, Edit9, Edit10, Edit14, Edit15, Edit16};
-        for (std::size_t i = 0; i < std::size(fields); ++i)
-            fields[i]->setText(QString::fromUtf8(preset->Fields[i].data(),
-                                                 static_cast<qsizetype>(preset->Fields[i].size())));
-        for (const veltrane::CatalogueEntry &entry : preset->Donors)
-            ComboBox1->AddItem(QString::fromUtf8(entry.Species.data(),
-                                                 static_cast<qsizetype>(entry.Species.size())));
-        for (const veltrane::CatalogueEntry &entry : preset->Acceptors)
-            ComboBox2->AddItem(QString::fromUtf8(entry.Species.data(),
-                                                 static_cast<qsizetype>(entry.Species.size())));
+    if (const veltrane::MaterialPreset *preset =
+            veltrane::FindMaterial(MaterialName.toStdString())) {
+        veltrane::ParameterTexts texts;
+        veltrane::ApplyMaterial(*preset, texts);
+        WriteParameterTexts(texts, MaterialFields());
+        AddCatalogueItems(ComboBox1, preset->Donors);
+        AddCatalogueItems(ComboBox2, preset->Acceptors);
         EmptyDopantLists();
     } else if (MaterialName == QStringLiteral("Original")) {
-        for (QLineEdit *field : {Edit8, Edit9, Edit10, Edit14, Edit15, Edit16})
-            field->setText(QString());
+        WriteParameterTexts({}, MaterialFields());
         Panel2->setVisible(true);
         EmptyDopantLists();
     } else if (MaterialName.isEmpty()) {
@@ -97,21 +110,21 @@ void TForm1::ComboBox3Change() {
 }
 
 void TForm1::ComboBox1Change() {
-    const std::string material = ComboBox3->Text().toStdString();
-    if (const auto energy = veltrane::FindDonorEnergy(material, ComboBox1->Text().toStdString()))
-        Edit1->setText(EnergyText(*energy));
-    if (ComboBox3->Text() == QStringLiteral("Original"))
-        return;
-    if (ComboBox1->Text().isEmpty())
-        ComboBox1->SetText(QStringLiteral("Donor"));
+    LookUpSpecies(Donors());
 }
 
 void TForm1::ComboBox2Change() {
-    const std::string material = ComboBox3->Text().toStdString();
-    if (const auto energy = veltrane::FindAcceptorEnergy(material, ComboBox2->Text().toStdString()))
-        Edit3->setText(EnergyText(*energy));
+    LookUpSpecies(Acceptors());
+}
+
+// A species the material's catalogue knows brings its ionisation energy; an emptied box shows
+// its placeholder again, except for a material of the user's own.
+void TForm1::LookUpSpecies(const DopantList &list) {
+    if (const auto energy =
+            list.FindEnergy(ComboBox3->Text().toStdString(), list.Species->Text().toStdString()))
+        list.Energy->setText(QString::number(*energy));
     if (ComboBox3->Text() == QStringLiteral("Original"))
         return;
-    if (ComboBox2->Text().isEmpty())
-        ComboBox2->SetText(QStringLiteral("Acceptor"));
+    if (list.Species->Text().isEmpty())
+        list.Species->SetText(QString::fromLatin1(list.Placeholder));
 }

@@ -190,40 +190,24 @@ void TForm1::OpenO1Click() {
                                  "\" as a calculation data file: " + error.what());
     }
 
-    DonorCursor = 0;
-    AcceptorCursor = 0;
     AllClear1Click();
     LastFileName = path;
 
     // In file order, the material first. The material's text is set without applying its
     // preset; each edit shows its prompt as its text changes, as a typed change would.
     ComboBox3->SetText(QString::fromStdString(file.Material));
-    const veltrane::ParameterTexts &texts = file.Inputs.Parameters;
-    const std::pair<QLineEdit *, const std::string *> fields[] = {
-        {Edit5, &texts.Start},        {Edit6, &texts.End},           {Edit7, &texts.Step},
-        {Edit8, &texts.GapAtZero},    {Edit9, &texts.Alpha},         {Edit10, &texts.Beta},
-        {Edit14, &texts.ValleyCount}, {Edit15, &texts.ElectronMass}, {Edit16, &texts.HoleMass},
-    };
-    for (const auto &[edit, text] : fields)
-        edit->setText(QString::fromStdString(*text));
+    WriteParameterTexts(file.Inputs.Parameters);
 
-    // The entries go in as the Add buttons put them: past the fourth, the grid grows a row.
-    const auto fill = [](TStringGrid *grid, int &cursor,
+    // The entries go in as the Add buttons put them.
+    const auto fill = [](const DopantList &list,
                          const std::vector<veltrane::DopantEntry> &entries) {
-        for (const veltrane::DopantEntry &entry : entries) {
-            if (cursor >= 4)
-                grid->SetRowCount(grid->RowCount() + 1);
-            const int row = cursor + 1;
-            grid->SetCell(0, row, QString::fromStdString(entry.Species));
-            grid->SetCell(1, row, QString::fromStdString(entry.Energy));
-            grid->SetCell(2, row, QString::fromStdString(entry.Density));
-            ++cursor;
-        }
+        for (const veltrane::DopantEntry &entry : entries)
+            AppendEntry(list, QString::fromStdString(entry.Species),
+                        QString::fromStdString(entry.Energy),
+                        QString::fromStdString(entry.Density));
     };
-    fill(StringGrid2, DonorCursor, file.Inputs.Donors);
-    fill(StringGrid3, AcceptorCursor, file.Inputs.Acceptors);
-    DonorCount = DonorCursor;
-    AcceptorCount = AcceptorCursor;
+    fill(Donors(), file.Inputs.Donors);
+    fill(Acceptors(), file.Inputs.Acceptors);
 
     CheckRunInputs();
 }
@@ -234,10 +218,6 @@ void TForm1::OpenO1Click() {
 void TForm1::Date1Click() {
     // The text is made from the window as it is now, before the dialog opens; the results are
     // those of the last run, whatever the inputs say since.
-    DonorCursor = 0;
-    AcceptorCursor = 0;
-    TableCursor = 1;
-    Memo1.Clear();
     veltrane::DataFileContents contents;
     contents.Material = Utf8(ComboBox3->Text());
     contents.Inputs = ReadRunInputs();
@@ -246,10 +226,7 @@ void TForm1::Date1Click() {
     contents.Type = Utf8(Edit13->text());
     contents.Results = StringGrid1->Model()->Records();
     contents.TableLines = static_cast<std::size_t>(std::max(StringGrid1->RowCount() - 1, 0));
-    Memo1.SetText(veltrane::ComposeDataFile(contents));
-    DonorCursor = DonorCount;
-    AcceptorCursor = AcceptorCount;
-    TableCursor = StringGrid1->RowCount();
+    const std::string text = veltrane::ComposeDataFile(contents);
 
     const std::optional<QString> chosen = dialogs_->SaveFileName(kDataNamePattern, kDataFilter);
     if (!chosen)
@@ -258,7 +235,7 @@ void TForm1::Date1Click() {
     LastFileName = *chosen;
     if (!MayWrite(*dialogs_, LastFileName))
         return;
-    veltrane::WriteFileAtomically(NativePath(LastFileName), Memo1.Text());
+    veltrane::WriteFileAtomically(NativePath(LastFileName), text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -266,8 +243,9 @@ void TForm1::Date1Click() {
 
 namespace {
 
-// The charts' sizes in the window's layout, which nothing changes; a picture is always as
-// large as its chart is there.
+// Pictures keep the sizes they have always had: 521 x 385 for Chart1, 521 x 377 for the
+// others. In the window the charts are 4 pixels shorter (521 x 381 and 521 x 373) to fit their
+// tab pages, so a picture is not the size of its chart on screen but these fixed sizes.
 QSize PictureSize(const TForm1 &form, const QCustomPlot *chart) {
     return chart == form.Chart1 ? QSize(521, 385) : QSize(521, 377);
 }

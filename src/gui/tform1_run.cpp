@@ -47,9 +47,6 @@ std::optional<std::size_t> ExpectedRows(const veltrane::ParameterTexts &texts) {
 class TForm1::RunPublisher final : public veltrane::SweepPublisher {
   public:
     explicit RunPublisher(TForm1 &form) : form_(form) {
-        for (QCustomPlot *chart : {form.Chart1, form.Chart2, form.Chart3})
-            for (int index = 0; index < chart->graphCount(); ++index)
-                series_.push_back(form.Series(chart, index));
         form_.StringGrid1->Model()->SetDeferred(true);
         clock_.start();
     }
@@ -96,14 +93,17 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
             grid->SetRowCount(grid->RowCount() + 1);
         grid->SetRecord(form_.ResultRow, record);
         const double inverse = 1000 / record.Temperature;
-        series_[0]->AddPoint(inverse, record.ElectronDensity);
-        series_[1]->AddPoint(inverse, record.HoleDensity);
-        series_[2]->AddPoint(record.Temperature, record.ElectronDensity);
-        series_[3]->AddPoint(record.Temperature, record.HoleDensity);
-        series_[4]->AddPoint(record.Temperature, record.FermiLevel);
-        series_[5]->AddPoint(inverse, record.FermiLevel);
-        series_[6]->AddPoint(record.Temperature, record.BandGap);
-        series_[7]->AddPoint(inverse, record.BandGap);
+        const auto add = [this](SeriesId id, double x, double y) {
+            form_.Series(id)->AddPoint(x, y);
+        };
+        add(SeriesId::ElectronsInverse, inverse, record.ElectronDensity);
+        add(SeriesId::HolesInverse, inverse, record.HoleDensity);
+        add(SeriesId::ElectronsKelvin, record.Temperature, record.ElectronDensity);
+        add(SeriesId::HolesKelvin, record.Temperature, record.HoleDensity);
+        add(SeriesId::FermiKelvin, record.Temperature, record.FermiLevel);
+        add(SeriesId::FermiInverse, inverse, record.FermiLevel);
+        add(SeriesId::GapKelvin, record.Temperature, record.BandGap);
+        add(SeriesId::GapInverse, inverse, record.BandGap);
         ++form_.ResultRow;
     }
 
@@ -113,7 +113,7 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
         form_.SelectPage(form_.PageControl2, form_.TabSheet4);
         form_.SaveS1->menuAction()->setEnabled(true);
         form_.SetStatusPanel(1, QStringLiteral("Complete"));
-        for (TChartSeries *series : series_) {
+        for (TChartSeries *series : form_.series_) {
             series->Flush();
             series->Squeeze();
         }
@@ -126,7 +126,7 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
   private:
     // Hands the buffered points and rows to the charts and the table.
     void Show() {
-        for (TChartSeries *series : series_)
+        for (TChartSeries *series : form_.series_)
             series->Flush();
         form_.StringGrid1->Model()->Sync();
         form_.RescaleAllCharts();
@@ -137,7 +137,6 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
     }
 
     TForm1 &form_;
-    std::vector<TChartSeries *> series_;
     QElapsedTimer clock_;
     qint64 interval_ = RepaintIntervalMs;
     int lastPercent_ = std::numeric_limits<int>::min();
@@ -149,12 +148,6 @@ void TForm1::RunR2Click() {
 
 void TForm1::ShowInputError(const QString &message) {
     dialogs_->MessageBox(message, QStringLiteral("Error"), Dialogs::Buttons::Ok);
-}
-
-veltrane::ParameterTexts TForm1::ReadParameterTexts() const {
-    const auto text = [](const QLineEdit *edit) { return edit->text().toStdString(); };
-    return {text(Edit5),  text(Edit6),  text(Edit7),  text(Edit8), text(Edit9),
-            text(Edit10), text(Edit14), text(Edit15), text(Edit16)};
 }
 
 veltrane::RunInputs TForm1::ReadRunInputs() const {
@@ -173,17 +166,11 @@ veltrane::RunInputs TForm1::ReadRunInputs() const {
 }
 
 void TForm1::CheckRunInputs() {
-    const veltrane::ParameterTexts texts = ReadParameterTexts();
-    const veltrane::CheckOutcome outcome = veltrane::CheckParameters(texts);
+    const veltrane::CheckOutcome outcome = veltrane::CheckRunParameters(ReadParameterTexts());
     if (!outcome.Passed) {
         ShowInputError(QString::fromStdString(outcome.Message));
         if (outcome.SwitchesAdvancedMode)
             CheckBox3->setChecked(true);
-        return;
-    }
-    const veltrane::CheckOutcome bound = veltrane::CheckTemperatureCount(texts);
-    if (!bound.Passed) {
-        ShowInputError(QString::fromStdString(bound.Message));
         return;
     }
     ResetResults();
@@ -198,14 +185,13 @@ void TForm1::BlankUsedResultRows() {
 }
 
 void TForm1::ClearAllSeries() {
-    for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
-        for (int index = 0; index < chart->graphCount(); ++index)
-            Series(chart, index)->Clear();
+    for (TChartSeries *series : series_)
+        series->Clear();
 }
 
 void TForm1::ResetResults() {
     BlankUsedResultRows();
-    StringGrid1->SetRowCount(20);
+    StringGrid1->SetRowCount(veltrane::InitialResultRows);
     WriteResultHeader();
     ClearAllSeries();
 }

@@ -387,13 +387,7 @@ void PrintTo(const SweepCase &c, std::ostream *os) {
 RunInputs Material(const char *name, std::string start, std::string end, std::string step) {
     RunInputs inputs = Silicon(std::move(start), std::move(end), std::move(step));
     const MaterialPreset *preset = FindMaterial(name);
-    ParameterTexts &p = inputs.Parameters;
-    p.GapAtZero = preset->Fields[0];
-    p.Alpha = preset->Fields[1];
-    p.Beta = preset->Fields[2];
-    p.ValleyCount = preset->Fields[3];
-    p.ElectronMass = preset->Fields[4];
-    p.HoleMass = preset->Fields[5];
+    ApplyMaterial(*preset, inputs.Parameters);
     return inputs;
 }
 

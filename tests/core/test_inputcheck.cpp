@@ -193,5 +193,37 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckTemperatureCountTest,
                                          CountCheckCase{"300", "301", "1E-20", false},
                                          CountCheckCase{"0.001", "1000", "0.0001", false}));
 
+// The Run command's whole check: the first failing parameter check wins (the count of a range
+// it refused is never computed), and only inputs that pass meet the count bound.
+class CheckRunParametersTest : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckRunParametersTest, ChecksThenBoundsTheCount) {
+    ParameterTexts texts = ValidTexts();
+    GetParam().Change(texts);
+    const CheckOutcome outcome = CheckRunParameters(texts);
+    EXPECT_EQ(outcome.Passed, GetParam().Message == nullptr);
+    EXPECT_EQ(outcome.Message, GetParam().Message ? GetParam().Message : "");
+    EXPECT_EQ(outcome.SwitchesAdvancedMode, GetParam().Advanced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckRunParametersTest,
+    testing::Values(CheckCase{"valid", [](ParameterTexts &) {}, nullptr, false},
+                    CheckCase{"too_many_steps", [](ParameterTexts &texts) { texts.Step = "1E-20"; },
+                              TooManyStepsMessage, false},
+                    CheckCase{"empty_start_before_count",
+                              [](ParameterTexts &texts) {
+                                  texts.Start = "";
+                                  texts.Step = "1E-20";
+                              },
+                              StartMessage, false},
+                    CheckCase{"material_before_count",
+                              [](ParameterTexts &texts) {
+                                  texts.Alpha = "";
+                                  texts.Step = "1E-20";
+                              },
+                              "Please input the number of α", true}),
+    [](const testing::TestParamInfo<CheckCase> &param) { return std::string(param.param.Name); });
+
 } // namespace
 } // namespace veltrane

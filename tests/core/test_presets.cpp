@@ -46,9 +46,11 @@ TEST_P(MaterialPresetTest, HoldsTheTablesInOrder) {
     const MaterialPreset *preset = FindMaterial(c.Name);
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->Name, c.Name);
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(preset->Fields[i], c.Fields[i]) << i;
-    }
+    // Applied over typed temperatures, the preset fills the six material texts and nothing else.
+    ParameterTexts texts{"5", "500", "5", "x", "x", "x", "x", "x", "x"};
+    ApplyMaterial(*preset, texts);
+    EXPECT_EQ(texts, (ParameterTexts{"5", "500", "5", c.Fields[0], c.Fields[1], c.Fields[2],
+                                     c.Fields[3], c.Fields[4], c.Fields[5]}));
     EXPECT_EQ(Species(preset->Donors), c.Donors);
     EXPECT_EQ(Energies(preset->Donors), c.DonorEnergies);
     EXPECT_EQ(Species(preset->Acceptors), c.Acceptors);

@@ -1,39 +1,59 @@
-// Shared pieces of the window tests: scripted dialogs that record what the window asked,
-// and user-like ways to drive the combo boxes.
+// Shared pieces of the window tests: scripted dialogs that record what the window asked, a
+// window driven through its menu commands, the core's own sweep to compare with, and
+// user-like ways to drive the combo boxes.
 #pragma once
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTest>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "calculation.h"
 #include "dialogs.h"
 #include "tcombobox.h"
 #include "tform1.h"
 
+// Dialogs with scripted answers that record what the window asked for.
 class FakeDialogs final : public Dialogs {
   public:
     struct Box {
         QString Text, Title;
         Buttons Kind;
     };
+    enum class FileDialog { Save, Open, Picture };
+    struct FileAsk {
+        FileDialog Kind;
+        QString InitialName, Filter;
+    };
+
     std::vector<Box> Boxes;
+    std::vector<FileAsk> Asks;
     QStringList Errors;
-    std::optional<QString> NextPath;
+    std::optional<QString> NextPath;    // what every file dialog answers
+    Answer OkCancelAnswer = Answer::Ok; // how an OK/Cancel box is closed
 
     Answer MessageBox(const QString &text, const QString &title, Buttons buttons) override {
         Boxes.push_back({text, title, buttons});
-        return Answer::Ok;
+        return buttons == Buttons::OkCancel ? OkCancelAnswer : Answer::Ok;
     }
     void ShowError(const QString &text) override { Errors << text; }
-    std::optional<QString> SaveFileName(const QString &, const QString &) override {
+    std::optional<QString> SaveFileName(const QString &initialName,
+                                        const QString &filter) override {
+        Asks.push_back({FileDialog::Save, initialName, filter});
         return NextPath;
     }
-    std::optional<QString> OpenFileName() override { return NextPath; }
-    std::optional<QString> SavePictureName(const QString &, const QString &) override {
+    std::optional<QString> OpenFileName() override {
+        Asks.push_back({FileDialog::Open, {}, {}});
+        return NextPath;
+    }
+    std::optional<QString> SavePictureName(const QString &initialName,
+                                           const QString &filter) override {
+        Asks.push_back({FileDialog::Picture, initialName, filter});
         return NextPath;
     }
 };
@@ -50,6 +70,53 @@ struct TestWindow {
     }
     TForm1 *operator->() const { return form.get(); }
     TForm1 &operator*() const { return *form; }
+
+    // Runs a menu command as the user does: through its action, so an error reaches the
+    // general error display.
+    void Command(const QString &action) const {
+        QAction *item = form->findChild<QAction *>(action);
+        QVERIFY2(item, qPrintable("no action " + action));
+        item->trigger();
+    }
+    void SaveData(const QString &path) const {
+        dialogs->NextPath = path;
+        Command(QStringLiteral("Date1"));
+    }
+    void Open(const QString &path) const {
+        dialogs->NextPath = path;
+        Command(QStringLiteral("OpenO1"));
+    }
+};
+
+// The core's own sweep of some inputs, which the window's results are checked against.
+class CoreSweep final : public veltrane::SweepPublisher {
+  public:
+    explicit CoreSweep(const veltrane::RunInputs &inputs) {
+        veltrane::CalculateCarriers(inputs, *this);
+    }
+
+    veltrane::Classification Texts{"", "", ""};
+    std::vector<veltrane::ResultRecord> Records;
+
+    // The five cell texts of each row, as the table shows them.
+    QList<QStringList> RowTexts() const {
+        QList<QStringList> rows;
+        for (const veltrane::ResultRecord &record : Records) {
+            QStringList row;
+            for (const std::string &cell : veltrane::FormatResultRow(record).Cells)
+                row << QString::fromStdString(cell);
+            rows << row;
+        }
+        return rows;
+    }
+
+  private:
+    void Classification(veltrane::SampleType type) override {
+        Texts = veltrane::ClassificationTexts(type);
+    }
+    void Progress(double, double, double) override {}
+    void Row(const veltrane::ResultRecord &record) override { Records.push_back(record); }
+    void Completion() override {}
 };
 
 // Opens the list and picks the item with this text, as a user does with the keyboard.

@@ -6,25 +6,6 @@
 
 namespace {
 
-// The core's sweep of the same inputs, recorded as the table would show it.
-class Recorder final : public veltrane::SweepPublisher {
-  public:
-    QString Type;
-    QList<QStringList> Rows;
-    void Classification(veltrane::SampleType type) override {
-        Type = QString::fromUtf8(veltrane::ClassificationTexts(type).Type);
-    }
-    void Progress(double, double, double) override {}
-    void Row(const veltrane::ResultRecord &record) override {
-        const veltrane::RowTexts texts = veltrane::FormatResultRow(record);
-        QStringList row;
-        for (const std::string &cell : texts.Cells)
-            row << QString::fromStdString(cell);
-        Rows << row;
-    }
-    void Completion() override {}
-};
-
 QStringList TableRow(const TForm1 &f, int row) {
     QStringList cells;
     for (int col = 0; col < 5; ++col)
@@ -117,7 +98,6 @@ class TestClear : public QObject {
         for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
             for (int i = 0; i < chart->graphCount(); ++i)
                 QCOMPARE(f.Series(chart, i)->PointCount(), 0);
-        QVERIFY(f.Memo1.IsEmpty());
         for (QLineEdit *edit : {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit8, f.Edit9, f.Edit10,
                                 f.Edit11, f.Edit12, f.Edit13, f.Edit14, f.Edit15, f.Edit16})
             QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
@@ -148,13 +128,13 @@ class TestClear : public QObject {
         MakeBusy(window, 2, 2);
         f.defult1->trigger();
 
-        Recorder core;
-        veltrane::CalculateCarriers(veltrane::ExampleInputs(), core);
-        QCOMPARE(core.Rows.size(), 100);
+        const CoreSweep core(veltrane::ExampleInputs());
+        const QList<QStringList> coreRows = core.RowTexts();
+        QCOMPARE(coreRows.size(), 100);
         QCOMPARE(f.StringGrid1->RowCount(), 101);
         for (int row = 1; row <= 100; ++row)
-            QCOMPARE(TableRow(f, row), core.Rows[row - 1]);
-        QCOMPARE(f.Edit13->text(), core.Type);
+            QCOMPARE(TableRow(f, row), coreRows[row - 1]);
+        QCOMPARE(f.Edit13->text(), QString::fromUtf8(core.Texts.Type));
 
         QCOMPARE(f.DonorCount, 1);
         QCOMPARE(f.AcceptorCount, 1);

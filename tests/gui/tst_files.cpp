@@ -16,9 +16,8 @@
 #include "calculation.h"
 #include "chartseries.h"
 #include "datafile.h"
-#include "dialogs.h"
+#include "guitest.h"
 #include "qtdialogs.h"
-#include "tform1.h"
 
 namespace {
 
@@ -39,74 +38,6 @@ bool WriteBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-// Dialogs with scripted answers that record what the window asked for.
-class ScriptedDialogs final : public Dialogs {
-  public:
-    struct Box {
-        QString Text, Title;
-        Buttons Kind;
-    };
-    enum class FileDialog { Save, Open, Picture };
-    struct FileAsk {
-        FileDialog Kind;
-        QString InitialName, Filter;
-    };
-
-    std::vector<Box> Boxes;
-    std::vector<FileAsk> Asks;
-    QStringList Errors;
-    std::optional<QString> NextPath;    // what every file dialog answers
-    Answer OkCancelAnswer = Answer::Ok; // how an OK/Cancel box is closed
-
-    Answer MessageBox(const QString &text, const QString &title, Buttons buttons) override {
-        Boxes.push_back({text, title, buttons});
-        return buttons == Buttons::OkCancel ? OkCancelAnswer : Answer::Ok;
-    }
-    void ShowError(const QString &text) override { Errors << text; }
-    std::optional<QString> SaveFileName(const QString &initialName,
-                                        const QString &filter) override {
-        Asks.push_back({FileDialog::Save, initialName, filter});
-        return NextPath;
-    }
-    std::optional<QString> OpenFileName() override {
-        Asks.push_back({FileDialog::Open, {}, {}});
-        return NextPath;
-    }
-    std::optional<QString> SavePictureName(const QString &initialName,
-                                           const QString &filter) override {
-        Asks.push_back({FileDialog::Picture, initialName, filter});
-        return NextPath;
-    }
-};
-
-struct Window {
-    ScriptedDialogs *dialogs;
-    std::unique_ptr<TForm1> form;
-
-    Window() {
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
-        form = std::make_unique<TForm1>(std::move(scripted));
-    }
-    TForm1 *operator->() const { return form.get(); }
-
-    // Runs a menu command as the user does: through its action, so an error reaches the
-    // general error display.
-    void Command(const QString &action) const {
-        QAction *item = form->findChild<QAction *>(action);
-        QVERIFY2(item, qPrintable("no action " + action));
-        item->trigger();
-    }
-    void SaveData(const QString &path) const {
-        dialogs->NextPath = path;
-        Command(QStringLiteral("Date1"));
-    }
-    void Open(const QString &path) const {
-        dialogs->NextPath = path;
-        Command(QStringLiteral("OpenO1"));
-    }
-};
 
 // Everything of the window a file command could change, one "name=value" per entry, so a
 // comparison names what differs.
@@ -149,33 +80,19 @@ QStringList Snapshot(const TForm1 &f) {
     return state;
 }
 
-// What the window must write after running the inputs of `bytes`: the core's own run,
+// What the window must write after running the inputs of `source`: the core's own run,
 // composed by the core.
-class Collector final : public veltrane::SweepPublisher {
-  public:
-    void Classification(veltrane::SampleType type) override {
-        Texts = veltrane::ClassificationTexts(type);
-    }
-    void Progress(double, double, double) override {}
-    void Row(const veltrane::ResultRecord &record) override { Records.push_back(record); }
-    void Completion() override {}
-
-    veltrane::Classification Texts{"", "", ""};
-    std::vector<veltrane::ResultRecord> Records;
-};
-
 QByteArray ExpectedResave(const QByteArray &source) {
     const veltrane::ParsedDataFile parsed =
         veltrane::ParseDataFile(std::string_view(source.constData(), std::size_t(source.size())));
-    Collector collector;
-    veltrane::CalculateCarriers(parsed.Inputs, collector);
+    const CoreSweep core(parsed.Inputs);
     veltrane::DataFileContents contents;
     contents.Material = parsed.Material;
     contents.Inputs = parsed.Inputs;
-    contents.Majority = collector.Texts.Majority;
-    contents.Minority = collector.Texts.Minority;
-    contents.Type = collector.Texts.Type;
-    contents.Results = collector.Records;
+    contents.Majority = core.Texts.Majority;
+    contents.Minority = core.Texts.Minority;
+    contents.Type = core.Texts.Type;
+    contents.Results = core.Records;
     contents.TableLines = 19;
     return QByteArray::fromStdString(veltrane::ComposeDataFile(contents));
 }
@@ -225,7 +142,7 @@ class TestFiles : public QObject {
     // Save As -> Data
 
     void exampleSavesAsGoldenFile() {
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         QTemporaryDir dir;
         const QString path = dir.filePath("example.txt");
@@ -233,14 +150,12 @@ class TestFiles : public QObject {
         QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
         const QByteArray golden = ReadBytes(DataPath("example.txt"));
         QCOMPARE(ReadBytes(path), golden);
-        // The buffer holds what was written; the dialog offered the text pattern.
-        QCOMPARE(QByteArray::fromStdString(window->Memo1.Text()), golden);
+        // The dialog offered the text pattern.
         QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
         QCOMPARE(window.dialogs->Asks[0].InitialName, QStringLiteral("*.txt"));
         QCOMPARE(window.dialogs->Asks[0].Filter, QStringLiteral("*.txt|*.txt"));
         QVERIFY(window.dialogs->Boxes.empty());
         QCOMPARE(window->LastFileName, path);
-        QCOMPARE(window->TableCursor, window->StringGrid1->RowCount());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"example.txt"});
     }
@@ -259,7 +174,7 @@ class TestFiles : public QObject {
         QFETCH(QString, name);
         QFETCH(QString, lastLine);
         QFETCH(int, tableLines);
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         if (tableLines == 19) {
             window->Edit6->setText("50");
@@ -298,7 +213,7 @@ class TestFiles : public QObject {
         QFETCH(QString, control);
         QFETCH(QString, text);
         QFETCH(QString, field);
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         if (control == "ComboBox3")
             window->ComboBox3->SetText(text);
@@ -364,7 +279,7 @@ class TestFiles : public QObject {
         QFETCH(QStringList, acceptors);
         QFETCH(int, donorGridRows);
         QFETCH(QString, golden);
-        Window window;
+        TestWindow window;
         // A busy window first: Open starts from All Clear whatever was there.
         window.Command("defult1");
         window->CheckBox3->setChecked(true);
@@ -432,7 +347,7 @@ class TestFiles : public QObject {
         QFETCH(QString, message);
         QFETCH(QString, error);
         QFETCH(bool, advanced);
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         window.Open(DataPath(file));
         if (message.isEmpty()) {
@@ -475,7 +390,7 @@ class TestFiles : public QObject {
     void malformedFileLeavesWindowAlone() {
         QFETCH(QString, path);
         QFETCH(QStringList, mentions);
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         window->CheckBox3->setChecked(true);
         window->Edit7->setText("20");
@@ -492,7 +407,7 @@ class TestFiles : public QObject {
     }
 
     void cancelledOpenChangesNothing() {
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         const QStringList before = Snapshot(*window.form);
         window.dialogs->NextPath.reset();
@@ -529,7 +444,7 @@ class TestFiles : public QObject {
         QFETCH(QString, name);
         QFETCH(bool, confirm);
         QFETCH(QByteArray, signature);
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
@@ -569,7 +484,7 @@ class TestFiles : public QObject {
     void writeFailure() {
         QFETCH(QString, command);
         QFETCH(QString, name);
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         QTemporaryDir dir;
         const QString missing = dir.filePath("no such folder");
@@ -656,7 +571,7 @@ class TestFiles : public QObject {
         QFETCH(QByteArray, signature);
         QFETCH(QSize, size);
         QFETCH(bool, lossless);
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
@@ -712,7 +627,7 @@ class TestFiles : public QObject {
     void pictureFollowsCarrierView() {
         QFETCH(bool, inverse);
         QFETCH(bool, semilog);
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         (inverse ? window->RadioButton4 : window->RadioButton3)->setChecked(true);
         (semilog ? window->RadioButton2 : window->RadioButton1)->setChecked(true);
@@ -735,7 +650,7 @@ class TestFiles : public QObject {
     }
 
     void cancelledPictureWritesNothing() {
-        Window window;
+        TestWindow window;
         window.Command("defult1");
         window->LastFileName = "kept";
         const QStringList before = Snapshot(*window.form);

@@ -69,6 +69,14 @@ class TestStartup : public QObject {
                                     f.Chart3->xAxis->label()}
                      .join('|');
              }},
+            {"Captions",
+             [&] {
+                 QStringList captions;
+                 for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3})
+                     captions
+                         << static_cast<QCPTextElement *>(c->plotLayout()->element(2, 0))->text();
+                 return captions.join('|');
+             }},
             {"LeftTitles",
              [&] {
                  return QStringList{f.Chart1->yAxis->label(), f.Chart2->yAxis->label(),
@@ -115,7 +123,6 @@ class TestStartup : public QObject {
             {"ComboBox1.items", [&] { return f.ComboBox1->Items().join('|'); }},
             {"ComboBox2.items", [&] { return f.ComboBox2->Items().join('|'); }},
             {"ComboBox3.items", [&] { return f.ComboBox3->Items().join('|'); }},
-            {"Memo1.empty", [&] { return f.Memo1.IsEmpty(); }},
             {"Label40.shown", [&] { return !f.Label40->isHidden(); }},
             {"Label41.shown", [&] { return !f.Label41->isHidden(); }},
             {"Menus",
@@ -200,6 +207,9 @@ class TestStartup : public QObject {
         row("RadioButton4.checked", true);
         row("Chart1.log", true);
         row("BottomTitles", "Temperature[1000/K]|Temperature[1000/K]|Temperature[1000/K]");
+        row("Captions", "Fig.    Temparature dependence of Carrier Concentration|"
+                        "Fig.    Temperature dependence of Fermi level|"
+                        "Fig.    Temperature dependence of Energy bandgap");
         row("LeftTitles", "Concentration[cm^-3]|Fermi Level[eV]|Energy bandgap[eV]");
         row("ShownSeries", "11000101");
         row("SeriesColours", "#0000ff,#ff0000,#0000ff,#ff0000,#000000,#000000,#000000,#000000");
@@ -211,7 +221,6 @@ class TestStartup : public QObject {
         row("Menus", "File(&F)|Run(&R)|Help(&H)");
         row("FileMenu", "Open(&O)|Save As(&S)|-|All Clear|-|Exit(&X)");
         row("GroupBox7.visible", false);
-        row("Memo1.empty", true);
         row("StatusBar1.enabled", false);
         row("StatusPanel0", "Input increase step temperature[K]");
         row("StatusPanel1", "");
