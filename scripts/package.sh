@@ -13,6 +13,7 @@ sudo_cmd=()
 
 rm -rf "$build"
 # Debian's own hardening flags, as a package built by dpkg-buildpackage would get them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
