@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. `./test.sh --sanitize` does the same with
-# AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/.
+# Sets up, builds and runs every test, then checks the C++ formatting. `./test.sh --sanitize`
+# does the same with AddressSanitizer + UndefinedBehaviorSanitizer (leak checking included)
+# in build-asan/. VELTRANE_WERROR=1 turns compiler warnings into errors (CI does).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build=build
-cmake_args=()
+cmake_args=(-DVELTRANE_WERROR="$([[ "${VELTRANE_WERROR:-0}" == 1 ]] && echo ON || echo OFF)")
 if [[ "${1:-}" == "--sanitize" ]]; then
   build=build-asan
   cmake_args+=(-DVELTRANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
@@ -17,6 +18,12 @@ cmake -S . -B "$build" -G Ninja "${cmake_args[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+# Leaks fail the core and CLI tests; the window tests switch leak checking off for
+# themselves (tests/gui), as Qt's platform plugins keep memory until exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=1
+
+scripts/format-check.sh || status=1
+exit "$status"

@@ -9,7 +9,12 @@ packages=(
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xdotool imagemagick x11-utils
+  clang-format librsvg2-bin desktop-file-utils appstream man-db
 )
+# scripts/package.sh: what CPack's DEB generator and the package checks use.
+if [[ "${VELTRANE_WANT_PACKAGING:-0}" == 1 ]]; then
+  packages+=(dpkg-dev file lintian)
+fi
 if [[ "${VELTRANE_WANT_CLANG:-0}" == 1 ]]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 
 #include "fonts.h"
+#include "startup.h"
 #include "tabout.h"
 #include "tform1.h"
 
@@ -35,6 +37,26 @@ void ShowStartupError(const QString &text) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Read before QApplication exists: --help and --version need no display.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const StartupRequest request = ParseStartupArguments(args);
+    switch (request.What) {
+    case StartupRequest::Action::Help:
+        std::fputs(qPrintable(StartupUsage()), stdout);
+        return 0;
+    case StartupRequest::Action::Version:
+        std::puts("veltrane " VELTRANE_VERSION);
+        return 0;
+    case StartupRequest::Action::UsageError:
+        std::fprintf(stderr, "veltrane: %s\n\n%s", qPrintable(request.Message),
+                     qPrintable(StartupUsage()));
+        return 2;
+    case StartupRequest::Action::Start:
+        break;
+    }
+
     QApplication app(argc, argv);
     InstallFontSubstitutions();
     try {
@@ -42,6 +64,8 @@ int main(int argc, char *argv[]) {
         TAboutBox aboutBox;
         form.SetAboutBox(&aboutBox);
         PlaceMainWindow(form);
+        if (!request.File.isEmpty())
+            OpenAtStartup(form, request.File);
         return app.exec();
     } catch (const std::exception &error) {
         ShowStartupError(QString::fromUtf8(error.what()));

@@ -155,8 +155,12 @@ void TForm1::SetUpCharts() {
 // Handler bindings
 
 void TForm1::Safely(Handler handler) noexcept {
+    Safely([this, handler] { (this->*handler)(); });
+}
+
+void TForm1::Safely(const std::function<void()> &action) noexcept {
     try {
-        (this->*handler)();
+        action();
     } catch (const std::exception &error) {
         try {
             dialogs_->ShowError(QString::fromUtf8(error.what()));

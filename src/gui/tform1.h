@@ -38,6 +38,10 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void SetAboutBox(TAboutBox *aboutBox) { AboutBox = aboutBox; }
     Dialogs &UserDialogs() { return *dialogs_; }
 
+    // Runs `action` as a handler is run: an error ends it and is shown, and never travels
+    // back into Qt. For work started from outside the window's own signals.
+    void Safely(const std::function<void()> &action) noexcept;
+
     // Status-bar panels: 0 prompts, 1 run progress.
     void SetStatusPanel(int panel, const QString &text);
     QString StatusPanel(int panel) const;
@@ -100,6 +104,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     // Files (tform1_files.cpp)
     void OpenO1Click();
+    void OpenDataFile(const QString &path); // Open after its dialog; also `veltrane FILE`
     void Date1Click();
     void DensityofFreeCarrier1Click();
     void Fermienergylevel1Click();

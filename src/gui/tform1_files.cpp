@@ -178,8 +178,10 @@ void TForm1::OpenO1Click() {
     const std::optional<QString> chosen = dialogs_->OpenFileName();
     if (!chosen)
         return;
-    const QString path = *chosen;
+    OpenDataFile(*chosen);
+}
 
+void TForm1::OpenDataFile(const QString &path) {
     // The whole file is read and understood before anything in the window changes, so a
     // file that cannot be read, or is not a data file, leaves the window as it was.
     veltrane::ParsedDataFile file;
