@@ -14,17 +14,17 @@ namespace veltrane {
 // A text cannot be written: CP932 has no code for it, or it holds a line break. Nothing is
 // written; the message names the field.
 class EncodingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The file is malformed; message names the line number and what was expected.
 class ParseError : public std::runtime_error {
-public:
+  public:
     ParseError(std::size_t line, std::string_view expected);
     std::size_t Line() const { return line_; }
 
-private:
+  private:
     std::size_t line_;
 };
 

@@ -9,7 +9,7 @@ namespace veltrane {
 
 struct CheckOutcome {
     bool Passed = true;
-    std::string Message;          // the first failing check's message
+    std::string Message;               // the first failing check's message
     bool SwitchesAdvancedMode = false; // checks 5 to 10 turn Advanced mode on
 };
 

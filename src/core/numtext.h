@@ -10,7 +10,7 @@ namespace veltrane {
 
 // Raised when a text is not a number; the message is what the user sees.
 class ConversionError : public std::runtime_error {
-public:
+  public:
     explicit ConversionError(std::string_view text);
 };
 

@@ -12,9 +12,8 @@ QString FormatAxisExponent(double value) {
     int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
     // Near the bottom of the double range the power of ten is itself subnormal or zero, so
     // such a value is scaled up before it is divided.
-    const double mantissa = exponent < -300
-                                ? magnitude * 1e300 / std::pow(10.0, exponent + 300)
-                                : magnitude / std::pow(10.0, exponent);
+    const double mantissa = exponent < -300 ? magnitude * 1e300 / std::pow(10.0, exponent + 300)
+                                            : magnitude / std::pow(10.0, exponent);
     long long hundredths = std::llround(mantissa * 100.0);
     // Rounding can carry into the next decade (9.996 -> 10.00).
     if (hundredths >= 1000) {

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QRect>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
