@@ -146,6 +146,7 @@ void TForm1::SetUpCharts() {
     addSeries(Chart2, Qt::black); // against 1000/T
     addSeries(Chart3, Qt::black);
     addSeries(Chart3, Qt::black);
+    SetUpChartReading();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -175,6 +176,7 @@ void TForm1::Bind(Sender *sender, Signal signal, Handler handler) {
 void TForm1::BindMenus() {
     Bind(OpenO1, &QAction::triggered, &TForm1::OpenO1Click);
     Bind(Date1, &QAction::triggered, &TForm1::Date1Click);
+    Bind(CSV1, &QAction::triggered, &TForm1::CSV1Click);
     Bind(DensityofFreeCarrier1, &QAction::triggered, &TForm1::DensityofFreeCarrier1Click);
     Bind(Fermienergylevel1, &QAction::triggered, &TForm1::Fermienergylevel1Click);
     Bind(Energybandgap1, &QAction::triggered, &TForm1::Energybandgap1Click);

@@ -51,6 +51,7 @@ void TForm1::AllClear1Click() {
     DonorCount = 0;
     AcceptorCount = 0;
     ResultRow = 1;
+    RescaleAllCharts(); // a zoomed chart goes back to its automatic view
     ReplotAllCharts();
 }
 
