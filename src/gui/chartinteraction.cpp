@@ -69,6 +69,7 @@ void ChartInteraction::ShowAutomaticView() {
         chart_->yAxis->setRange(automatic_->second);
     }
     departed_ = false;
+    blocks_.clear(); // the points may be new even where their number is not
     // The points may have changed under a pointer that has not moved.
     if (pointer_)
         ShowReadout(*pointer_);
@@ -118,11 +119,49 @@ bool ChartInteraction::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
+const std::vector<ChartInteraction::Block> &ChartInteraction::BlocksOf(std::size_t entry) const {
+    if (blocks_.size() != series_.size())
+        blocks_.assign(series_.size(), {});
+    auto &[count, blocks] = blocks_[entry];
+    const auto data = series_[entry].Series->data();
+    if (count == data->size())
+        return blocks;
+    count = data->size();
+    blocks.clear();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (auto begin = data->constBegin(); begin != data->constEnd();) {
+        const auto end =
+            data->constEnd() - begin > BlockSize ? begin + BlockSize : data->constEnd();
+        Block block{begin->key, (end - 1)->key, infinity, -infinity, infinity, -infinity};
+        for (auto point = begin; point != end; ++point) {
+            const double value = point->value;
+            if (!std::isfinite(value))
+                continue;
+            block.Min = std::min(block.Min, value);
+            block.Max = std::max(block.Max, value);
+            if (value > 0) {
+                block.MinPositive = std::min(block.MinPositive, value);
+                block.MaxPositive = std::max(block.MaxPositive, value);
+            }
+        }
+        blocks.push_back(block);
+        begin = end;
+    }
+    return blocks;
+}
+
 std::optional<ReadoutPoint> ChartInteraction::NearestPoint(const QPointF &pixel) const {
     std::optional<ReadoutPoint> nearest;
     double best = std::numeric_limits<double>::infinity(); // squared pixels
-    for (const ReadoutSeries &entry : series_) {
-        const TChartSeries *series = entry.Series;
+    // The squared distance from the pointer to the nearest end of an interval of pixels.
+    const auto gap = [](double at, double a, double b) {
+        const double low = std::min(a, b), high = std::max(a, b);
+        const double d = at < low ? low - at : at > high ? at - high : 0.0;
+        return d * d;
+    };
+    std::vector<std::pair<double, std::size_t>> candidates;
+    for (std::size_t entry = 0; entry < series_.size(); ++entry) {
+        const TChartSeries *series = series_[entry].Series;
         if (!series->visible() || series->data()->isEmpty())
             continue;
         const QCPAxis *keyAxis = series->keyAxis();
@@ -131,32 +170,45 @@ std::optional<ReadoutPoint> ChartInteraction::NearestPoint(const QPointF &pixel)
         const QCPRange keys = keyAxis->range();
         const QCPRange values = valueAxis->range();
         const auto data = series->data();
-        const auto first = data->findBegin(keys.lower, false);
-        const auto last = data->findEnd(keys.upper, false);
-        if (first == last)
-            continue;
-        // The points are ordered by key, so from the one under the pointer outwards the
-        // horizontal distance only grows: the search stops where it alone exceeds the best.
-        auto start = data->findBegin(keyAxis->pixelToCoord(pixel.x()), false);
-        start = std::clamp(start, first, last);
-        const auto consider = [&](QCPGraphDataContainer::const_iterator point) {
-            const double dx = keyAxis->coordToPixel(point->key) - pixel.x();
-            if (dx * dx >= best)
-                return false;
-            const double value = point->value;
-            // What the chart does not draw cannot be read.
-            if (!std::isfinite(value) || (logarithmic && !(value > 0)) || !values.contains(value))
-                return true;
-            const double dy = valueAxis->coordToPixel(value) - pixel.y();
-            if (dx * dx + dy * dy < best) {
-                best = dx * dx + dy * dy;
-                nearest = ReadoutPoint{&entry, static_cast<int>(point - data->constBegin())};
-            }
-            return true;
-        };
-        for (auto point = start; point != last && consider(point); ++point) {
+        const auto origin = data->constBegin();
+        const std::vector<Block> &blocks = BlocksOf(entry);
+
+        // Each block's least possible distance; the blocks are then searched nearest first,
+        // until the next one cannot beat the best point found.
+        candidates.clear();
+        for (std::size_t index = 0; index < blocks.size(); ++index) {
+            const Block &block = blocks[index];
+            const double firstKey = std::max(block.FirstKey, keys.lower);
+            const double lastKey = std::min(block.LastKey, keys.upper);
+            const double low = std::max(logarithmic ? block.MinPositive : block.Min, values.lower);
+            const double high = std::min(logarithmic ? block.MaxPositive : block.Max, values.upper);
+            if (!(firstKey <= lastKey) || !(low <= high))
+                continue; // nothing of it drawn in view
+            candidates.emplace_back(
+                gap(pixel.x(), keyAxis->coordToPixel(firstKey), keyAxis->coordToPixel(lastKey)) +
+                    gap(pixel.y(), valueAxis->coordToPixel(low), valueAxis->coordToPixel(high)),
+                index);
         }
-        for (auto point = start; point != first && consider(point - 1); --point) {
+        std::sort(candidates.begin(), candidates.end());
+        for (const auto &[bound, index] : candidates) {
+            if (bound >= best)
+                break;
+            const auto begin = origin + static_cast<int>(index) * BlockSize;
+            const auto end =
+                data->constEnd() - begin > BlockSize ? begin + BlockSize : data->constEnd();
+            for (auto point = begin; point != end; ++point) {
+                const double value = point->value;
+                // What the chart does not draw cannot be read.
+                if (!std::isfinite(value) || (logarithmic && !(value > 0)) ||
+                    !values.contains(value) || !keys.contains(point->key))
+                    continue;
+                const double dx = keyAxis->coordToPixel(point->key) - pixel.x();
+                const double dy = valueAxis->coordToPixel(value) - pixel.y();
+                if (dx * dx + dy * dy < best) {
+                    best = dx * dx + dy * dy;
+                    nearest = ReadoutPoint{&series_[entry], static_cast<int>(point - origin)};
+                }
+            }
         }
     }
     return nearest;

@@ -67,6 +67,18 @@ class ChartInteraction final : public QObject {
     QCustomPlot *chart_;
     QLabel *statusPanel_;
     std::vector<ReadoutSeries> series_;
+
+    // Per series, the points in blocks of consecutive points with the ranges of their keys and
+    // values: the nearest point is looked for only in blocks that can hold it, so a series of
+    // a million points answers a pointer move at once. Rebuilt when the points change.
+    struct Block {
+        double FirstKey, LastKey;
+        double Min, Max;                 // over the finite values
+        double MinPositive, MaxPositive; // over the values a logarithmic axis draws
+    };
+    static constexpr int BlockSize = 128;
+    const std::vector<Block> &BlocksOf(std::size_t entry) const;
+    mutable std::vector<std::pair<int, std::vector<Block>>> blocks_; // point count, blocks
     QCPItemTracer *mark_;
     QString readout_; // the text this readout last wrote into the status panel
     std::optional<QPointF> pointer_;

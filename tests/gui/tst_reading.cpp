@@ -412,6 +412,49 @@ class TestReading : public QObject {
         QVERIFY(!ChartInteraction::Of(chart)->Mark()->visible());
     }
 
+    // Many points, close together and zig-zagging, on both scales and zoomed in: the readout's
+    // search finds the same point as looking at every point.
+    void nearestPointEqualsLookingAtEveryPoint() {
+        Window window;
+        QCustomPlot *chart = window->Chart1;
+        TChartSeries *series = window->Series(chart, 0);
+        window->CheckBox2->click(); // the electron series alone
+        for (int i = 0; i < 5000; ++i)
+            series->AddPoint(1 + i * 0.02, std::pow(10.0, 5 + 4 * std::sin(i * 0.37) + i * 0.001));
+        series->Flush();
+        const ChartInteraction *interaction = ChartInteraction::Of(chart);
+        for (const bool zoomed : {false, true}) {
+            for (const bool logarithmic : {true, false}) {
+                (logarithmic ? window->RadioButton2 : window->RadioButton1)->click();
+                if (zoomed)
+                    chart->xAxis->setRange(30, 42);
+                chart->replot();
+                const QRect plot = chart->axisRect()->rect();
+                for (int x = plot.left() - 20; x <= plot.right() + 20; x += 23) {
+                    for (int y = plot.top() - 10; y <= plot.bottom() + 10; y += 19) {
+                        int expected = -1;
+                        double best = 1e300;
+                        for (int i = 0; i < series->dataCount(); ++i) {
+                            const QCPGraphData &p = *(series->data()->constBegin() + i);
+                            if (!chart->xAxis->range().contains(p.key) ||
+                                !chart->yAxis->range().contains(p.value))
+                                continue;
+                            const double dx = chart->xAxis->coordToPixel(p.key) - x;
+                            const double dy = chart->yAxis->coordToPixel(p.value) - y;
+                            if (dx * dx + dy * dy < best) {
+                                best = dx * dx + dy * dy;
+                                expected = i;
+                            }
+                        }
+                        const auto found = interaction->NearestPoint(QPointF(x, y));
+                        QVERIFY(found.has_value());
+                        QCOMPARE(found->Index, expected);
+                    }
+                }
+            }
+        }
+    }
+
     void pictureShowsTheZoomWithoutTheMark() {
         QTemporaryDir dir;
         Window window;
