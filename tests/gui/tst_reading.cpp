@@ -418,11 +418,15 @@ class TestReading : public QObject {
         Window window;
         QCustomPlot *chart = window->Chart1;
         TChartSeries *series = window->Series(chart, 0);
+        ShowChart(*window, chart);
         window->CheckBox2->click(); // the electron series alone
         for (int i = 0; i < 5000; ++i)
-            series->AddPoint(1 + i * 0.02, std::pow(10.0, 5 + 4 * std::sin(i * 0.37) + i * 0.001));
+            series->AddPoint(1 + i * 0.02,
+                             std::pow(10.0, 5 + 4 * std::sin(i * 0.37) * (i % 700 < 350) +
+                                                3 * std::sin(i * 0.004)));
         series->Flush();
-        const ChartInteraction *interaction = ChartInteraction::Of(chart);
+        ChartInteraction *interaction = ChartInteraction::Of(chart);
+        interaction->ShowAutomaticView();
         for (const bool zoomed : {false, true}) {
             for (const bool logarithmic : {true, false}) {
                 (logarithmic ? window->RadioButton2 : window->RadioButton1)->click();
@@ -430,8 +434,9 @@ class TestReading : public QObject {
                     chart->xAxis->setRange(30, 42);
                 chart->replot();
                 const QRect plot = chart->axisRect()->rect();
-                for (int x = plot.left() - 20; x <= plot.right() + 20; x += 23) {
-                    for (int y = plot.top() - 10; y <= plot.bottom() + 10; y += 19) {
+                QVERIFY(plot.width() > 300 && plot.height() > 200);
+                for (int x = plot.left() - 20; x <= plot.right() + 20; x += 11) {
+                    for (int y = plot.top() - 10; y <= plot.bottom() + 10; y += 11) {
                         int expected = -1;
                         double best = 1e300;
                         for (int i = 0; i < series->dataCount(); ++i) {
@@ -447,6 +452,7 @@ class TestReading : public QObject {
                             }
                         }
                         const auto found = interaction->NearestPoint(QPointF(x, y));
+                        QVERIFY(expected >= 0);
                         QVERIFY(found.has_value());
                         QCOMPARE(found->Index, expected);
                     }
