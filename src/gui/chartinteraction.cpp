@@ -87,8 +87,16 @@ void ChartInteraction::BeforeWheel(QWheelEvent *event) {
         zoom = Qt::Vertical;
     else if (event->modifiers() & Qt::ShiftModifier)
         zoom = Qt::Horizontal;
-    chart_->axisRect()->setRangeZoom(zoom);
+    QCPAxisRect *rect = chart_->axisRect();
+    rect->setRangeZoom(zoom);
     departed_ = true;
+    // Some systems turn Shift+wheel into a sideways wheel, which the chart itself ignores.
+    const QPoint delta = event->angleDelta();
+    if (zoom == Qt::Horizontal && delta.y() == 0 && delta.x() != 0) {
+        const double factor = std::pow(rect->rangeZoomFactor(Qt::Horizontal), delta.x() / 120.0);
+        for (QCPAxis *axis : rect->rangeZoomAxes(Qt::Horizontal))
+            axis->scaleRange(factor, axis->pixelToCoord(event->position().x()));
+    }
 }
 
 void ChartInteraction::BeforePress(QMouseEvent *event) {

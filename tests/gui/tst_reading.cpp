@@ -83,9 +83,11 @@ bool Near(double a, double b) {
     return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
 }
 
-void Wheel(QCustomPlot *chart, QPoint at, int steps, Qt::KeyboardModifiers modifiers = {}) {
-    QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
-                      modifiers, Qt::NoScrollPhase, false);
+void Wheel(QCustomPlot *chart, QPoint at, int steps, Qt::KeyboardModifiers modifiers = {},
+           bool sideways = false) {
+    const QPoint delta = sideways ? QPoint(120 * steps, 0) : QPoint(0, 120 * steps);
+    QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart, &event);
 }
 
@@ -148,15 +150,20 @@ class TestReading : public QObject {
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("keys");
         QTest::addColumn<bool>("values");
-        QTest::newRow("both axes") << int(Qt::NoModifier) << true << true;
-        QTest::newRow("Ctrl: the value axis") << int(Qt::ControlModifier) << false << true;
-        QTest::newRow("Shift: the temperature axis") << int(Qt::ShiftModifier) << true << false;
+        QTest::addColumn<bool>("sideways");
+        QTest::newRow("both axes") << int(Qt::NoModifier) << true << true << false;
+        QTest::newRow("Ctrl: the value axis") << int(Qt::ControlModifier) << false << true << false;
+        QTest::newRow("Shift: the temperature axis")
+            << int(Qt::ShiftModifier) << true << false << false;
+        QTest::newRow("Shift turned into a sideways wheel")
+            << int(Qt::ShiftModifier) << true << false << true;
     }
 
     void wheelZoomsAboutThePointer() {
         QFETCH(int, modifiers);
         QFETCH(bool, keys);
         QFETCH(bool, values);
+        QFETCH(bool, sideways);
         Window window;
         window->defult1->trigger();
         QCustomPlot *chart = window->Chart1;
@@ -165,7 +172,7 @@ class TestReading : public QObject {
         const double keyAt = chart->xAxis->pixelToCoord(at.x());
         const double valueAt = chart->yAxis->pixelToCoord(at.y());
 
-        Wheel(chart, at, 2, Qt::KeyboardModifiers(modifiers));
+        Wheel(chart, at, 2, Qt::KeyboardModifiers(modifiers), sideways);
         const Ranges after = RangesOf(chart);
         QCOMPARE(Same(after.X, before.X), !keys);
         QCOMPARE(Same(after.Y, before.Y), !values);
@@ -182,7 +189,7 @@ class TestReading : public QObject {
 
         // Zooming far out never takes the logarithmic axis to zero or below.
         for (int i = 0; i < 40; ++i)
-            Wheel(chart, at, -3, Qt::KeyboardModifiers(modifiers));
+            Wheel(chart, at, -3, Qt::KeyboardModifiers(modifiers), sideways);
         QVERIFY(chart->yAxis->range().lower > 0);
         QVERIFY(std::isfinite(chart->yAxis->range().upper));
     }
