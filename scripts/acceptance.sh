@@ -3,7 +3,8 @@
 # dialogs and only the keyboard and mouse:
 #   1. Advanced mode, the silicon parameters typed in, F5, Save As -> Data; the saved table must
 #      equal what veltrane-cli computes for the same inputs.
-#   2. Run -> "defult", Save As -> Data; the file must be byte-identical to `veltrane-cli example`.
+#   2. Run -> "defult", Save As -> Data and -> CSV; the files must be byte-identical to
+#      `veltrane-cli example` and `veltrane-cli example --csv`.
 #   3. All Clear, Open that file, Save As -> Data again: the same bytes once more.
 #   4. Each chart saved as .png, .jpg, .bmp and .pdf: each file must be what its name says.
 # Usage: scripts/acceptance.sh [WORKDIR]   (the build in build/ is used)
@@ -14,7 +15,7 @@ app=${VELTRANE_BIN:-$here/build/bin/veltrane}
 cli=${VELTRANE_CLI:-$here/build/bin/veltrane-cli}
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
-rm -f "$work"/*.txt "$work"/*.png "$work"/*.jpg "$work"/*.bmp "$work"/*.pdf
+rm -f "$work"/*.txt "$work"/*.csv "$work"/*.png "$work"/*.jpg "$work"/*.bmp "$work"/*.pdf
 
 screen_size=1280x1024
 app_log=$work/window.log
@@ -43,9 +44,10 @@ in_dialog() {
     xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
 save_data() { key alt+f; key Down Right Return; in_dialog "$1"; }
+save_csv() { key alt+f; key Down Right Down Return; in_dialog "$1"; }
 save_chart() { # index of the chart 1..3, path
     key alt+f
-    key Down Right Down Right
+    key Down Right Down Down Right
     for _ in $(seq 2 "$1"); do key Down; done
     key Return
     in_dialog "$2"
@@ -72,6 +74,10 @@ save_data "$work/example.txt"
 "$cli" example --output "$work/example-cli.txt"
 check "defult then Save As -> Data is byte-identical to veltrane-cli example" \
     cmp "$work/example.txt" "$work/example-cli.txt"
+save_csv "$work/example.csv"
+"$cli" example --csv --output "$work/example-cli.csv"
+check "defult then Save As -> CSV is byte-identical to veltrane-cli example --csv" \
+    cmp "$work/example.csv" "$work/example-cli.csv"
 
 # 3. All Clear, Open, save again.
 key alt+f

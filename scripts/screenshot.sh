@@ -27,6 +27,15 @@ sleep 0.3
 key Down Return
 sleep 1
 shot 04-example-chart1
+# Three wheel steps up about a point of the carrier chart, then the pointer rests on the
+# chart: the nearest point is circled and read out in the status bar. Home restores the view.
+xdotool mousemove $((X + 8 + 300)) $((Y + menu + 2 * tabs + 36))
+sleep 0.2
+xdotool click 4 click 4 click 4
+sleep 0.3
+xdotool mousemove $((X + 8 + 420)) $((Y + menu + 2 * tabs + 60))
+shot 04b-example-chart1-zoomed-readout
+key Home
 # Chart sub-pages and view options.
 sub() { click $((8 + $1)) $((tabs + 10)); }
 sub 200; shot 05-example-chart2

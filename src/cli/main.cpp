@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calculation.h"
+#include "csvfile.h"
 #include "datafile.h"
 #include "fileio.h"
 #include "inputcheck.h"
@@ -36,10 +37,6 @@ constexpr std::string_view kUsage =
     "  --csv          write the results table as UTF-8 CSV instead of the data file\n"
     "\n"
     "Exit status: 0 success, 1 input refused or file error, 2 usage error.\n";
-
-constexpr std::string_view kCsvHeader =
-    "Temperature[K],Density of free electrons[cm^-3],Density of free holes[cm^-3],"
-    "Fermi energy level[eV],Energy bandgap[eV]\n";
 
 // The file is written as the window would save it right after the run.
 constexpr std::size_t kTableLines = veltrane::InitialResultRows - 1;
@@ -141,18 +138,6 @@ void Check(const veltrane::CheckOutcome &outcome) {
         throw Refused(outcome.Message);
 }
 
-std::string Csv(const std::vector<veltrane::ResultRecord> &records) {
-    std::string out(kCsvHeader);
-    out.reserve(out.size() + 64 * records.size());
-    for (const veltrane::ResultRecord &record : records) {
-        const veltrane::RowTexts row = veltrane::FormatResultRow(record);
-        for (std::size_t i = 0; i < 5; ++i)
-            out.append(i == 0 ? "" : ",").append(row.Cells[i]);
-        out.push_back('\n');
-    }
-    return out;
-}
-
 void WriteStdout(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
         std::fflush(stdout) != 0)
@@ -166,7 +151,7 @@ std::string Produce(const std::string &material, const veltrane::RunInputs &inpu
     Collector collector;
     veltrane::CalculateCarriers(inputs, collector);
     if (csv)
-        return Csv(collector.Records());
+        return veltrane::ComposeCsv(collector.Records());
 
     veltrane::DataFileContents contents;
     contents.Material = material;

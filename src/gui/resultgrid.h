@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QItemSelection>
 #include <QTableView>
 #include <array>
 #include <span>
@@ -34,6 +35,12 @@ class ResultTableModel final : public QAbstractTableModel {
     // view hears of new rows only when it is repainted.
     void SetDeferred(bool deferred);
     void Sync();
+
+    // The selected cells as the clipboard gets them: tab-separated, one "\n"-ended line per
+    // row that holds a selected cell, over the columns that hold one (a cell of those that is
+    // not selected is empty). Wholly selected columns bring their header line. The texts are
+    // the cells as shown, made from the records row by row.
+    QString SelectionText(const QItemSelection &selection) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -70,6 +77,16 @@ class TResultGrid : public QTableView {
     void BlankRow(int row) { model_->BlankRow(row); }
     void SetColWidths(std::initializer_list<int> widths);
 
+    // Ctrl+C and the context menu's "Copy": the selection to the clipboard.
+    void CopySelection();
+    QAction *CopyAction() const { return copy_; }
+    QAction *SelectAllAction() const { return selectAll_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
   private:
     ResultTableModel *model_;
+    QAction *copy_;
+    QAction *selectAll_;
 };

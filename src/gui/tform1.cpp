@@ -149,6 +149,7 @@ void TForm1::SetUpCharts() {
         added->setLineStyle(QCPGraph::lsLine);
         series_[static_cast<std::size_t>(id)] = added;
     }
+    SetUpChartReading();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -182,6 +183,7 @@ void TForm1::Bind(Sender *sender, Signal signal, Handler handler) {
 void TForm1::BindMenus() {
     Bind(OpenO1, &QAction::triggered, &TForm1::OpenO1Click);
     Bind(Date1, &QAction::triggered, &TForm1::Date1Click);
+    Bind(CSV1, &QAction::triggered, &TForm1::CSV1Click);
     Bind(DensityofFreeCarrier1, &QAction::triggered, &TForm1::DensityofFreeCarrier1Click);
     Bind(Fermienergylevel1, &QAction::triggered, &TForm1::Fermienergylevel1Click);
     Bind(Energybandgap1, &QAction::triggered, &TForm1::Energybandgap1Click);

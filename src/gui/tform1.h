@@ -7,7 +7,8 @@
 //   tform1_prompts.cpp  Advanced mode, field prompts, status bar, Exit, Version
 //   tform1_dopants.cpp  dopant lists, material presets, species catalogue
 //   tform1_clear.cpp    All Clear and the "defult" example
-//   tform1_files.cpp    Open, Save As -> Data, chart pictures
+//   tform1_files.cpp    Open, Save As -> Data, CSV, chart pictures
+//   tform1_reading.cpp  zoom and readout of the charts
 #pragma once
 
 #include <QMainWindow>
@@ -107,6 +108,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void OpenO1Click();
     void OpenDataFile(const QString &path); // Open after its dialog; also `veltrane FILE`
     void Date1Click();
+    void CSV1Click();
     void DensityofFreeCarrier1Click();
     void Fermienergylevel1Click();
     void Energybandgap1Click();
@@ -158,6 +160,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void SetUpStatusBar();
     void SetUpCharts();
     void SetUpChart(QCustomPlot *chart, const QString &foot, const QString &leftTitle);
+    void SetUpChartReading(); // tform1_reading.cpp
     void BindMenus();
     void BindInputs();
     void BindViews();

@@ -1,15 +1,12 @@
 // Chart views: which series are shown, the concentration scale, the temperature axis, and
 // the view controls that follow the selected chart.
+#include "chartinteraction.h"
 #include "chartseries.h"
 #include "tform1.h"
 
 void TForm1::RescaleChart(QCustomPlot *chart) {
-    bool any = false;
-    for (int index = 0; index < chart->graphCount(); ++index)
-        any = any || (Series(chart, index)->Active() && Series(chart, index)->dataCount() > 0);
-    // An empty view keeps its last ranges instead of collapsing.
-    if (any)
-        chart->rescaleAxes(true);
+    // Also undoes the user's zoom: every change of data or view shows the automatic view.
+    ChartInteraction::Of(chart)->ShowAutomaticView();
 }
 
 void TForm1::RescaleAllCharts() {

@@ -32,6 +32,7 @@ void TForm1::AllClear1Click() {
     DonorCount = 0;
     AcceptorCount = 0;
     ResultRow = 1;
+    RescaleAllCharts(); // a zoomed chart goes back to its automatic view
     ReplotAllCharts();
 }
 

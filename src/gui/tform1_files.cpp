@@ -1,4 +1,4 @@
-// File commands: Open, Save As -> Data and the chart pictures.
+// File commands: Open, Save As -> Data, Save As -> CSV and the chart pictures.
 //
 // Every file is written whole or not at all: the bytes are made first, then put in place by
 // one rename, so a failed or cancelled save never leaves a half-written or emptied file.
@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "chartinteraction.h"
+#include "csvfile.h"
 #include "datafile.h"
 #include "fileio.h"
 #include "tform1.h"
@@ -32,6 +34,9 @@ const QString kSameFileTitle = QStringLiteral("Error");
 const QString kDataNamePattern = QStringLiteral("*.txt");
 // One entry, described by its own pattern.
 const QString kDataFilter = QStringLiteral("*.txt|*.txt");
+
+const QString kCsvNamePattern = QStringLiteral("*.csv");
+const QString kCsvFilter = QStringLiteral("CSV file (*.csv)|*.csv");
 
 const QString kPictureNamePattern = QStringLiteral("*.bmp");
 // The first five entries are the ones the picture dialog has always offered; the formats
@@ -241,6 +246,21 @@ void TForm1::Date1Click() {
 }
 
 // ---------------------------------------------------------------------------------------
+// Save As -> CSV
+
+void TForm1::CSV1Click() {
+    // The same bytes as veltrane-cli --csv for these results, so either can feed a script.
+    const std::string text = veltrane::ComposeCsv(StringGrid1->Model()->Records());
+    const std::optional<QString> chosen = dialogs_->SaveFileName(kCsvNamePattern, kCsvFilter);
+    if (!chosen)
+        return;
+    LastFileName = *chosen;
+    if (!MayWrite(*dialogs_, LastFileName))
+        return;
+    veltrane::WriteFileAtomically(NativePath(LastFileName), text);
+}
+
+// ---------------------------------------------------------------------------------------
 // Pictures
 
 namespace {
@@ -262,7 +282,10 @@ void SaveChartPicture(TForm1 &form, QCustomPlot *chart) {
     form.LastFileName = *chosen;
     if (!MayWrite(dialogs, form.LastFileName))
         return;
-    const QByteArray bytes = ChartPicture(chart, PictureSize(form, chart), form.LastFileName);
+    const QByteArray bytes = [&] {
+        const ReadoutMarkHidden hidden(chart);
+        return ChartPicture(chart, PictureSize(form, chart), form.LastFileName);
+    }();
     // Drawing at another size moved the chart's inner layout; the screen gets its own back.
     chart->replot();
     veltrane::WriteFileAtomically(
