@@ -1,6 +1,7 @@
 // Long runs: they publish in the background while the window answers events, they can be
 // cancelled with Esc or the Cancel button, and closing the window stops them.
 #include <QRandomGenerator>
+#include <atomic>
 
 #include "chartseries.h"
 #include "guitest.h"
@@ -19,6 +20,31 @@ void StartExampleWithStep(TForm1 &f, const QString &step) {
 const QString LongStep = QStringLiteral("0.001");
 // About fifty thousand: in the background, and done within a second or two.
 const QString MediumStep = QStringLiteral("0.02");
+
+// The cell texts of the first `count` rows of the core's own sweep of these inputs.
+QList<QStringList> CoreRows(const veltrane::RunInputs &inputs, std::size_t count) {
+    class FirstRows final : public veltrane::SweepPublisher {
+      public:
+        explicit FirstRows(std::size_t count) : count_(count) {}
+        std::atomic<bool> Enough = false;
+        QList<QStringList> Rows;
+
+      private:
+        void Classification(veltrane::SampleType) override {}
+        void Progress(double, double, double) override {}
+        void Row(const veltrane::ResultRecord &record) override {
+            QStringList row;
+            for (const std::string &cell : veltrane::FormatResultRow(record).Cells)
+                row << QString::fromStdString(cell);
+            Rows << row;
+            Enough = static_cast<std::size_t>(Rows.size()) >= count_;
+        }
+        void Completion() override {}
+        std::size_t count_;
+    } publisher(count);
+    veltrane::CarrierRun(inputs).Publish(publisher, &publisher.Enough);
+    return publisher.Rows;
+}
 
 int PublishedRows(const TForm1 &f) {
     return f.ResultRow - 1;
@@ -109,8 +135,7 @@ class TestLongRun : public QObject {
         // The rows are the sweep's first ones, in order.
         veltrane::RunInputs inputs = veltrane::ExampleInputs();
         inputs.Parameters.Step = LongStep.toStdString();
-        const CoreSweep core(inputs);
-        const QList<QStringList> expected = core.RowTexts();
+        const QList<QStringList> expected = CoreRows(inputs, static_cast<std::size_t>(rows));
         for (const int row : {1, rows / 2 + 1, rows}) {
             QStringList shown;
             for (int col = 0; col < 5; ++col)
