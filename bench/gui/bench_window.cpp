@@ -116,6 +116,7 @@ void BM_Memory1M(benchmark::State &state) {
         LoadExample(form, "1000", "0.00099"); // runs the 100-row example, then set up
         form.Edit6->setText("20");            // a small run first, so lazily built
         form.RunR2->trigger();                // pieces exist before measuring
+        WaitForRun(form);
         form.Edit6->setText("1000");
         malloc_trim(0);
         const std::size_t before = HeapInUse();

@@ -139,11 +139,15 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
     }
 
     // Hands the buffered points and rows to the charts and the table.
-    void Show() {
+    // `everyChart` false: only the charts in view are rescaled (a long run in the background
+    // keeps the others for its end or for when they come into view).
+    void Show(bool everyChart = true) {
         for (TChartSeries *series : form_.series_)
             series->Flush();
         form_.StringGrid1->Model()->Sync();
-        form_.RescaleAllCharts();
+        for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
+            if (everyChart || chart->isVisible())
+                form_.RescaleChart(chart);
         // Hidden charts are drawn when the run completes.
         for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
             if (chart->isVisible())
@@ -300,7 +304,7 @@ void TForm1::PublishQueuedResults() {
         EndBackgroundRun();
         return;
     }
-    background_->Publisher.Show();
+    background_->Publisher.Show(false);
     // A publication that itself takes long (large charts in view) stretches the interval, so
     // that drawing never dominates the sweep; the window paints in between.
     update();
