@@ -1,8 +1,13 @@
 // The window's share of a run: the example from F5 to "Complete", a 100,000-temperature run
 // through the window against the core sweep alone, and the memory a 1,000,000-temperature
-// run keeps per temperature (table and the eight series).
+// run keeps per temperature (table and the eight series). Long runs in the background: time
+// from F5 to the first paint, the longest wait between two events during a run, and the time
+// a cancel takes.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -36,6 +41,25 @@ veltrane::RunInputs ExampleWith(const std::string &end, const std::string &step)
     return inputs;
 }
 
+// Answers events until a run in the background has ended.
+void WaitForRun(TForm1 &form) {
+    while (form.RunInProgress())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Notes when the window paints.
+class PaintWatch final : public QObject {
+  public:
+    bool Painted = false;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            Painted = true;
+        return false;
+    }
+};
+
 std::size_t HeapInUse() {
     return mallinfo2().uordblks + mallinfo2().hblkhd;
 }
@@ -62,6 +86,7 @@ void BM_Window100k(benchmark::State &state) {
         QElapsedTimer clock;
         clock.start();
         form.RunR2->trigger();
+        WaitForRun(form);
         window += static_cast<double>(clock.nsecsElapsed());
 
         state.PauseTiming();
@@ -91,11 +116,13 @@ void BM_Memory1M(benchmark::State &state) {
         LoadExample(form, "1000", "0.00099"); // runs the 100-row example, then set up
         form.Edit6->setText("20");            // a small run first, so lazily built
         form.RunR2->trigger();                // pieces exist before measuring
+        WaitForRun(form);
         form.Edit6->setText("1000");
         malloc_trim(0);
         const std::size_t before = HeapInUse();
         state.ResumeTiming();
         form.RunR2->trigger();
+        WaitForRun(form);
         state.PauseTiming();
         malloc_trim(0);
         const std::size_t after = HeapInUse();
@@ -107,6 +134,97 @@ void BM_Memory1M(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_Memory1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1,000,000 temperatures from F5 to "Complete" with a zero-timeout timer counting the gaps
+// between events the window answers, against the core sweep alone.
+void BM_Window1MGaps(benchmark::State &state) {
+    TForm1 form;
+    form.show();
+    LoadExample(form, "1000", "0.00099");
+    double window = 0, core = 0;
+    qint64 longestGap = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock, gap;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestGap = std::max(longestGap, gap.restart()); });
+        clock.start();
+        form.RunR2->trigger();
+        gap.start();
+        ticker.start();
+        WaitForRun(form);
+        ticker.stop();
+        window += static_cast<double>(clock.nsecsElapsed());
+        if (form.StatusPanel(1) != QStringLiteral("Complete"))
+            state.SkipWithError("run did not complete");
+
+        state.PauseTiming();
+        NullPublisher sink;
+        clock.restart();
+        veltrane::CalculateCarriers(ExampleWith("1000", "0.00099"), sink);
+        core += static_cast<double>(clock.nsecsElapsed());
+        benchmark::DoNotOptimize(sink.Sink);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = form.StringGrid1->RowCount() - 1;
+    state.counters["longest_gap_ms"] = static_cast<double>(longestGap);
+    state.counters["core_ms"] = core / 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio_to_core"] = window / core;
+}
+BENCHMARK(BM_Window1MGaps)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Adds `count` donors through the list's Add button.
+void AddDonors(TForm1 &form, int count) {
+    for (int i = 0; i < count; ++i) {
+        form.Edit1->setText(QString::number(30 + i % 20));
+        form.Edit2->setText(QStringLiteral("1E14"));
+        form.Button1->click();
+    }
+}
+
+// F5 to the first paint on a run of 2,500 species over 99,901 temperatures, then the cancel
+// (Esc) of that run once it publishes: the time until "Cancelled" shows.
+void BM_FirstPaintAndCancel(benchmark::State &state) {
+    const int species = static_cast<int>(state.range(0));
+    const QString step =
+        QString::fromStdString(std::to_string(static_cast<double>(state.range(1)) / 1e6));
+    TForm1 form;
+    form.show();
+    LoadExample(form, "1000", step);
+    AddDonors(form, species - 2);
+    PaintWatch watch;
+    qApp->installEventFilter(&watch); // a paint of any of the window's widgets
+    double firstPaint = 0, cancel = 0;
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+        watch.Painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        form.RunR2->trigger();
+        while (!watch.Painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        firstPaint += static_cast<double>(clock.nsecsElapsed());
+        while (form.ResultRow < 3 && form.RunInProgress())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        clock.restart();
+        form.CancelAction->trigger();
+        cancel += static_cast<double>(clock.nsecsElapsed());
+        if (form.StatusPanel(1) != QStringLiteral("Cancelled"))
+            state.SkipWithError("run was not cancelled");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["species"] = form.DonorCount + form.AcceptorCount;
+    state.counters["first_paint_ms"] = firstPaint / 1e6 / n;
+    state.counters["cancel_ms"] = cancel / 1e6 / n;
+}
+// {species, step in micro-kelvin}: 2,500 x 99,901; 5,000 x 991; 2 x 1,000,001 temperatures.
+BENCHMARK(BM_FirstPaintAndCancel)
+    ->Args({2500, 9910})
+    ->Args({5000, 1000000})
+    ->Args({2, 990})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

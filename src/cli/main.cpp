@@ -1,6 +1,8 @@
 // veltrane-cli: runs a calculation from a data file (or the built-in example) and writes the
 // data file that Save As -> Data would write right after that run, or the table as CSV.
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -36,12 +38,32 @@ constexpr std::string_view kUsage =
     "  --output FILE  write to FILE (replaced as a whole) instead of standard output\n"
     "  --csv          write the results table as UTF-8 CSV instead of the data file\n"
     "\n"
-    "Exit status: 0 success, 1 input refused or file error, 2 usage error.\n";
+    "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
+    "130 interrupted (Ctrl+C) before anything was written.\n";
 
 // The file is written as the window would save it right after the run.
 constexpr std::size_t kTableLines = veltrane::InitialResultRows - 1;
 
-enum ExitCode { kExitSuccess = 0, kExitRefused = 1, kExitUsage = 2 };
+enum ExitCode { kExitSuccess = 0, kExitRefused = 1, kExitUsage = 2, kExitInterrupted = 130 };
+
+// Set by SIGINT and read by the sweep at every temperature, so Ctrl+C ends a long run
+// promptly; a lock-free atomic is one of the few things a signal handler may touch.
+std::atomic<bool> Interrupted = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnInterrupt(int) {
+    Interrupted.store(true);
+}
+
+// Until the output starts, an interrupted run writes nothing: no result and no temporary file.
+class InterruptedRun : public std::exception {};
+
+void CatchInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 struct Options {
     enum class Command { Run, Example, Help, Version } What = Command::Help;
@@ -149,7 +171,8 @@ void WriteStdout(std::string_view bytes) {
 std::string Produce(const std::string &material, const veltrane::RunInputs &inputs, bool csv) {
     Check(veltrane::CheckRunParameters(inputs.Parameters));
     Collector collector;
-    veltrane::CalculateCarriers(inputs, collector);
+    if (!veltrane::CalculateCarriers(inputs, collector, &Interrupted))
+        throw InterruptedRun();
     if (csv)
         return veltrane::ComposeCsv(collector.Records());
 
@@ -182,6 +205,8 @@ int Execute(const Options &options) {
     }
 
     const std::string output = Produce(material, inputs, options.Csv);
+    if (Interrupted)
+        throw InterruptedRun(); // during the composition: still nothing written
     if (options.Output)
         veltrane::WriteFileAtomically(*options.Output, output);
     else
@@ -213,8 +238,11 @@ int main(int argc, char **argv) {
         break;
     }
 
+    CatchInterrupt();
     try {
         return Execute(options);
+    } catch (const InterruptedRun &) {
+        return kExitInterrupted;
     } catch (const std::exception &error) {
         // Refused inputs, conversion errors, file errors: the message is the whole report.
         std::fprintf(stderr, "%s\n", error.what());

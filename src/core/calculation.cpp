@@ -433,17 +433,27 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
     publisher.Completion();
 }
 
-void CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher) {
-    CalculationState run;
-    const SampleType type = PrepareRun(run, inputs);
+CarrierRun::CarrierRun(const RunInputs &inputs)
+    : Type(PrepareRun(State, inputs)), Temperatures(SweepTemperatures(State)) {}
+
+bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel) const {
+    const CalculationState &run = State;
+    const SampleType type = Type;
     publisher.Classification(type);
-    const std::vector<double> temperatures = SweepTemperatures(run);
     const ChargeBracket bracket(run);
-    PublishSweep(
-        temperatures, run.StartTemperature, run.EndTemperature,
-        [&](double temperature) { return ComputeFast(run, bracket, type, temperature); },
-        publisher);
+    if (!PublishSweep(
+            Temperatures, run.StartTemperature, run.EndTemperature,
+            [&](double temperature) { return ComputeFast(run, bracket, type, temperature); },
+            publisher, cancel)) {
+        return false;
+    }
     publisher.Completion();
+    return true;
+}
+
+bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,
+                       const std::atomic<bool> *cancel) {
+    return CarrierRun(inputs).Publish(publisher, cancel);
 }
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 // only through a SweepPublisher.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -115,11 +116,34 @@ void ReadRunInputs(CalculationState &state, const RunInputs &inputs);
 // The type decision by exact comparison of the totals.
 SampleType DecideType(const CalculationState &state);
 
-// Reads the inputs, decides the type and sweeps, publishing every step. Temperatures are
-// computed in parallel where that pays; publication is always in sweep order. A sweep that would
-// make more than MaxTemperatureSteps temperatures (or never end) throws TooManyStepsError after
-// the reading phase and before anything is published.
-void CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher);
+// A run split at the point where it starts publishing, so that a caller can learn of a refused
+// input on its own thread and sweep on another. Constructing it is the reading phase, the bound
+// on the temperatures and the type decision: a text that is not a number throws ConversionError,
+// a sweep that would make more than MaxTemperatureSteps temperatures (or never end) throws
+// TooManyStepsError.
+class CarrierRun {
+  public:
+    explicit CarrierRun(const RunInputs &inputs);
+
+    std::size_t TemperatureCount() const { return Temperatures.size(); }
+    std::size_t SpeciesCount() const {
+        return State.DonorDensity.size() + State.AcceptorDensity.size();
+    }
+
+    // Publishes Classification, every temperature, then Completion. Temperatures are computed
+    // in parallel where that pays; publication is always in sweep order. Once `cancel` reads
+    // true the sweep stops within a temperature, publishes no Completion and returns false.
+    bool Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel = nullptr) const;
+
+  private:
+    CalculationState State;
+    SampleType Type;
+    std::vector<double> Temperatures;
+};
+
+// CarrierRun(inputs).Publish(publisher, cancel).
+bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,
+                       const std::atomic<bool> *cancel = nullptr);
 
 // The plain single-threaded 101-pass loop, kept as the reference the fast sweep must match
 // bit for bit (tests and benchmarks). One safeguard: past the 101st

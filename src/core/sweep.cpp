@@ -16,14 +16,18 @@ namespace {
 
 constexpr std::size_t BlockSize = 2048;
 
+bool Cancelled(const std::atomic<bool> *cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
 // Computes blocks of temperatures on worker threads while the calling thread publishes the
 // finished blocks in sweep order. Workers stay at most `Window` blocks ahead of publication,
 // which bounds the memory whatever the sweep length.
 class ParallelSweep {
   public:
     ParallelSweep(std::span<const double> temperatures, const TemperatureKernel &kernel,
-                  unsigned threads)
-        : Temperatures(temperatures), Kernel(kernel),
+                  const std::atomic<bool> *cancel, unsigned threads)
+        : Temperatures(temperatures), Kernel(kernel), Cancel(cancel),
           BlockCount((temperatures.size() + BlockSize - 1) / BlockSize),
           Window(4 * static_cast<std::size_t>(threads)), Slots(Window) {
         for (Slot &slot : Slots) {
@@ -54,7 +58,7 @@ class ParallelSweep {
     ParallelSweep(const ParallelSweep &) = delete;
     ParallelSweep &operator=(const ParallelSweep &) = delete;
 
-    void Publish(double start, double end, SweepPublisher &publisher) {
+    bool Publish(double start, double end, SweepPublisher &publisher) {
         for (std::size_t block = 0; block < BlockCount; ++block) {
             Slot &slot = Slots[block % Window];
             {
@@ -64,6 +68,11 @@ class ParallelSweep {
             const std::size_t first = block * BlockSize;
             const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
             for (std::size_t i = 0; i < count; ++i) {
+                // Checked before the slot is read: a worker that saw the request left the
+                // rest of its block uncomputed.
+                if (Cancelled(Cancel)) {
+                    return false;
+                }
                 publisher.Progress(Temperatures[first + i], start, end);
                 if (i == slot.Computed) {
                     std::rethrow_exception(slot.Error);
@@ -76,6 +85,7 @@ class ParallelSweep {
             }
             WorkerWake.notify_all();
         }
+        return true;
     }
 
   private:
@@ -104,7 +114,7 @@ class ParallelSweep {
             const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
             slot.Computed = 0;
             try {
-                for (; slot.Computed < count; ++slot.Computed) {
+                for (; slot.Computed < count && !Cancelled(Cancel); ++slot.Computed) {
                     slot.Records[slot.Computed] = Kernel(Temperatures[first + slot.Computed]);
                 }
             } catch (...) {
@@ -120,6 +130,7 @@ class ParallelSweep {
 
     const std::span<const double> Temperatures;
     const TemperatureKernel &Kernel;
+    const std::atomic<bool> *const Cancel;
     const std::size_t BlockCount;
     const std::size_t Window;
     std::vector<Slot> Slots;
@@ -134,26 +145,30 @@ class ParallelSweep {
 
 } // namespace
 
-void PublishSweep(std::span<const double> temperatures, double start, double end,
-                  const TemperatureKernel &kernel, SweepPublisher &publisher) {
+bool PublishSweep(std::span<const double> temperatures, double start, double end,
+                  const TemperatureKernel &kernel, SweepPublisher &publisher,
+                  const std::atomic<bool> *cancel) {
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::optional<ParallelSweep> sweep;
     // Short sweeps are over before threads would pay for themselves.
     if (threads > 1 && temperatures.size() > BlockSize) {
         try {
-            sweep.emplace(temperatures, kernel, threads);
+            sweep.emplace(temperatures, kernel, cancel, threads);
         } catch (const std::system_error &) {
             // no thread to be had: sweep on this one
         }
     }
     if (sweep) {
-        sweep->Publish(start, end, publisher);
-        return;
+        return sweep->Publish(start, end, publisher);
     }
     for (const double temperature : temperatures) {
+        if (Cancelled(cancel)) {
+            return false;
+        }
         publisher.Progress(temperature, start, end);
         publisher.Row(kernel(temperature));
     }
+    return true;
 }
 
 } // namespace veltrane

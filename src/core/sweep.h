@@ -1,6 +1,7 @@
 // The scheduling of a temperature sweep, apart from what is computed at each temperature.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <span>
 
@@ -18,7 +19,11 @@ using TemperatureKernel = std::function<ResultRecord(double temperature)>;
 // is long enough to pay for them) and publishes Progress then Row for each in sweep order on
 // the calling thread. Classification and Completion are the caller's. `start` and `end` are the
 // run's bounds, handed to Progress for the bar.
-void PublishSweep(std::span<const double> temperatures, double start, double end,
-                  const TemperatureKernel &kernel, SweepPublisher &publisher);
+// Once `cancel` (if given) reads true, the workers start no further temperature and no further
+// Progress or Row is published; the sweep then returns false. It returns true when every
+// temperature was published.
+bool PublishSweep(std::span<const double> temperatures, double start, double end,
+                  const TemperatureKernel &kernel, SweepPublisher &publisher,
+                  const std::atomic<bool> *cancel = nullptr);
 
 } // namespace veltrane

@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <tuple>
 
 #include "chartseries.h"
@@ -45,9 +47,8 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     DisableStatusBar();
     HideHelpItem();
     RepaintChart1();
+    SetUpCancel();
 }
-
-TForm1::~TForm1() = default;
 
 // ---------------------------------------------------------------------------------------
 // The form description
@@ -333,6 +334,29 @@ void TForm1::HideHelpItem() {
 
 void TForm1::RepaintChart1() {
     Chart1->replot();
+}
+
+void TForm1::SetUpCancel() {
+    // Over the right end of the progress bar, so that no other control moves.
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), ProgressBar1->parentWidget());
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    const QRect bar = ProgressBar1->geometry();
+    const int width = 50;
+    CancelButton->setGeometry(bar.right() + 1 - width, bar.top(), width, bar.height());
+    CancelButton->setFocusPolicy(Qt::NoFocus);
+    CancelButton->hide();
+    Bind(CancelButton, &QPushButton::clicked, &TForm1::CancelRunClick);
+    // Esc wherever the focus is in the window; while no run is in progress it is disabled and
+    // the key goes where it would go anyway.
+    CancelAction = new QAction(this);
+    CancelAction->setObjectName(QStringLiteral("CancelAction"));
+    CancelAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    CancelAction->setEnabled(false);
+    addAction(CancelAction);
+    Bind(CancelAction, &QAction::triggered, &TForm1::CancelRunClick);
+    publishTimer_ = new QTimer(this);
+    publishTimer_->setSingleShot(true);
+    Bind(publishTimer_, &QTimer::timeout, &TForm1::PublishQueuedResults);
 }
 
 // ---------------------------------------------------------------------------------------

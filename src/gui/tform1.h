@@ -28,6 +28,7 @@
 #include "dialogs.h"
 #include "ui_tform1.h"
 
+class QTimer;
 class TAboutBox;
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -60,6 +61,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void RunR2Click();
     void CheckRunInputs();
     void CalculateCarriers();
+    // Esc or the Cancel button: stops a run in progress, keeping what it published so far.
+    void CancelRunClick();
+    bool RunInProgress() const { return background_ != nullptr; }
 
     // Chart views (tform1_charts.cpp)
     void RadioButton1Click();
@@ -120,9 +124,16 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     QString LastFileName;
     QString MaterialName;
     TAboutBox *AboutBox = nullptr;
+    // Shown over the right end of the progress bar while a long run is in progress.
+    QPushButton *CancelButton = nullptr;
+    QAction *CancelAction = nullptr; // Esc, enabled while a long run is in progress
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
 
   private:
     class RunPublisher;
+    class BackgroundRun;
     using Handler = void (TForm1::*)();
 
     // The nine parameter edits and the texts they hold, in the order of ParameterTexts: three
@@ -181,6 +192,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void DisableStatusBar();
     void HideHelpItem();
     void RepaintChart1();
+    void SetUpCancel();
 
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never
     // travels back into Qt.
@@ -211,6 +223,18 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void LookUpSpecies(const DopantList &list);
     void EmptyDopantLists();
 
+    // Long runs (tform1_run.cpp)
+    void PublishQueuedResults();
+    void EndBackgroundRun();
+    void SetRunControlsEnabled(bool enabled);
+
     std::unique_ptr<Dialogs> dialogs_;
     std::array<TChartSeries *, SeriesCount> series_{}; // owned by their charts
+    // Deletes in tform1_run.cpp, where a BackgroundRun is complete.
+    struct BackgroundRunDeleter {
+        void operator()(BackgroundRun *run) const;
+    };
+    using BackgroundRunPtr = std::unique_ptr<BackgroundRun, BackgroundRunDeleter>;
+    BackgroundRunPtr background_;    // the long run in progress, if any
+    QTimer *publishTimer_ = nullptr; // publishes a long run's queue at the repaint interval
 };

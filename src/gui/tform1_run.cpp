@@ -1,10 +1,20 @@
 // The Run command: the input check, the reset of the results and the publication of a
 // sweep into the table, the charts, the progress bar and the status bar.
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "chartseries.h"
 #include "inputcheck.h"
@@ -65,18 +75,7 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
     }
 
     void Progress(double temperature, double start, double end) override {
-        // A range below 1 K truncates to a maximum of 0, which Qt draws as an endless busy
-        // animation that outlives the run; a maximum of 1 shows the same empty bar the
-        // position of 0 means.
-        const int maximum = std::max(1, TruncToInt(end - start));
-        if (form_.ProgressBar1->maximum() != maximum)
-            form_.ProgressBar1->setRange(0, maximum);
-        form_.ProgressBar1->setValue(TruncToInt(temperature - start));
-        const int percent = TruncToInt(temperature * 100 / end);
-        if (percent != lastPercent_) {
-            lastPercent_ = percent;
-            form_.SetStatusPanel(1, QString::number(percent) + QLatin1Char('%'));
-        }
+        ShowProgress(temperature, start, end);
         if (clock_.elapsed() >= interval_) {
             QElapsedTimer cost;
             cost.start();
@@ -123,24 +122,227 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
         form_.repaint();
     }
 
-  private:
+    // The bar and the percentage for the temperature about to be computed.
+    void ShowProgress(double temperature, double start, double end) {
+        // A range below 1 K truncates to a maximum of 0, which Qt draws as an endless busy
+        // animation that outlives the run; a maximum of 1 shows the same empty bar the
+        // position of 0 means.
+        const int maximum = std::max(1, TruncToInt(end - start));
+        if (form_.ProgressBar1->maximum() != maximum)
+            form_.ProgressBar1->setRange(0, maximum);
+        form_.ProgressBar1->setValue(TruncToInt(temperature - start));
+        const int percent = TruncToInt(temperature * 100 / end);
+        if (percent != lastPercent_) {
+            lastPercent_ = percent;
+            form_.SetStatusPanel(1, QString::number(percent) + QLatin1Char('%'));
+        }
+    }
+
     // Hands the buffered points and rows to the charts and the table.
-    void Show() {
+    // `everyChart` false: only the charts in view are rescaled (a long run in the background
+    // keeps the others for its end or for when they come into view).
+    void Show(bool everyChart = true) {
         for (TChartSeries *series : form_.series_)
             series->Flush();
         form_.StringGrid1->Model()->Sync();
-        form_.RescaleAllCharts();
+        for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
+            if (everyChart || chart->isVisible())
+                form_.RescaleChart(chart);
         // Hidden charts are drawn when the run completes.
         for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
             if (chart->isVisible())
                 chart->replot();
     }
 
+  private:
     TForm1 &form_;
     QElapsedTimer clock_;
     qint64 interval_ = RepaintIntervalMs;
     int lastPercent_ = std::numeric_limits<int>::min();
 };
+
+// A long run: the sweep publishes on its own thread into a queue, and the window takes the
+// queue on its own thread at the repaint interval and publishes it through a RunPublisher, in
+// sweep order, between the events it keeps answering.
+class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
+  public:
+    enum class Outcome { Running, Completed, Cancelled, Failed };
+
+    BackgroundRun(TForm1 &form, veltrane::CarrierRun run)
+        : Publisher(form), run_(std::move(run)), worker_([this] { Sweep(); }) {}
+
+    ~BackgroundRun() override { Stop(); }
+    BackgroundRun(const BackgroundRun &) = delete;
+    BackgroundRun &operator=(const BackgroundRun &) = delete;
+
+    // Asks the sweep to stop and waits for its thread, which ends within a temperature.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            cancel_ = true;
+        }
+        space_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    // Publishes what the sweep queued since the last call; returns how the sweep stands.
+    Outcome PublishQueued() {
+        std::optional<veltrane::SampleType> type;
+        std::optional<ProgressPoint> progress;
+        Outcome outcome = Outcome::Running;
+        {
+            std::lock_guard lock(mutex_);
+            std::swap(taken_, queued_);
+            type = std::exchange(type_, std::nullopt);
+            progress = std::exchange(progress_, std::nullopt);
+            outcome = outcome_;
+        }
+        space_.notify_all();
+        if (type)
+            Publisher.Classification(*type);
+        for (const veltrane::ResultRecord &record : taken_)
+            Publisher.Row(record);
+        taken_.clear();
+        if (progress)
+            Publisher.ShowProgress(progress->Temperature, progress->Start, progress->End);
+        return outcome;
+    }
+
+    std::exception_ptr Error() const {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+    RunPublisher Publisher; // the window's side, used on the window's thread only
+
+  private:
+    struct ProgressPoint {
+        double Temperature, Start, End;
+    };
+
+    // A queue this long is taken in a few milliseconds, so the window never stalls on it; the
+    // sweep waits for room rather than hold more than that.
+    static constexpr std::size_t MaxQueued = 1 << 15;
+
+    void Sweep() {
+        Outcome outcome = Outcome::Failed;
+        std::exception_ptr error;
+        try {
+            outcome = run_.Publish(*this, &cancel_) ? Outcome::Completed : Outcome::Cancelled;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        outcome_ = outcome;
+        error_ = error;
+    }
+
+    // The sweep's calls, on its thread.
+    void Classification(veltrane::SampleType type) override {
+        std::lock_guard lock(mutex_);
+        type_ = type;
+    }
+    void Progress(double temperature, double start, double end) override {
+        lastProgress_ = {temperature, start, end}; // handed over with the row
+    }
+    void Row(const veltrane::ResultRecord &record) override {
+        std::unique_lock lock(mutex_);
+        space_.wait(lock, [this] { return queued_.size() < MaxQueued || cancel_; });
+        queued_.push_back(record);
+        progress_ = lastProgress_;
+    }
+    void Completion() override {}
+
+    const veltrane::CarrierRun run_;
+    mutable std::mutex mutex_;
+    std::condition_variable space_;
+    std::atomic<bool> cancel_ = false;
+    ProgressPoint lastProgress_{}; // the sweep thread's own
+    std::vector<veltrane::ResultRecord> queued_, taken_;
+    std::optional<veltrane::SampleType> type_;
+    std::optional<ProgressPoint> progress_;
+    Outcome outcome_ = Outcome::Running;
+    std::exception_ptr error_;
+    std::thread worker_; // last: starts once everything above exists
+};
+
+// Runs of up to this many temperature-species steps (temperatures x (species + 1)) finish
+// within a few tens of milliseconds and are published before Run returns, as they always
+// were: the example and every run of that size leave their final state without an
+// intermediate one, whatever the machine's speed. Longer runs go to the background. The
+// decision depends on the inputs only, never on timing.
+constexpr std::size_t ForegroundRunSteps = 4000;
+
+void TForm1::BackgroundRunDeleter::operator()(BackgroundRun *run) const {
+    delete run;
+}
+
+TForm1::~TForm1() {
+    // The sweep's thread must not outlive the window it publishes to.
+    background_.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    Safely(&TForm1::CancelRunClick);
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::CancelRunClick() {
+    if (!background_)
+        return;
+    background_->Stop();
+    EndBackgroundRun();
+}
+
+void TForm1::PublishQueuedResults() {
+    if (!background_)
+        return;
+    QElapsedTimer cost;
+    cost.start();
+    if (background_->PublishQueued() != BackgroundRun::Outcome::Running) {
+        EndBackgroundRun();
+        return;
+    }
+    background_->Publisher.Show(false);
+    // A publication that itself takes long (large charts in view) stretches the interval, so
+    // that drawing never dominates the sweep; the window paints in between.
+    update();
+    publishTimer_->start(static_cast<int>(std::max(RepaintIntervalMs, 3 * cost.elapsed())));
+}
+
+void TForm1::EndBackgroundRun() {
+    // The sweep's thread has ended (or was stopped): publish its rest, then the outcome.
+    publishTimer_->stop();
+    const BackgroundRunPtr run = std::move(background_);
+    run->Stop();
+    const BackgroundRun::Outcome outcome = run->PublishQueued();
+    if (outcome == BackgroundRun::Outcome::Completed) {
+        run->Publisher.Completion();
+    } else {
+        run->Publisher.Show();
+        ReplotAllCharts();
+        ProgressBar1->setValue(0);
+        if (outcome == BackgroundRun::Outcome::Cancelled)
+            SetStatusPanel(1, QStringLiteral("Cancelled"));
+    }
+    SetRunControlsEnabled(true);
+    if (outcome == BackgroundRun::Outcome::Failed)
+        if (const std::exception_ptr error = run->Error())
+            std::rethrow_exception(error); // shown like any command's error
+}
+
+void TForm1::SetRunControlsEnabled(bool enabled) {
+    // While a run is in progress nothing may change its inputs or start another command; a
+    // partial table is never saved, so Save As comes back only with a completed run.
+    for (QAction *action : {OpenO1, AllClear1, RunR2, defult1})
+        action->setEnabled(enabled);
+    if (!enabled)
+        SaveS1->menuAction()->setEnabled(false);
+    TabSheet1->setEnabled(enabled);
+    CancelButton->setVisible(!enabled);
+    CancelAction->setEnabled(!enabled);
+}
 
 void TForm1::RunR2Click() {
     CheckRunInputs();
@@ -205,6 +407,28 @@ void TForm1::CalculateCarriers() {
     // The sweep counts rows from 1 as soon as it starts reading, before a dopant cell that
     // is no number can end it.
     ResultRow = 1;
-    RunPublisher publisher(*this);
-    veltrane::CalculateCarriers(inputs, publisher);
+    // The reading phase and the checks on this thread: a refused input is shown before
+    // anything is published, whatever the size of the run.
+    std::optional<veltrane::CarrierRun> prepared;
+    try {
+        prepared.emplace(inputs);
+    } catch (...) {
+        // Nothing of the run is published, but the reset before it shows, as after any run.
+        RunPublisher{*this};
+        throw;
+    }
+    veltrane::CarrierRun &run = *prepared;
+    if (run.TemperatureCount() * (run.SpeciesCount() + 1) <= ForegroundRunSteps) {
+        RunPublisher publisher(*this);
+        run.Publish(publisher);
+        return;
+    }
+    SetRunControlsEnabled(false);
+    try {
+        background_.reset(new BackgroundRun(*this, std::move(run)));
+    } catch (...) {
+        SetRunControlsEnabled(true);
+        throw;
+    }
+    publishTimer_->start(static_cast<int>(RepaintIntervalMs));
 }

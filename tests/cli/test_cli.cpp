@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -58,7 +60,10 @@ class CliTest : public testing::Test {
 
     // Runs the program with `args`; standard output and error are caught in files outside the
     // folder the tests look at.
-    Outcome Cli(const std::vector<std::string> &args) {
+    Outcome Cli(const std::vector<std::string> &args) { return Finish(Start(args)); }
+
+    // Starts the program without waiting for it; 0 when it cannot start.
+    pid_t Start(const std::vector<std::string> &args) {
         const std::string outPath = (dir_ / "stdout").string();
         const std::string errPath = (dir_ / "stderr").string();
         posix_spawn_file_actions_t actions;
@@ -73,19 +78,26 @@ class CliTest : public testing::Test {
             argv.push_back(const_cast<char *>(arg.c_str()));
         argv.push_back(nullptr);
         pid_t pid = 0;
-        Outcome outcome;
         const int spawned =
             posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << kCli;
-            return outcome;
+            return 0;
         }
+        return pid;
+    }
+
+    // Waits for the program started by Start.
+    Outcome Finish(pid_t pid) {
+        Outcome outcome;
+        if (pid == 0)
+            return outcome;
         int status = 0;
         waitpid(pid, &status, 0);
         outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.Out = Slurp(outPath);
-        outcome.Err = Slurp(errPath);
+        outcome.Out = Slurp(dir_ / "stdout");
+        outcome.Err = Slurp(dir_ / "stderr");
         return outcome;
     }
 
@@ -251,6 +263,64 @@ TEST_F(CliTest, UnwritableOutputExitsOneAndLeavesNothing) {
         EXPECT_EQ(outcome.Out, "");
         EXPECT_EQ(WorkEntries(), std::vector<std::string>{"folder"});
         EXPECT_TRUE(fs::is_empty(work_ / "folder"));
+    }
+}
+
+// CPU time (user + system, in clock ticks) the process has used so far, or -1 once it is gone.
+long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return -1;
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (field == "Z" && i == 3)
+            return -1; // finished, waiting to be reaped
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+TEST_F(CliTest, CtrlCDuringTheSweepWritesNothingAndExits130) {
+    // The example over about a million temperatures with forty donors: minutes of work, so
+    // the interrupt surely arrives while the sweep runs.
+    std::string input = Slurp(kDataDir + "/example.txt");
+    const auto replace = [&input](const std::string &from, const std::string &to) {
+        const std::size_t at = input.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        input.replace(at, from.size(), to);
+    };
+    replace("Step Temperature[K]: 10\r\n", "Step Temperature[K]: 0.001\r\n");
+    std::string donors;
+    for (int i = 0; i < 40; ++i)
+        donors += "Donor: Sb\r\ndEd[meV]: " + std::to_string(30 + i) + "\r\nNd[cm^-3]: 1E15\r\n";
+    replace("------------Donor------------\r\n", "------------Donor------------\r\n" + donors);
+    const fs::path inputPath = dir_ / "long.txt";
+    Spit(inputPath, input);
+
+    for (const bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile ? "to a file" : "to standard output");
+        std::vector<std::string> args{"run", inputPath.string()};
+        if (toFile)
+            args.insert(args.end(), {"--output", (work_ / "out.txt").string()});
+        const pid_t pid = Start(args);
+        ASSERT_NE(pid, 0);
+        // Reading the file takes a few milliseconds; a third of a second of CPU is the sweep.
+        const long tick = sysconf(_SC_CLK_TCK);
+        for (int wait = 0; wait < 3000 && CpuTicks(pid) >= 0 && CpuTicks(pid) < tick / 3; ++wait)
+            usleep(10000);
+        ASSERT_EQ(kill(pid, SIGINT), 0);
+        const Outcome outcome = Finish(pid);
+        EXPECT_EQ(outcome.Status, 130) << outcome.Err;
+        EXPECT_EQ(outcome.Out, "");
+        EXPECT_EQ(outcome.Err, "");
+        EXPECT_EQ(WorkEntries(), std::vector<std::string>{});
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -539,6 +540,54 @@ TEST(FastSweepTest, PublisherExceptionStopsTheThreadedSweep) {
     EXPECT_THROW(CalculateCarriers(Silicon("1", "1000", "0.01"), publisher), std::runtime_error);
     EXPECT_EQ(publisher.Rows.size(), 5000u);
     EXPECT_NE(publisher.Events.back().What, Kind::Completion);
+}
+
+// A run is split into its checks and its sweep: the refusals come from the constructor, before
+// anything is published, and a cancelled sweep publishes no Completion.
+TEST(CarrierRunTest, RefusalsComeBeforePublishing) {
+    RunInputs badDopant = ExampleInputs();
+    badDopant.Donors[0].Density = "many";
+    EXPECT_THROW(CarrierRun{badDopant}, ConversionError);
+    EXPECT_THROW(CarrierRun(Silicon("1", "1e9", "1")), TooManyStepsError);
+    const CarrierRun run(ExampleInputs());
+    EXPECT_EQ(run.TemperatureCount(), 100u);
+    EXPECT_EQ(run.SpeciesCount(), 2u);
+}
+
+TEST(CarrierRunTest, CancelledRunPublishesAPrefixAndNoCompletion) {
+    const RunInputs inputs = Silicon("1", "1000", "0.01"); // long enough for worker threads
+    RecordingPublisher whole;
+    ASSERT_TRUE(CalculateCarriers(inputs, whole));
+
+    std::atomic<bool> cancel = false;
+    class Cancelling : public RecordingPublisher {
+      public:
+        explicit Cancelling(std::atomic<bool> &cancel) : Cancel(cancel) {}
+        void Row(const ResultRecord &record) override {
+            RecordingPublisher::Row(record);
+            if (Rows.size() == 7777) {
+                Cancel = true;
+            }
+        }
+        std::atomic<bool> &Cancel;
+    } cancelled(cancel);
+    const CarrierRun run(inputs);
+    EXPECT_FALSE(run.Publish(cancelled, &cancel));
+    ASSERT_EQ(cancelled.Rows.size(), 7777u);
+    EXPECT_EQ(cancelled.Events.back().What, Kind::Row);
+    EXPECT_EQ(std::memcmp(cancelled.Rows.data(), whole.Rows.data(),
+                          cancelled.Rows.size() * sizeof(ResultRecord)),
+              0);
+
+    // The same run, published again, gives what a fresh run gives.
+    RecordingPublisher again;
+    cancel = false;
+    EXPECT_TRUE(run.Publish(again, &cancel));
+    ASSERT_EQ(again.Rows.size(), whole.Rows.size());
+    EXPECT_EQ(
+        std::memcmp(again.Rows.data(), whole.Rows.data(), whole.Rows.size() * sizeof(ResultRecord)),
+        0);
+    EXPECT_EQ(again.Events.back().What, Kind::Completion);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sweep.h"
@@ -91,6 +93,58 @@ TEST_P(PublishSweepTest, KernelExceptionEndsTheSweepWhereAPlainLoopWould) {
                      std::domain_error);
         EXPECT_EQ(publisher.Calls, PlainLoopCalls(temperatures, failAt));
     }
+}
+
+// A request made while row `cancelAt` is published (from the publishing thread, as a window's
+// queue would see it) ends the sweep right there: nothing more is published, and the workers
+// start at most one more temperature each once they see it.
+TEST_P(PublishSweepTest, CancelStopsPublishingAndComputing) {
+    const std::vector<double> temperatures = Temperatures(GetParam());
+    for (const std::size_t cancelAt : {std::size_t{0}, temperatures.size() / 2}) {
+        SCOPED_TRACE("cancelled at " + std::to_string(cancelAt));
+        std::atomic<bool> cancel = false;
+        std::atomic<std::size_t> afterCancel = 0;
+        class Cancelling : public OrderPublisher {
+          public:
+            Cancelling(std::atomic<bool> &cancel, std::size_t at) : Cancel(cancel), At(at) {}
+            void Row(const ResultRecord &record) override {
+                OrderPublisher::Row(record);
+                if (Rows.size() == At + 1) {
+                    Cancel = true;
+                }
+            }
+            std::atomic<bool> &Cancel;
+            std::size_t At;
+        } publisher(cancel, cancelAt);
+        const bool completed = PublishSweep(
+            temperatures, -1, -2,
+            [&](double t) {
+                if (cancel) {
+                    ++afterCancel;
+                }
+                return ResultRecord{t, 0, 0, 0, 0};
+            },
+            publisher, &cancel);
+        // A request after the last row is too late to stop anything.
+        EXPECT_EQ(completed, cancelAt + 1 == temperatures.size());
+        std::vector<std::string> expected = PlainLoopCalls(temperatures, temperatures.size());
+        expected.resize(2 * (cancelAt + 1));
+        EXPECT_EQ(publisher.Calls, expected);
+        EXPECT_LE(afterCancel.load(), std::max(1u, std::thread::hardware_concurrency()));
+    }
+}
+
+TEST_P(PublishSweepTest, UncancelledSweepReportsCompletion) {
+    const std::vector<double> temperatures = Temperatures(GetParam());
+    const std::atomic<bool> cancel = false;
+    OrderPublisher publisher;
+    EXPECT_TRUE(PublishSweep(
+        temperatures, -1, -2,
+        [](double t) {
+            return ResultRecord{t, 0, 0, 0, 0};
+        },
+        publisher, &cancel));
+    EXPECT_EQ(publisher.Rows.size(), temperatures.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, PublishSweepTest,

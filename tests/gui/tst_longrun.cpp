@@ -1,0 +1,221 @@
+// Long runs: they publish in the background while the window answers events, they can be
+// cancelled with Esc or the Cancel button, and closing the window stops them.
+#include <QRandomGenerator>
+#include <atomic>
+
+#include "chartseries.h"
+#include "guitest.h"
+#include "presets.h"
+
+namespace {
+
+// The example, with a step that makes the run long enough to go to the background.
+void StartExampleWithStep(TForm1 &f, const QString &step) {
+    f.defult1->trigger();
+    f.Edit7->setText(step);
+    f.RunR2->trigger();
+}
+
+// About a million temperatures: seconds of work, far more than any wait below.
+const QString LongStep = QStringLiteral("0.001");
+// About fifty thousand: in the background, and done within a second or two.
+const QString MediumStep = QStringLiteral("0.02");
+
+// The cell texts of the first `count` rows of the core's own sweep of these inputs.
+QList<QStringList> CoreRows(const veltrane::RunInputs &inputs, std::size_t count) {
+    class FirstRows final : public veltrane::SweepPublisher {
+      public:
+        explicit FirstRows(std::size_t count) : count_(count) {}
+        std::atomic<bool> Enough = false;
+        QList<QStringList> Rows;
+
+      private:
+        void Classification(veltrane::SampleType) override {}
+        void Progress(double, double, double) override {}
+        void Row(const veltrane::ResultRecord &record) override {
+            QStringList row;
+            for (const std::string &cell : veltrane::FormatResultRow(record).Cells)
+                row << QString::fromStdString(cell);
+            Rows << row;
+            Enough = static_cast<std::size_t>(Rows.size()) >= count_;
+        }
+        void Completion() override {}
+        std::size_t count_;
+    } publisher(count);
+    veltrane::CarrierRun(inputs).Publish(publisher, &publisher.Enough);
+    return publisher.Rows;
+}
+
+int PublishedRows(const TForm1 &f) {
+    return f.ResultRow - 1;
+}
+
+// Everything a finished run leaves for the user to see or save.
+QStringList Snapshot(const TForm1 &f) {
+    QStringList state{f.Edit11->text(),
+                      f.Edit12->text(),
+                      f.Edit13->text(),
+                      f.StatusPanel(1),
+                      QString::number(f.ProgressBar1->value()),
+                      QString::number(f.ProgressBar1->maximum()),
+                      QString::number(f.StringGrid1->RowCount()),
+                      f.PageControl1->currentWidget()->objectName(),
+                      f.PageControl2->currentWidget()->objectName(),
+                      f.SaveS1->menuAction()->isEnabled() ? "save" : "no save"};
+    for (int row = 0; row < f.StringGrid1->RowCount(); ++row)
+        for (int col = 0; col < 5; ++col)
+            state << f.StringGrid1->Cell(col, row);
+    for (std::size_t id = 0; id < SeriesCount; ++id) {
+        const TChartSeries *series = f.Series(static_cast<SeriesId>(id));
+        for (auto it = series->data()->constBegin(); it != series->data()->constEnd(); ++it)
+            state << QString::number(it->key, 'g', 17) + ' ' + QString::number(it->value, 'g', 17);
+    }
+    return state;
+}
+
+// The controls a run in progress must keep from being used, and those it must leave alone.
+void VerifyInputsEnabled(const TForm1 &f, bool enabled) {
+    QCOMPARE(f.TabSheet1->isEnabled(), enabled);
+    for (const QAction *action : {f.RunR2, f.defult1, f.OpenO1, f.AllClear1})
+        QCOMPARE(action->isEnabled(), enabled);
+    QVERIFY(f.VersionA1->isEnabled());
+    QVERIFY(f.TabSheet2->isEnabled() && f.TabSheet3->isEnabled());
+    QCOMPARE(f.CancelButton->isVisible(), !enabled);
+}
+
+} // namespace
+
+class TestLongRun : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void cancelLeavesAConsistentWindow_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("Cancel button") << false;
+    }
+
+    void cancelLeavesAConsistentWindow() {
+        QFETCH(bool, escape);
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        const QRect bar = f.ProgressBar1->geometry();
+        StartExampleWithStep(f, LongStep);
+        QVERIFY(f.RunInProgress());
+        VerifyInputsEnabled(f, false);
+        QVERIFY(!f.SaveS1->menuAction()->isEnabled());
+        // The button sits over the bar's right end; nothing moves.
+        QCOMPARE(f.ProgressBar1->geometry(), bar);
+        QVERIFY(bar.contains(f.CancelButton->geometry()));
+        QCOMPARE(f.CancelButton->geometry().right(), bar.right());
+
+        // The window keeps answering: a page switch and a chart view change during the run.
+        f.PageControl1->setCurrentWidget(f.TabSheet3);
+        f.RadioButton1->click();
+        QCOMPARE(f.Chart1->yAxis->scaleType(), QCPAxis::stLinear);
+
+        const int cancelAfter = static_cast<int>(QRandomGenerator::global()->bounded(1, 20000));
+        qInfo("cancelling after %d rows", cancelAfter);
+        QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(f) >= cancelAfter, 60000);
+        if (escape)
+            QTest::keyClick(&f, Qt::Key_Escape);
+        else
+            QTest::mouseClick(f.CancelButton, Qt::LeftButton);
+
+        QVERIFY(!f.RunInProgress());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Cancelled"));
+        QVERIFY(!f.SaveS1->menuAction()->isEnabled());
+        VerifyInputsEnabled(f, true);
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        const int rows = PublishedRows(f);
+        QVERIFY(rows >= cancelAfter && rows < 990001);
+        for (std::size_t id = 0; id < SeriesCount; ++id)
+            QCOMPARE(f.Series(static_cast<SeriesId>(id))->PointCount(), rows);
+        // The rows are the sweep's first ones, in order.
+        veltrane::RunInputs inputs = veltrane::ExampleInputs();
+        inputs.Parameters.Step = LongStep.toStdString();
+        const QList<QStringList> expected = CoreRows(inputs, static_cast<std::size_t>(rows));
+        for (const int row : {1, rows / 2 + 1, rows}) {
+            QStringList shown;
+            for (int col = 0; col < 5; ++col)
+                shown << f.StringGrid1->Cell(col, row);
+            QCOMPARE(shown, expected[row - 1]);
+        }
+        QVERIFY(f.StringGrid1->Cell(0, rows + 1).isEmpty());
+
+        // A new run starts from scratch and ends as a fresh window's run ends.
+        f.Edit7->setText(MediumStep);
+        f.RunR2->trigger();
+        QVERIFY(f.RunInProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.RunInProgress(), 120000);
+        TestWindow fresh;
+        fresh->show();
+        StartExampleWithStep(*fresh, MediumStep);
+        QTRY_VERIFY_WITH_TIMEOUT(!fresh->RunInProgress(), 120000);
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
+        QCOMPARE(Snapshot(f), Snapshot(*fresh));
+        QVERIFY(f.StringGrid1->RowCount() > 40000);
+        VerifyInputsEnabled(f, true);
+    }
+
+    void closingDuringARunStopsIt_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("window closed") << true;
+        QTest::newRow("window destroyed") << false;
+    }
+
+    void closingDuringARunStopsIt() {
+        QFETCH(bool, close);
+        TestWindow window;
+        window->show();
+        StartExampleWithStep(*window, LongStep);
+        QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(*window) > 0, 60000);
+        if (close) {
+            QVERIFY(window->close());
+            QVERIFY(!window->RunInProgress());
+            QVERIFY(!window->isVisible());
+            QVERIFY(window.dialogs->Errors.isEmpty());
+        }
+        window.form.reset(); // the sweep's thread ends with the window
+        QTest::qWait(50);    // nothing the run queued reaches a window that is gone
+    }
+
+    void escapeWithoutARunDoesNothing() {
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        f.defult1->trigger(); // small: complete before the command returns
+        QVERIFY(!f.RunInProgress());
+        QVERIFY(!f.CancelButton->isVisible());
+        QVERIFY(!f.CancelAction->isEnabled());
+        const QStringList before = Snapshot(f);
+        QTest::keyClick(&f, Qt::Key_Escape);
+        f.CancelRunClick();
+        QCOMPARE(Snapshot(f), before);
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
+        VerifyInputsEnabled(f, true);
+    }
+
+    // The reading phase stays on the window's thread: a bad cell of a long run is reported
+    // before anything is published, and no run starts.
+    void refusedLongRunPublishesNothing() {
+        TestWindow window;
+        TForm1 &f = *window;
+        f.defult1->trigger();
+        f.StringGrid2->SetCell(2, 1, QStringLiteral("many"));
+        f.Edit7->setText(LongStep);
+        const QString panel = f.StatusPanel(1);
+        f.RunR2->trigger();
+        QCOMPARE(window.dialogs->Errors.size(), 1);
+        QVERIFY(!f.RunInProgress());
+        QCOMPARE(f.ResultRow, 1);
+        QVERIFY(f.StringGrid1->Cell(0, 1).isEmpty());
+        QCOMPARE(f.Series(SeriesId::ElectronsKelvin)->PointCount(), 0);
+        QCOMPARE(f.StatusPanel(1), panel);
+        VerifyInputsEnabled(f, true);
+    }
+};
+
+QTEST_MAIN(TestLongRun)
+#include "tst_longrun.moc"
