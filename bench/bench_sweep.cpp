@@ -65,6 +65,17 @@ void RunSweep(benchmark::State &loop, const RunInputs &inputs, bool reference) {
     }
     loop.counters["temperatures"] = static_cast<double>(rows);
     loop.SetItemsProcessed(loop.iterations() * static_cast<std::int64_t>(rows));
+    if (!reference) {
+        // One counted run after the timed ones, so that the timing is of the plain sweep.
+        AccumulatingPublisher publisher;
+        SearchPassCounts counts;
+        CalculateCarriersCounting(inputs, publisher, counts);
+        const double searched = counts.Temperatures > 0 ? static_cast<double>(counts.Temperatures) : 1;
+        loop.counters["exact_passes"] = static_cast<double>(counts.Exact) / searched;
+        loop.counters["evaluating_passes"] = static_cast<double>(counts.Evaluating) / searched;
+        loop.counters["locating_evals"] = static_cast<double>(counts.Locating) / searched;
+        loop.counters["bound_checks"] = static_cast<double>(counts.Verifying) / searched;
+    }
 }
 
 void BM_Example(benchmark::State &loop, bool reference) {

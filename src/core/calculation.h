@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -120,6 +121,22 @@ SampleType DecideType(const CalculationState &state);
 // make more than MaxTemperatureSteps temperatures (or never end) throws TooManyStepsError after
 // the reading phase and before anything is published.
 void CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher);
+
+// What the fast sweep's searches did, summed over a run (for the benchmarks): temperatures
+// searched, log-balance evaluations locating the neutral level, bound checks, bisection passes
+// that evaluated anything at all, and passes that evaluated the exact extended-precision balance.
+struct SearchPassCounts {
+    std::uint64_t Temperatures = 0;
+    std::uint64_t Locating = 0;
+    std::uint64_t Verifying = 0;
+    std::uint64_t Evaluating = 0;
+    std::uint64_t Exact = 0;
+};
+
+// CalculateCarriers, counting into `counts`. Only the benchmarks call it: the plain sweep is
+// built without any counting.
+void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publisher,
+                               SearchPassCounts &counts);
 
 // The plain single-threaded 101-pass loop, kept as the reference the fast sweep must match
 // bit for bit (tests and benchmarks). One safeguard: past the 101st
