@@ -214,9 +214,10 @@ bool SearchPass(const CalculationState &run, TemperatureWork &w) {
 // exponential), and the full pass's extended fraction within 1e-17 relative plus 2e-19 absolute
 // (the cancellation in 1 - 1/(...)). RelativeError (1.5e-15, 13.5 u) covers both plus the two
 // roundings of our own products with a margin of two; AbsoluteError (1e-18) the cancellation.
-// The ionised sums of both are sums of non-negative terms, so each differs from the exact sum
-// of its terms by at most one rounding (u) of the running sum per term: Slack allows 3 u per
-// species (one for ours, one for the full pass's, one to spare) and 6e-16 for the widening. Since IEEE addition rounds monotonically, NegativeCharge = n + Na- then lies
+// The ionised sums are sums of non-negative terms. Ours are added in the extended format
+// (1e-19 per term); the full pass rounds its running sum to double after every term, at most
+// u of the sum each time: the slack of a sum allows 1.5 u per term of it and 6e-16 for the
+// conversion and widening. Since IEEE addition rounds monotonically, NegativeCharge = n + Na- then lies
 // in [n + low(Na-), n + high(Na-)] computed in double, and the same for PositiveCharge.
 //
 // The bounds also hold for the true (unrounded) fractions of the same arguments, and those are
@@ -235,14 +236,15 @@ class ChargeBracket {
 
     explicit ChargeBracket(const CalculationState &run)
         : Run(run), Usable(AllDensitiesUsable(run)),
-          Slack(6e-16 +
-                3.3e-16 * static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size())),
+          DonorSlack(6e-16 + 1.7e-16 * static_cast<double>(run.DonorDensity.size())),
+          AcceptorSlack(6e-16 + 1.7e-16 * static_cast<double>(run.AcceptorDensity.size())),
           Underflow(1e-320 *
                     static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size() + 1)),
-          AllDonors(Widened(run.DonorDensity)), AllAcceptors(Widened(run.AcceptorDensity)) {}
+          AllDonors(Widened(run.DonorDensity, DonorSlack)),
+          AllAcceptors(Widened(run.AcceptorDensity, AcceptorSlack)) {}
 
     bool IsUsable() const { return Usable; }
-    double SumSlack() const { return Slack; }
+    double SumSlack() const { return DonorSlack + AcceptorSlack; }
 
     // Decides the comparison of a pass without the extended exponentials when that is safe.
     std::optional<Balance> Decide(const TemperatureWork &w) const {
@@ -274,6 +276,10 @@ class ChargeBracket {
     std::optional<Sums> Bound(const TemperatureWork &w, double level) const {
         const double t = w.Temperature;
         Sums sums;
+        long double donorsLow = 0;
+        long double donorsHigh = 0;
+        long double acceptorsLow = 0;
+        long double acceptorsHigh = 0;
         const std::size_t donors = Run.DonorDensity.size();
         for (std::size_t i = 0; i < donors; ++i) {
             const double x = (w.BandGap - level - Run.DonorEnergy[i]) / (C::BoltzmannConstant * t);
@@ -286,9 +292,9 @@ class ChargeBracket {
             } else if (!(x < -700)) {
                 return std::nullopt; // NaN
             }
-            sums.DonorsLow +=
+            donorsLow +=
                 Clamp(fraction * (1 - RelativeError) - AbsoluteError) * Run.DonorDensity[i];
-            sums.DonorsHigh +=
+            donorsHigh +=
                 (fraction * (1 + RelativeError) + AbsoluteError) * Run.DonorDensity[i];
         }
         const std::size_t acceptors = Run.AcceptorDensity.size();
@@ -302,15 +308,15 @@ class ChargeBracket {
             } else if (!(y > 700)) {
                 return std::nullopt; // NaN
             }
-            sums.AcceptorsLow +=
+            acceptorsLow +=
                 Clamp(fraction * (1 - RelativeError) - AbsoluteError) * Run.AcceptorDensity[j];
-            sums.AcceptorsHigh +=
+            acceptorsHigh +=
                 (fraction * (1 + RelativeError) + AbsoluteError) * Run.AcceptorDensity[j];
         }
-        sums.DonorsLow = sums.DonorsLow * (1 - Slack) - Underflow;
-        sums.AcceptorsLow = sums.AcceptorsLow * (1 - Slack) - Underflow;
-        sums.DonorsHigh = sums.DonorsHigh * (1 + Slack) + Underflow;
-        sums.AcceptorsHigh = sums.AcceptorsHigh * (1 + Slack) + Underflow;
+        sums.DonorsLow = static_cast<double>(donorsLow) * (1 - DonorSlack) - Underflow;
+        sums.AcceptorsLow = static_cast<double>(acceptorsLow) * (1 - AcceptorSlack) - Underflow;
+        sums.DonorsHigh = static_cast<double>(donorsHigh) * (1 + DonorSlack) + Underflow;
+        sums.AcceptorsHigh = static_cast<double>(acceptorsHigh) * (1 + AcceptorSlack) + Underflow;
         if (!std::isfinite(sums.DonorsHigh) || !std::isfinite(sums.AcceptorsHigh)) {
             return std::nullopt; // the widened sums overflowed: no safe statement
         }
@@ -324,12 +330,12 @@ class ChargeBracket {
     // Keeps every term of the lower sums non-negative, so that their rounding stays relative.
     static double Clamp(double fraction) { return fraction > 0 ? fraction : 0; }
 
-    double Widened(const std::vector<double> &densities) const {
+    double Widened(const std::vector<double> &densities, double slack) const {
         double total = 0;
         for (const double density : densities) {
             total += density;
         }
-        return total * (1 + Slack) + Underflow;
+        return total * (1 + slack) + Underflow;
     }
 
     static bool AllDensitiesUsable(const CalculationState &run) {
@@ -340,7 +346,8 @@ class ChargeBracket {
 
     const CalculationState &Run;
     const bool Usable;
-    const double Slack;        // rounding of the sums, ours and the full pass's
+    const double DonorSlack;   // rounding of the sums, ours and the full pass's
+    const double AcceptorSlack;
     const double Underflow;    // absolute rounding of sums that end up subnormal
     const double AllDonors;    // upper bound of any ionised donor sum
     const double AllAcceptors; // upper bound of any ionised acceptor sum
@@ -451,7 +458,11 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
     }
     double low = SearchFloor;
     double high = w.BandGap;
-    double level = (low + high) * 0.5;
+    // Neighbouring temperatures have nearby levels: the last one found on this thread is where
+    // Newton starts when it lies in the interval. It only speeds the search up: whatever it is,
+    // the bounds are proven afresh, so no result depends on it.
+    thread_local double previousLevel = 0;
+    double level = previousLevel > low && previousLevel < high ? previousLevel : (low + high) * 0.5;
     double slope = 0;
     for (int iteration = 0; iteration < 200; ++iteration) {
         const LogBalance balance = EvaluateLogBalance(run, w, level);
@@ -471,7 +482,8 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
         if (!(next > low && next < high)) {
             next = (low + high) * 0.5;
         }
-        const bool converged = std::fabs(next - level) <= 1e-9 * kt;
+        // Newton's error squares at each step: one of 1e-8 kT leaves a level within about 1e-16 kT.
+        const bool converged = std::fabs(next - level) <= 1e-8 * kt;
         if (next == level || !(high > low)) {
             break;
         }
@@ -480,10 +492,11 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
             break;
         }
     }
+    previousLevel = level;
     // The bracket's relative width turned into an energy through the slope of the log-balance;
     // a bound that cannot be proven there is tried further out.
     const double width = 1.25 * (2 * ChargeBracket::RelativeError + 2 * FreeError +
-                                 2 * bracket.SumSlack() + 1e-16);
+                                 bracket.SumSlack() + 1e-16);
     double margin = std::isfinite(slope) && slope > 0 ? width / slope : width * kt;
     margin = std::max(margin, std::nextafter(std::fabs(level), INFINITY) - std::fabs(level));
     for (double d = margin, tries = 0; tries < 6; d *= 4, ++tries) {
