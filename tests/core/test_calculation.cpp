@@ -551,7 +551,7 @@ TEST(FastSweepTest, ExtremeRandomInputsMatchTheReference) {
         const double end = std::min(5000.0, start * std::pow(10.0, uniform(0, 1.5)));
         p.Start = text(start);
         p.End = text(end);
-        p.Step = text(std::max((end - start) / uniform(2, 12), start * 1e-3));
+        p.Step = text(std::max((end - start) / uniform(20, 60), start * 1e-3));
         p.GapAtZero = text(std::pow(10.0, uniform(-3, 0.8)));
         p.Alpha = text(std::pow(10.0, uniform(-2, 1.5)));
         p.Beta = text(uniform(1, 1000));
