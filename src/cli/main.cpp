@@ -112,24 +112,6 @@ Options ParseArguments(const std::vector<std::string_view> &args) {
     return options;
 }
 
-// The run's results, in the order the sweep publishes them.
-class Collector : public veltrane::SweepPublisher {
-  public:
-    void Classification(veltrane::SampleType type) override {
-        texts_ = veltrane::ClassificationTexts(type);
-    }
-    void Progress(double, double, double) override {}
-    void Row(const veltrane::ResultRecord &record) override { records_.push_back(record); }
-    void Completion() override {}
-
-    const veltrane::Classification &Texts() const { return texts_; }
-    const std::vector<veltrane::ResultRecord> &Records() const { return records_; }
-
-  private:
-    veltrane::Classification texts_{"", "", ""};
-    std::vector<veltrane::ResultRecord> records_;
-};
-
 // An input the program refuses; the message goes to the user as it stands.
 class Refused : public std::runtime_error {
   public:
@@ -141,43 +123,113 @@ void Check(const veltrane::CheckOutcome &outcome) {
         throw Refused(outcome.Message);
 }
 
-std::string Csv(const std::vector<veltrane::ResultRecord> &records) {
-    std::string out(kCsvHeader);
-    out.reserve(out.size() + 64 * records.size());
-    for (const veltrane::ResultRecord &record : records) {
-        const veltrane::RowTexts row = veltrane::FormatResultRow(record);
-        for (std::size_t i = 0; i < 5; ++i)
-            out.append(i == 0 ? "" : ",").append(row.Cells[i]);
-        out.push_back('\n');
+void AppendCsvRow(std::string &out, const veltrane::ResultRecord &record) {
+    const veltrane::RowTexts row = veltrane::FormatResultRow(record);
+    for (std::size_t i = 0; i < 5; ++i)
+        out.append(i == 0 ? "" : ",").append(row.Cells[i]);
+    out.push_back('\n');
+}
+
+// Where the bytes go: standard output, or a file that replaces FILE as a whole once complete.
+class Sink {
+  public:
+    explicit Sink(const std::optional<std::string> &path) : path_(path) {}
+
+    void Write(std::string_view bytes) {
+        if (!path_) {
+            if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+                throw StdoutError();
+            return;
+        }
+        if (!file_)
+            file_.emplace(*path_); // created with the first bytes, once the head is composed
+        file_->Write(bytes);
     }
-    return out;
-}
 
-void WriteStdout(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-        std::fflush(stdout) != 0)
-        throw std::runtime_error(std::string("Cannot write to standard output: ") +
-                                 std::strerror(errno));
-}
+    void Finish() {
+        if (!path_) {
+            if (std::fflush(stdout) != 0)
+                throw StdoutError();
+            return;
+        }
+        if (!file_)
+            file_.emplace(*path_);
+        file_->Commit();
+    }
 
-// Checks and runs the inputs and produces what the user asked for; throws on refusal.
-std::string Produce(const std::string &material, const veltrane::RunInputs &inputs, bool csv) {
+  private:
+    static std::runtime_error StdoutError() {
+        return std::runtime_error(std::string("Cannot write to standard output: ") +
+                                  std::strerror(errno));
+    }
+
+    const std::optional<std::string> &path_;
+    std::optional<veltrane::AtomicFileWriter> file_;
+};
+
+// Formats the rows as the sweep publishes them and hands them on in blocks, so that the
+// formatting and writing overlap the computation and no copy of the whole output is kept.
+class StreamingPublisher : public veltrane::SweepPublisher {
+  public:
+    StreamingPublisher(Sink &sink, const std::string &material, const veltrane::RunInputs &inputs,
+                       bool csv)
+        : sink_(sink), material_(material), inputs_(inputs), csv_(csv) {}
+
+    void Classification(veltrane::SampleType type) override {
+        const veltrane::Classification texts = veltrane::ClassificationTexts(type);
+        if (csv_) {
+            buffer_.assign(kCsvHeader);
+        } else {
+            veltrane::DataFileContents contents;
+            contents.Material = material_;
+            contents.Inputs = inputs_;
+            contents.Majority = texts.Majority;
+            contents.Minority = texts.Minority;
+            contents.Type = texts.Type;
+            buffer_ = veltrane::ComposeDataFileHead(contents);
+        }
+        buffer_.reserve(kBlockBytes + 256);
+    }
+    void Progress(double, double, double) override {}
+    void Row(const veltrane::ResultRecord &record) override {
+        if (csv_)
+            AppendCsvRow(buffer_, record);
+        else
+            veltrane::AppendDataFileRow(buffer_, record);
+        ++rows_;
+        if (buffer_.size() >= kBlockBytes) {
+            sink_.Write(buffer_);
+            buffer_.clear();
+        }
+    }
+    void Completion() override {
+        if (!csv_)
+            veltrane::AppendDataFileBlankRows(buffer_, rows_, kTableLines);
+        sink_.Write(buffer_);
+        buffer_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kBlockBytes = 1 << 18;
+
+    Sink &sink_;
+    const std::string &material_;
+    const veltrane::RunInputs &inputs_;
+    const bool csv_;
+    std::string buffer_;
+    std::size_t rows_ = 0;
+};
+
+// Checks and runs the inputs and writes what the user asked for; throws on refusal. A
+// refusal comes before anything is written, and a file is only put in place once complete.
+void Produce(const std::string &material, const veltrane::RunInputs &inputs,
+             const Options &options) {
     Check(veltrane::CheckParameters(inputs.Parameters));
     Check(veltrane::CheckTemperatureCount(inputs.Parameters));
-    Collector collector;
-    veltrane::CalculateCarriers(inputs, collector);
-    if (csv)
-        return Csv(collector.Records());
-
-    veltrane::DataFileContents contents;
-    contents.Material = material;
-    contents.Inputs = inputs;
-    contents.Majority = collector.Texts().Majority;
-    contents.Minority = collector.Texts().Minority;
-    contents.Type = collector.Texts().Type;
-    contents.Results = collector.Records();
-    contents.TableLines = kTableLines;
-    return veltrane::ComposeDataFile(contents);
+    Sink sink(options.Output);
+    StreamingPublisher publisher(sink, material, inputs, options.Csv);
+    veltrane::CalculateCarriers(inputs, publisher);
+    sink.Finish();
 }
 
 int Execute(const Options &options) {
@@ -196,12 +248,7 @@ int Execute(const Options &options) {
         material = std::string(veltrane::ExampleMaterial);
         inputs = veltrane::ExampleInputs();
     }
-
-    const std::string output = Produce(material, inputs, options.Csv);
-    if (options.Output)
-        veltrane::WriteFileAtomically(*options.Output, output);
-    else
-        WriteStdout(output);
+    Produce(material, inputs, options);
     return kExitSuccess;
 }
 
