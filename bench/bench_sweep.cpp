@@ -75,6 +75,7 @@ void RunSweep(benchmark::State &loop, const RunInputs &inputs, bool reference) {
         loop.counters["evaluating_passes"] = static_cast<double>(counts.Evaluating) / searched;
         loop.counters["locating_evals"] = static_cast<double>(counts.Locating) / searched;
         loop.counters["bound_checks"] = static_cast<double>(counts.Verifying) / searched;
+        loop.counters["unbounded"] = static_cast<double>(counts.Unbounded) / searched;
     }
 }
 

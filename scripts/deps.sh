@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xdotool imagemagick x11-utils
+  python3-numpy bc
 )
 if [[ "${VELTRANE_WANT_CLANG:-0}" == 1 ]]; then
   packages+=(clang-14 libclang-rt-14-dev)

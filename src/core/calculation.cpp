@@ -464,6 +464,8 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
     thread_local double previousLevel = 0;
     double level = previousLevel > low && previousLevel < high ? previousLevel : (low + high) * 0.5;
     double slope = 0;
+    double lowValue = NAN; // the log-balance at the ends, once evaluated there
+    double highValue = NAN;
     for (int iteration = 0; iteration < 200; ++iteration) {
         const LogBalance balance = EvaluateLogBalance(run, w, level);
         counts.Located();
@@ -472,19 +474,29 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
         }
         if (balance.Value < 0) {
             low = level;
+            lowValue = balance.Value;
         } else if (balance.Value > 0) {
             high = level;
+            highValue = balance.Value;
         } else {
             break;
         }
         slope = balance.Slope;
         double next = level - balance.Value / balance.Slope;
+        if (next == level) {
+            break; // a step below the resolution of doubles
+        }
         if (!(next > low && next < high)) {
-            next = (low + high) * 0.5;
+            // Newton overshoots (a flat stretch, or the curvature right by the root): the
+            // chord between the ends, which is as good as Newton once they are close.
+            next = low - lowValue * (high - low) / (highValue - lowValue);
+            if (!(next > low && next < high)) {
+                next = (low + high) * 0.5;
+            }
         }
         // Newton's error squares at each step: one of 1e-8 kT leaves a level within about 1e-16 kT.
         const bool converged = std::fabs(next - level) <= 1e-8 * kt;
-        if (next == level || !(high > low)) {
+        if (!(high > low)) {
             break;
         }
         level = next;
@@ -558,6 +570,7 @@ struct NoCounts {
     void Verified() {}
     void Evaluated() {}
     void Exact() {}
+    void Unbounded() {}
 };
 
 // The fast computation of one temperature. The search stops at the first pass that leaves the
@@ -579,10 +592,31 @@ ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &brack
     StartSearch(w);
     const NeutralBounds bounds = LocateNeutralLevel(run, bracket, w, counts);
     const bool bothBounds = bounds.HaveBelow && bounds.HaveAbove;
+    if (!bothBounds) {
+        counts.Unbounded();
+    }
     // Whether an end of the interval is a midpoint a pass has already decided: a pass there
     // would come to the same decision, which leaves the interval as it is.
     bool lowDecided = false;
     bool highDecided = false;
+    if (bothBounds) {
+        // Far from the level the passes only halve the interval towards it: a tight loop until
+        // a midpoint falls between the bounds. It stops short of the pass that could end the
+        // search, and of a midpoint equal to an end, which the loop below handles bit for bit.
+        while (w.SearchSteps + 1 < SearchPasses) {
+            const double midpoint = (w.SearchHigh + w.SearchLow) * 0.5;
+            if (midpoint <= bounds.Below && midpoint != w.SearchLow) {
+                w.SearchLow = midpoint;
+                lowDecided = true;
+            } else if (midpoint >= bounds.Above && midpoint != w.SearchHigh) {
+                w.SearchHigh = midpoint;
+                highDecided = true;
+            } else {
+                break;
+            }
+            ++w.SearchSteps;
+        }
+    }
     for (;;) {
         const double midpoint = (w.SearchHigh + w.SearchLow) * 0.5;
         std::optional<Balance> balance;
@@ -706,6 +740,7 @@ class RunCounts {
         void Verified() { ++Own.Verifying; }
         void Evaluated() { ++Own.Evaluating; }
         void Exact() { ++Own.Exact; }
+        void Unbounded() { ++Own.Unbounded; }
         ~PerTemperature() {
             std::lock_guard lock(Run->Mutex);
             ++Run->Total.Temperatures;
@@ -713,6 +748,7 @@ class RunCounts {
             Run->Total.Verifying += Own.Verifying;
             Run->Total.Evaluating += Own.Evaluating;
             Run->Total.Exact += Own.Exact;
+            Run->Total.Unbounded += Own.Unbounded;
         }
     };
 

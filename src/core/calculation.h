@@ -131,6 +131,7 @@ struct SearchPassCounts {
     std::uint64_t Verifying = 0;
     std::uint64_t Evaluating = 0;
     std::uint64_t Exact = 0;
+    std::uint64_t Unbounded = 0; // temperatures searched without both bounds of the level
 };
 
 // CalculateCarriers, counting into `counts`. Only the benchmarks call it: the plain sweep is
