@@ -603,19 +603,30 @@ ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &brack
         // Far from the level the passes only halve the interval towards it: a tight loop until
         // a midpoint falls between the bounds. It stops short of the pass that could end the
         // search, and of a midpoint equal to an end, which the loop below handles bit for bit.
-        while (w.SearchSteps + 1 < SearchPasses) {
-            const double midpoint = (w.SearchHigh + w.SearchLow) * 0.5;
-            if (midpoint <= bounds.Below && midpoint != w.SearchLow) {
-                w.SearchLow = midpoint;
-                lowDecided = true;
-            } else if (midpoint >= bounds.Above && midpoint != w.SearchHigh) {
-                w.SearchHigh = midpoint;
-                highDecided = true;
-            } else {
+        // Written without a branch on the side taken: which side it is cannot be predicted.
+        double low = w.SearchLow;
+        double high = w.SearchHigh;
+        int steps = w.SearchSteps;
+        bool anyUp = false;
+        bool anyDown = false;
+        while (steps + 1 < SearchPasses) {
+            const double midpoint = (high + low) * 0.5;
+            const bool up = midpoint <= bounds.Below;
+            const bool down = midpoint >= bounds.Above;
+            if (!(up || down) || midpoint == low || midpoint == high) {
                 break;
             }
-            ++w.SearchSteps;
+            low = up ? midpoint : low;
+            high = up ? high : midpoint;
+            anyUp |= up;
+            anyDown |= !up;
+            ++steps;
         }
+        w.SearchLow = low;
+        w.SearchHigh = high;
+        w.SearchSteps = steps;
+        lowDecided = anyUp;
+        highDecided = anyDown;
     }
     for (;;) {
         const double midpoint = (w.SearchHigh + w.SearchLow) * 0.5;
