@@ -1,5 +1,10 @@
 // The temperature sweep: the fast sweep against the plain 101-pass loop it must match.
-// Wall-clock time, since the fast sweep uses every core.
+// Wall-clock time, since the fast sweep uses every core; the CPU column is the whole process's
+// (all threads), which tells more than the wall clock on a busy machine. The fast sweeps also
+// report their search counters per temperature: exact_passes (bisection passes that evaluate
+// the extended-precision balance), evaluating_passes (passes that evaluate anything at all),
+// locating_evals and bound_checks (double-precision work before the bisection), unbounded
+// (temperatures searched without both proven bounds of the neutral level).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -65,21 +70,34 @@ void RunSweep(benchmark::State &loop, const RunInputs &inputs, bool reference) {
     }
     loop.counters["temperatures"] = static_cast<double>(rows);
     loop.SetItemsProcessed(loop.iterations() * static_cast<std::int64_t>(rows));
+    if (!reference) {
+        // One counted run after the timed ones, so that the timing is of the plain sweep.
+        AccumulatingPublisher publisher;
+        SearchPassCounts counts;
+        CalculateCarriersCounting(inputs, publisher, counts);
+        const double searched = counts.Temperatures > 0 ? static_cast<double>(counts.Temperatures) : 1;
+        loop.counters["exact_passes"] = static_cast<double>(counts.Exact) / searched;
+        loop.counters["evaluating_passes"] = static_cast<double>(counts.Evaluating) / searched;
+        loop.counters["locating_evals"] = static_cast<double>(counts.Locating) / searched;
+        loop.counters["bound_checks"] = static_cast<double>(counts.Verifying) / searched;
+        loop.counters["unbounded"] = static_cast<double>(counts.Unbounded) / searched;
+    }
 }
 
 void BM_Example(benchmark::State &loop, bool reference) {
     RunSweep(loop, ExampleInputs(), reference);
 }
-BENCHMARK_CAPTURE(BM_Example, fast, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Example, reference, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Example, fast, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Example, reference, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_Sweep200k(benchmark::State &loop, bool reference) {
     RunSweep(loop, Sweep200k(), reference);
 }
-BENCHMARK_CAPTURE(BM_Sweep200k, fast, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Sweep200k, fast, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_Sweep200k, reference, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(2);
 
 // 100 species make the reference run for minutes: one iteration each.
@@ -89,10 +107,12 @@ void BM_Sweep200k_50x50(benchmark::State &loop, bool reference) {
 BENCHMARK_CAPTURE(BM_Sweep200k_50x50, fast, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Sweep200k_50x50, reference, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 } // namespace

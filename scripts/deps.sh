@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xdotool imagemagick x11-utils
   clang-format librsvg2-bin desktop-file-utils appstream man-db
+  python3-numpy bc
 )
 # scripts/package.sh: what CPack's DEB generator and the package checks use.
 if [[ "${VELTRANE_WANT_PACKAGING:-0}" == 1 ]]; then

@@ -131,24 +131,6 @@ Options ParseArguments(const std::vector<std::string_view> &args) {
     return options;
 }
 
-// The run's results, in the order the sweep publishes them.
-class Collector : public veltrane::SweepPublisher {
-  public:
-    void Classification(veltrane::SampleType type) override {
-        texts_ = veltrane::ClassificationTexts(type);
-    }
-    void Progress(double, double, double) override {}
-    void Row(const veltrane::ResultRecord &record) override { records_.push_back(record); }
-    void Completion() override {}
-
-    const veltrane::Classification &Texts() const { return texts_; }
-    const std::vector<veltrane::ResultRecord> &Records() const { return records_; }
-
-  private:
-    veltrane::Classification texts_{"", "", ""};
-    std::vector<veltrane::ResultRecord> records_;
-};
-
 // An input the program refuses; the message goes to the user as it stands.
 class Refused : public std::runtime_error {
   public:
@@ -160,31 +142,109 @@ void Check(const veltrane::CheckOutcome &outcome) {
         throw Refused(outcome.Message);
 }
 
-void WriteStdout(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-        std::fflush(stdout) != 0)
-        throw std::runtime_error(std::string("Cannot write to standard output: ") +
-                                 std::strerror(errno));
-}
+// Where the bytes go: a file that replaces FILE as a whole once complete, or standard output,
+// which gets everything at the end, so that an interrupted run prints nothing.
+class Sink {
+  public:
+    explicit Sink(const std::optional<std::string> &path) : path_(path) {}
 
-// Checks and runs the inputs and produces what the user asked for; throws on refusal.
-std::string Produce(const std::string &material, const veltrane::RunInputs &inputs, bool csv) {
+    void Write(std::string_view bytes) {
+        if (!path_) {
+            held_.append(bytes);
+            return;
+        }
+        if (!file_)
+            file_.emplace(*path_); // created with the first bytes, once the head is composed
+        file_->Write(bytes);
+    }
+
+    void Finish() {
+        if (!path_) {
+            if (std::fwrite(held_.data(), 1, held_.size(), stdout) != held_.size() ||
+                std::fflush(stdout) != 0)
+                throw StdoutError();
+            return;
+        }
+        if (!file_)
+            file_.emplace(*path_);
+        file_->Commit();
+    }
+
+  private:
+    static std::runtime_error StdoutError() {
+        return std::runtime_error(std::string("Cannot write to standard output: ") +
+                                  std::strerror(errno));
+    }
+
+    const std::optional<std::string> &path_;
+    std::optional<veltrane::AtomicFileWriter> file_;
+    std::string held_;
+};
+
+// Formats the rows as the sweep publishes them and hands them on in blocks, so that the
+// formatting and writing overlap the computation and no copy of the whole output is kept.
+class StreamingPublisher : public veltrane::SweepPublisher {
+  public:
+    StreamingPublisher(Sink &sink, const std::string &material, const veltrane::RunInputs &inputs,
+                       bool csv)
+        : sink_(sink), material_(material), inputs_(inputs), csv_(csv) {}
+
+    void Classification(veltrane::SampleType type) override {
+        const veltrane::Classification texts = veltrane::ClassificationTexts(type);
+        if (csv_) {
+            buffer_.assign(veltrane::CsvHeader);
+        } else {
+            veltrane::DataFileContents contents;
+            contents.Material = material_;
+            contents.Inputs = inputs_;
+            contents.Majority = texts.Majority;
+            contents.Minority = texts.Minority;
+            contents.Type = texts.Type;
+            buffer_ = veltrane::ComposeDataFileHead(contents);
+        }
+        buffer_.reserve(kBlockBytes + 256);
+    }
+    void Progress(double, double, double) override {}
+    void Row(const veltrane::ResultRecord &record) override {
+        if (csv_)
+            veltrane::AppendCsvRow(buffer_, record);
+        else
+            veltrane::AppendDataFileRow(buffer_, record);
+        ++rows_;
+        if (buffer_.size() >= kBlockBytes) {
+            sink_.Write(buffer_);
+            buffer_.clear();
+        }
+    }
+    void Completion() override {
+        if (!csv_)
+            veltrane::AppendDataFileBlankRows(buffer_, rows_, kTableLines);
+        sink_.Write(buffer_);
+        buffer_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kBlockBytes = 1 << 18;
+
+    Sink &sink_;
+    const std::string &material_;
+    const veltrane::RunInputs &inputs_;
+    const bool csv_;
+    std::string buffer_;
+    std::size_t rows_ = 0;
+};
+
+// Checks and runs the inputs and writes what the user asked for; throws on refusal. A
+// refusal comes before anything is written, and a file is only put in place once complete.
+void Produce(const std::string &material, const veltrane::RunInputs &inputs,
+             const Options &options) {
     Check(veltrane::CheckRunParameters(inputs.Parameters));
-    Collector collector;
-    if (!veltrane::CalculateCarriers(inputs, collector, &Interrupted))
+    Sink sink(options.Output);
+    StreamingPublisher publisher(sink, material, inputs, options.Csv);
+    // An interrupted run leaves the temporary file to the writer, which removes it.
+    if (!veltrane::CalculateCarriers(inputs, publisher, &Interrupted) || Interrupted)
         throw InterruptedRun();
-    if (csv)
-        return veltrane::ComposeCsv(collector.Records());
-
-    veltrane::DataFileContents contents;
-    contents.Material = material;
-    contents.Inputs = inputs;
-    contents.Majority = collector.Texts().Majority;
-    contents.Minority = collector.Texts().Minority;
-    contents.Type = collector.Texts().Type;
-    contents.Results = collector.Records();
-    contents.TableLines = kTableLines;
-    return veltrane::ComposeDataFile(contents);
+    sink.Finish();
 }
 
 int Execute(const Options &options) {
@@ -203,14 +263,7 @@ int Execute(const Options &options) {
         material = std::string(veltrane::ExampleMaterial);
         inputs = veltrane::ExampleInputs();
     }
-
-    const std::string output = Produce(material, inputs, options.Csv);
-    if (Interrupted)
-        throw InterruptedRun(); // during the composition: still nothing written
-    if (options.Output)
-        veltrane::WriteFileAtomically(*options.Output, output);
-    else
-        WriteStdout(output);
+    Produce(material, inputs, options);
     return kExitSuccess;
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 #include "numtext.h"
 #include "sweep.h"
@@ -203,27 +204,49 @@ bool SearchPass(const CalculationState &run, TemperatureWork &w) {
     return MoveInterval(w, CompareCharges(w.NegativeCharge, w.PositiveCharge));
 }
 
-// Decides the comparison of a pass without the extended exponentials when that is safe.
+// Bounds of what the full pass computes for the ionised dopant densities at a trial level,
+// from the cheap double exp() only.
 //
-// Every occupancy fraction is bracketed from a double exp(): glibc's exp and expl are both
-// within a few ulps, so the fraction the full pass would compute lies within a relative 1e-13
-// (plus 1e-18 absolute for the cancellation in 1 - 1/(...)) of the bracket's centre. The
-// ionised sums of the full pass are sums of non-negative terms, so they lie within the
-// bracket sums widened by the rounding of every addition. Since IEEE addition rounds
-// monotonically, NegativeCharge = n + Na- then lies in [n + low(Na-), n + high(Na-)] computed
-// in double, and the same for PositiveCharge. When these ranges do not overlap the full pass
-// would compare the same way; otherwise (near the neutral level) the full pass is run.
+// Every occupancy fraction is bracketed from a double exp(). With u = 2^-53 (1.1e-16): glibc's
+// exp is within 0.52 ulp (1.04 u relative) and expl within a few ulps of the extended format
+// (1e-18 relative), so the double fraction lies within 3.1 u of the true fraction of the same
+// argument (exp, one addition, one division; the fraction is no more sensitive than the
+// exponential), and the full pass's extended fraction within 1e-17 relative plus 2e-19 absolute
+// (the cancellation in 1 - 1/(...)). RelativeError (1.5e-15, 13.5 u) covers both plus the two
+// roundings of our own products with a margin of two; AbsoluteError (1e-18) the cancellation.
+// The ionised sums are sums of non-negative terms. Ours are added in the extended format
+// (1e-19 per term); the full pass rounds its running sum to double after every term, at most
+// u of the sum each time: the slack of a sum allows 1.5 u per term of it and 6e-16 for the
+// conversion and widening. Since IEEE addition rounds monotonically, NegativeCharge = n + Na- then
+// lies in [n + low(Na-), n + high(Na-)] computed in double, and the same for PositiveCharge.
+//
+// The bounds also hold for the true (unrounded) fractions of the same arguments, and those are
+// monotonic in the trial level: a donor is less ionised and an acceptor more the higher the
+// level, and the rounded arguments (Eg - E - Ed) / kT and (Ea - E) / kT never rise as E rises.
+// So the bounds at a level bound every level on one side of it as well (see NeutralBounds).
 // Requires every density to be finite and non-negative (checked once per run).
 class ChargeBracket {
   public:
+    struct Sums {
+        double DonorsLow = 0;
+        double DonorsHigh = 0;
+        double AcceptorsLow = 0;
+        double AcceptorsHigh = 0;
+    };
+
     explicit ChargeBracket(const CalculationState &run)
         : Run(run), Usable(AllDensitiesUsable(run)),
-          Slack(1e-12 +
-                1e-15 * static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size())),
+          DonorSlack(6e-16 + 1.7e-16 * static_cast<double>(run.DonorDensity.size())),
+          AcceptorSlack(6e-16 + 1.7e-16 * static_cast<double>(run.AcceptorDensity.size())),
           Underflow(1e-320 *
                     static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size() + 1)),
-          AllDonors(Widened(run.DonorDensity)), AllAcceptors(Widened(run.AcceptorDensity)) {}
+          AllDonors(Widened(run.DonorDensity, DonorSlack)),
+          AllAcceptors(Widened(run.AcceptorDensity, AcceptorSlack)) {}
 
+    bool IsUsable() const { return Usable; }
+    double SumSlack() const { return DonorSlack + AcceptorSlack; }
+
+    // Decides the comparison of a pass without the extended exponentials when that is safe.
     std::optional<Balance> Decide(const TemperatureWork &w) const {
         if (!Usable) {
             return std::nullopt;
@@ -236,13 +259,30 @@ class ChargeBracket {
         if (w.HoleDensity > w.ElectronDensity + AllAcceptors) {
             return Balance::Positive;
         }
+        const std::optional<Sums> sums = Bound(w, w.FermiLevel);
+        if (!sums) {
+            return std::nullopt;
+        }
+        if (w.ElectronDensity + sums->AcceptorsLow > w.HoleDensity + sums->DonorsHigh) {
+            return Balance::Negative;
+        }
+        if (w.ElectronDensity + sums->AcceptorsHigh < w.HoleDensity + sums->DonorsLow) {
+            return Balance::Positive;
+        }
+        return std::nullopt;
+    }
+
+    // The widened ionised sums at `level`, or nullopt when no safe statement can be made.
+    std::optional<Sums> Bound(const TemperatureWork &w, double level) const {
         const double t = w.Temperature;
-        double donorsLow = 0;
-        double donorsHigh = 0;
+        Sums sums;
+        long double donorsLow = 0;
+        long double donorsHigh = 0;
+        long double acceptorsLow = 0;
+        long double acceptorsHigh = 0;
         const std::size_t donors = Run.DonorDensity.size();
         for (std::size_t i = 0; i < donors; ++i) {
-            const double x =
-                (w.BandGap - w.FermiLevel - Run.DonorEnergy[i]) / (C::BoltzmannConstant * t);
+            const double x = (w.BandGap - level - Run.DonorEnergy[i]) / (C::BoltzmannConstant * t);
             double fraction = 0; // 0.5e^x / (0.5e^x + 1), free of cancellation
             if (x > 700) {
                 fraction = 1;
@@ -256,11 +296,9 @@ class ChargeBracket {
                 Clamp(fraction * (1 - RelativeError) - AbsoluteError) * Run.DonorDensity[i];
             donorsHigh += (fraction * (1 + RelativeError) + AbsoluteError) * Run.DonorDensity[i];
         }
-        double acceptorsLow = 0;
-        double acceptorsHigh = 0;
         const std::size_t acceptors = Run.AcceptorDensity.size();
         for (std::size_t j = 0; j < acceptors; ++j) {
-            const double y = (Run.AcceptorEnergy[j] - w.FermiLevel) / (C::BoltzmannConstant * t);
+            const double y = (Run.AcceptorEnergy[j] - level) / (C::BoltzmannConstant * t);
             double fraction = 0;
             if (y < -700) {
                 fraction = 1;
@@ -274,32 +312,29 @@ class ChargeBracket {
             acceptorsHigh +=
                 (fraction * (1 + RelativeError) + AbsoluteError) * Run.AcceptorDensity[j];
         }
-        donorsLow = donorsLow * (1 - Slack) - Underflow;
-        acceptorsLow = acceptorsLow * (1 - Slack) - Underflow;
-        donorsHigh = donorsHigh * (1 + Slack) + Underflow;
-        acceptorsHigh = acceptorsHigh * (1 + Slack) + Underflow;
-        if (!std::isfinite(donorsHigh) || !std::isfinite(acceptorsHigh)) {
+        sums.DonorsLow = static_cast<double>(donorsLow) * (1 - DonorSlack) - Underflow;
+        sums.AcceptorsLow = static_cast<double>(acceptorsLow) * (1 - AcceptorSlack) - Underflow;
+        sums.DonorsHigh = static_cast<double>(donorsHigh) * (1 + DonorSlack) + Underflow;
+        sums.AcceptorsHigh = static_cast<double>(acceptorsHigh) * (1 + AcceptorSlack) + Underflow;
+        if (!std::isfinite(sums.DonorsHigh) || !std::isfinite(sums.AcceptorsHigh)) {
             return std::nullopt; // the widened sums overflowed: no safe statement
         }
-        if (w.ElectronDensity + acceptorsLow > w.HoleDensity + donorsHigh) {
-            return Balance::Negative;
-        }
-        if (w.ElectronDensity + acceptorsHigh < w.HoleDensity + donorsLow) {
-            return Balance::Positive;
-        }
-        return std::nullopt;
+        return sums;
     }
+
+    static constexpr double RelativeError = 1.5e-15;
+    static constexpr double AbsoluteError = 1e-18;
 
   private:
     // Keeps every term of the lower sums non-negative, so that their rounding stays relative.
     static double Clamp(double fraction) { return fraction > 0 ? fraction : 0; }
 
-    double Widened(const std::vector<double> &densities) const {
+    double Widened(const std::vector<double> &densities, double slack) const {
         double total = 0;
         for (const double density : densities) {
             total += density;
         }
-        return total * (1 + Slack) + Underflow;
+        return total * (1 + slack) + Underflow;
     }
 
     static bool AllDensitiesUsable(const CalculationState &run) {
@@ -308,15 +343,189 @@ class ChargeBracket {
                std::all_of(run.AcceptorDensity.begin(), run.AcceptorDensity.end(), usable);
     }
 
-    static constexpr double RelativeError = 1e-13;
-    static constexpr double AbsoluteError = 1e-18;
     const CalculationState &Run;
     const bool Usable;
-    const double Slack;        // rounding of the sums, ours and the full pass's
+    const double DonorSlack; // rounding of the sums, ours and the full pass's
+    const double AcceptorSlack;
     const double Underflow;    // absolute rounding of sums that end up subnormal
     const double AllDonors;    // upper bound of any ionised donor sum
     const double AllAcceptors; // upper bound of any ionised acceptor sum
 };
+
+// Levels below which every pass would find the positive charge larger, and above which the
+// negative one, as the full pass computes them. A pass whose midpoint lies beyond one of them
+// needs no exponential at all.
+//
+// Why `PositiveBelow(level)` holds for every midpoint m <= level (NegativeAbove is its mirror):
+// the full pass computes n(m) = exp((m - Eg) / kT) * Nc. The rounded argument never falls as m
+// rises, e^a rises with a, and glibc's exp and the product are within a few ulps of the exact
+// values (or within a few subnormal steps of them), so n(m) <= (exp(a(level)) (1 + FreeError) +
+// 1e-322) Nc (1 + FreeError) = high n; likewise p(m) >= low p. Its ionised acceptor sum at m is
+// at most the bracket's high sum at `level`, its donor sum at least the low one (the bounds hold
+// for the monotonic true fractions, see ChargeBracket). IEEE addition rounds monotonically, so
+// its NegativeCharge <= round(high n + high Na-) and PositiveCharge >= round(low p + low Nd+).
+// When the former is below the latter, every such pass finds NegativeCharge < PositiveCharge.
+struct NeutralBounds {
+    bool HaveBelow = false;
+    bool HaveAbove = false;
+    double Below = 0;
+    double Above = 0;
+};
+
+constexpr double FreeError = 1e-15; // 9 u against the 4 u of exp and three products
+constexpr double SubnormalExp = 1e-322;
+
+bool PositiveBelow(const ChargeBracket &bracket, const TemperatureWork &w, double level) {
+    const double kt = C::BoltzmannConstant * w.Temperature;
+    const std::optional<ChargeBracket::Sums> sums = bracket.Bound(w, level);
+    if (!sums) {
+        return false;
+    }
+    const double n = (std::exp((level - w.BandGap) / kt) * (1 + FreeError) + SubnormalExp) *
+                     w.ConductionDos * (1 + FreeError);
+    const double p = std::max(0.0, std::exp(-level / kt) * (1 - FreeError) - SubnormalExp) *
+                     w.ValenceDos * (1 - FreeError);
+    const double negative = n + sums->AcceptorsHigh;
+    const double positive = p + sums->DonorsLow;
+    return std::isfinite(negative) && std::isfinite(positive) && negative < positive;
+}
+
+bool NegativeAbove(const ChargeBracket &bracket, const TemperatureWork &w, double level) {
+    const double kt = C::BoltzmannConstant * w.Temperature;
+    const std::optional<ChargeBracket::Sums> sums = bracket.Bound(w, level);
+    if (!sums) {
+        return false;
+    }
+    const double n =
+        std::max(0.0, std::exp((level - w.BandGap) / kt) * (1 - FreeError) - SubnormalExp) *
+        w.ConductionDos * (1 - FreeError);
+    const double p =
+        (std::exp(-level / kt) * (1 + FreeError) + SubnormalExp) * w.ValenceDos * (1 + FreeError);
+    const double negative = n + sums->AcceptorsLow;
+    const double positive = p + sums->DonorsHigh;
+    return std::isfinite(negative) && std::isfinite(positive) && negative > positive;
+}
+
+// log(NegativeCharge / PositiveCharge) at a trial level and its slope, in plain double: only
+// a guess of where the neutral level lies, which the bounds above then make rigorous.
+struct LogBalance {
+    double Value = 0;
+    double Slope = 0;
+};
+
+LogBalance EvaluateLogBalance(const CalculationState &run, const TemperatureWork &w, double level) {
+    const double kt = C::BoltzmannConstant * w.Temperature;
+    const double n = std::exp((level - w.BandGap) / kt) * w.ConductionDos;
+    const double p = std::exp(-level / kt) * w.ValenceDos;
+    double negative = n;
+    double negativeSlope = n; // kT d(negative)/dE
+    double positive = p;
+    double positiveSlope = p; // -kT d(positive)/dE
+    const std::size_t donors = run.DonorDensity.size();
+    for (std::size_t i = 0; i < donors; ++i) {
+        const double x = std::clamp((w.BandGap - level - run.DonorEnergy[i]) / kt, -700.0, 700.0);
+        const double half = 0.5 * std::exp(x);
+        const double empty = 1 / (half + 1);
+        positive += (1 - empty) * run.DonorDensity[i];
+        positiveSlope += (1 - empty) * empty * run.DonorDensity[i];
+    }
+    const std::size_t acceptors = run.AcceptorDensity.size();
+    for (std::size_t j = 0; j < acceptors; ++j) {
+        const double y = std::clamp((run.AcceptorEnergy[j] - level) / kt, -700.0, 700.0);
+        const double quadruple = 4 * std::exp(y);
+        const double filled = 1 / (quadruple + 1);
+        negative += filled * run.AcceptorDensity[j];
+        negativeSlope += filled * (quadruple * filled) * run.AcceptorDensity[j];
+    }
+    return {std::log(negative) - std::log(positive),
+            (negativeSlope / negative + positiveSlope / positive) / kt};
+}
+
+// Finds the neutral level by Newton's method kept inside a shrinking bracket (bisection where
+// a step would leave it), then the tightest bounds around it that the charge bracket can prove.
+// Returns no bound where none can be trusted; the search then runs as without them.
+template <class Counts>
+NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracket &bracket,
+                                 const TemperatureWork &w, Counts &counts) {
+    NeutralBounds bounds;
+    const double kt = C::BoltzmannConstant * w.Temperature;
+    if (!bracket.IsUsable() || !(w.BandGap > 0) || !std::isfinite(w.BandGap) || !(kt > 0) ||
+        !std::isfinite(kt) || !std::isfinite(w.ConductionDos) || !std::isfinite(w.ValenceDos)) {
+        return bounds;
+    }
+    double low = SearchFloor;
+    double high = w.BandGap;
+    // Neighbouring temperatures have nearby levels: the last one found on this thread is where
+    // Newton starts when it lies in the interval. It only speeds the search up: whatever it is,
+    // the bounds are proven afresh, so no result depends on it.
+    thread_local double previousLevel = 0;
+    double level = previousLevel > low && previousLevel < high ? previousLevel : (low + high) * 0.5;
+    double slope = 0;
+    double lowValue = NAN; // the log-balance at the ends, once evaluated there
+    double highValue = NAN;
+    for (int iteration = 0; iteration < 200; ++iteration) {
+        const LogBalance balance = EvaluateLogBalance(run, w, level);
+        counts.Located();
+        if (std::isnan(balance.Value)) {
+            return bounds;
+        }
+        if (balance.Value < 0) {
+            low = level;
+            lowValue = balance.Value;
+        } else if (balance.Value > 0) {
+            high = level;
+            highValue = balance.Value;
+        } else {
+            break;
+        }
+        slope = balance.Slope;
+        double next = level - balance.Value / balance.Slope;
+        if (next == level) {
+            break; // a step below the resolution of doubles
+        }
+        if (!(next > low && next < high)) {
+            // Newton overshoots (a flat stretch, or the curvature right by the root): the
+            // chord between the ends, which is as good as Newton once they are close.
+            next = low - lowValue * (high - low) / (highValue - lowValue);
+            if (!(next > low && next < high)) {
+                next = (low + high) * 0.5;
+            }
+        }
+        // Newton's error squares at each step: one of 1e-8 kT leaves a level within about 1e-16 kT.
+        const bool converged = std::fabs(next - level) <= 1e-8 * kt;
+        if (!(high > low)) {
+            break;
+        }
+        level = next;
+        if (converged) {
+            break;
+        }
+    }
+    previousLevel = level;
+    // The bracket's relative width turned into an energy through the slope of the log-balance;
+    // a bound that cannot be proven there is tried further out.
+    const double width =
+        1.25 * (2 * ChargeBracket::RelativeError + 2 * FreeError + bracket.SumSlack() + 1e-16);
+    double margin = std::isfinite(slope) && slope > 0 ? width / slope : width * kt;
+    margin = std::max(margin, std::nextafter(std::fabs(level), INFINITY) - std::fabs(level));
+    for (double d = margin, tries = 0; tries < 6; d *= 4, ++tries) {
+        counts.Verified();
+        if (PositiveBelow(bracket, w, level - d)) {
+            bounds.HaveBelow = true;
+            bounds.Below = level - d;
+            break;
+        }
+    }
+    for (double d = margin, tries = 0; tries < 6; d *= 4, ++tries) {
+        counts.Verified();
+        if (NegativeAbove(bracket, w, level + d)) {
+            bounds.HaveAbove = true;
+            bounds.Above = level + d;
+            break;
+        }
+    }
+    return bounds;
+}
 
 constexpr int SearchPasses = 101;
 
@@ -352,13 +561,24 @@ ResultRecord MakeRecord(const TemperatureWork &w, SampleType type) {
             w.FermiLevel / C::ElementaryCharge, w.BandGap / C::ElementaryCharge};
 }
 
+// Counting that costs nothing: the sweep proper instantiates the search with this.
+struct NoCounts {
+    void Located() {}
+    void Verified() {}
+    void Evaluated() {}
+    void Exact() {}
+    void Unbounded() {}
+};
+
 // The fast computation of one temperature. The search stops at the first pass that leaves the
 // interval unchanged: every later pass would evaluate the same midpoint with the same outcome,
-// so the last midpoint is what the full loop ends with. Passes whose comparison the bracket
-// settles skip the extended exponentials and leave the ionised and charge fields stale, which
-// no record reads.
+// so the last midpoint is what the full loop ends with. A pass whose midpoint lies beyond one
+// of the proven bounds of the neutral level is decided by the side it lies on; of the others,
+// those whose comparison the bracket settles skip the extended exponentials. Decided passes
+// leave the density, ionised and charge fields stale, which no record reads.
+template <class Counts>
 ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &bracket, SampleType type,
-                         double temperature) {
+                         double temperature, Counts &counts) {
     TemperatureWork w;
     w.Temperature = temperature;
     ComputeBands(run, w);
@@ -367,13 +587,72 @@ ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &brack
         return MakeRecord(w, type);
     }
     StartSearch(w);
-    for (;;) {
-        EvaluateMidpoint(w);
-        std::optional<Balance> balance = bracket.Decide(w);
-        if (!balance) {
-            EvaluateCharges(run, w);
-            balance = CompareCharges(w.NegativeCharge, w.PositiveCharge);
+    const NeutralBounds bounds = LocateNeutralLevel(run, bracket, w, counts);
+    const bool bothBounds = bounds.HaveBelow && bounds.HaveAbove;
+    if (!bothBounds) {
+        counts.Unbounded();
+    }
+    // Whether an end of the interval is a midpoint a pass has already decided: a pass there
+    // would come to the same decision, which leaves the interval as it is.
+    bool lowDecided = false;
+    bool highDecided = false;
+    if (bothBounds) {
+        // Far from the level the passes only halve the interval towards it: a tight loop until
+        // a midpoint falls between the bounds. It stops short of the pass that could end the
+        // search, and of a midpoint equal to an end, which the loop below handles bit for bit.
+        // Written without a branch on the side taken: which side it is cannot be predicted.
+        double low = w.SearchLow;
+        double high = w.SearchHigh;
+        int steps = w.SearchSteps;
+        bool anyUp = false;
+        bool anyDown = false;
+        while (steps + 1 < SearchPasses) {
+            const double midpoint = (high + low) * 0.5;
+            const bool up = midpoint <= bounds.Below;
+            const bool down = midpoint >= bounds.Above;
+            if (!(up || down) || midpoint == low || midpoint == high) {
+                break;
+            }
+            low = up ? midpoint : low;
+            high = up ? high : midpoint;
+            anyUp |= up;
+            anyDown |= !up;
+            ++steps;
         }
+        w.SearchLow = low;
+        w.SearchHigh = high;
+        w.SearchSteps = steps;
+        lowDecided = anyUp;
+        highDecided = anyDown;
+    }
+    for (;;) {
+        const double midpoint = (w.SearchHigh + w.SearchLow) * 0.5;
+        std::optional<Balance> balance;
+        if ((lowDecided && midpoint == w.SearchLow) || (highDecided && midpoint == w.SearchHigh)) {
+            w.FermiLevel = midpoint;
+            break;
+        }
+        if (bounds.HaveBelow && midpoint <= bounds.Below) {
+            w.FermiLevel = midpoint;
+            balance = Balance::Positive;
+        } else if (bounds.HaveAbove && midpoint >= bounds.Above) {
+            w.FermiLevel = midpoint;
+            balance = Balance::Negative;
+        } else {
+            EvaluateMidpoint(w);
+            counts.Evaluated();
+            // Between two proven bounds the bracket is no sharper than the proof was.
+            if (!bothBounds) {
+                balance = bracket.Decide(w);
+            }
+            if (!balance) {
+                EvaluateCharges(run, w);
+                counts.Exact();
+                balance = CompareCharges(w.NegativeCharge, w.PositiveCharge);
+            }
+        }
+        lowDecided = lowDecided || *balance == Balance::Positive;
+        highDecided = highDecided || *balance == Balance::Negative;
         if (!MoveInterval(w, *balance) || SearchFinished(w)) {
             break;
         }
@@ -433,17 +712,57 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
     publisher.Completion();
 }
 
-CarrierRun::CarrierRun(const RunInputs &inputs)
-    : Type(PrepareRun(State, inputs)), Temperatures(SweepTemperatures(State)) {}
+namespace {
 
-bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel) const {
-    const CalculationState &run = State;
-    const SampleType type = Type;
+struct NoRunCounts {
+    NoCounts None;
+    NoCounts &ForTemperature() { return None; }
+};
+
+// Adds up the counts of temperatures computed on several threads.
+class RunCounts {
+  public:
+    explicit RunCounts(SearchPassCounts &total) : Total(total) {}
+
+    struct PerTemperature {
+        RunCounts *Run = nullptr;
+        SearchPassCounts Own;
+        void Located() { ++Own.Locating; }
+        void Verified() { ++Own.Verifying; }
+        void Evaluated() { ++Own.Evaluating; }
+        void Exact() { ++Own.Exact; }
+        void Unbounded() { ++Own.Unbounded; }
+        ~PerTemperature() {
+            std::lock_guard lock(Run->Mutex);
+            ++Run->Total.Temperatures;
+            Run->Total.Locating += Own.Locating;
+            Run->Total.Verifying += Own.Verifying;
+            Run->Total.Evaluating += Own.Evaluating;
+            Run->Total.Exact += Own.Exact;
+            Run->Total.Unbounded += Own.Unbounded;
+        }
+    };
+
+    // A fresh tally, handed to the search and folded into the total when the temperature ends.
+    PerTemperature ForTemperature() { return PerTemperature{this, {}}; }
+
+  private:
+    SearchPassCounts &Total;
+    std::mutex Mutex;
+};
+
+template <class Counts>
+bool PublishFast(const CalculationState &run, SampleType type,
+                 const std::vector<double> &temperatures, SweepPublisher &publisher,
+                 const std::atomic<bool> *cancel, Counts &counts) {
     publisher.Classification(type);
     const ChargeBracket bracket(run);
     if (!PublishSweep(
-            Temperatures, run.StartTemperature, run.EndTemperature,
-            [&](double temperature) { return ComputeFast(run, bracket, type, temperature); },
+            temperatures, run.StartTemperature, run.EndTemperature,
+            [&](double temperature) {
+                auto tally = counts.ForTemperature();
+                return ComputeFast(run, bracket, type, temperature, tally);
+            },
             publisher, cancel)) {
         return false;
     }
@@ -451,9 +770,26 @@ bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *can
     return true;
 }
 
+} // namespace
+
+CarrierRun::CarrierRun(const RunInputs &inputs)
+    : Type(PrepareRun(State, inputs)), Temperatures(SweepTemperatures(State)) {}
+
+bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel) const {
+    NoRunCounts counts;
+    return PublishFast(State, Type, Temperatures, publisher, cancel, counts);
+}
+
 bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,
                        const std::atomic<bool> *cancel) {
     return CarrierRun(inputs).Publish(publisher, cancel);
+}
+
+void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publisher,
+                               SearchPassCounts &counts) {
+    const CarrierRun run(inputs);
+    RunCounts tally(counts);
+    PublishFast(run.State, run.Type, run.Temperatures, publisher, nullptr, tally);
 }
 
 } // namespace veltrane

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -121,6 +122,8 @@ SampleType DecideType(const CalculationState &state);
 // on the temperatures and the type decision: a text that is not a number throws ConversionError,
 // a sweep that would make more than MaxTemperatureSteps temperatures (or never end) throws
 // TooManyStepsError.
+struct SearchPassCounts;
+
 class CarrierRun {
   public:
     explicit CarrierRun(const RunInputs &inputs);
@@ -136,6 +139,8 @@ class CarrierRun {
     bool Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel = nullptr) const;
 
   private:
+    friend void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publisher,
+                                          SearchPassCounts &counts);
     CalculationState State;
     SampleType Type;
     std::vector<double> Temperatures;
@@ -144,6 +149,23 @@ class CarrierRun {
 // CarrierRun(inputs).Publish(publisher, cancel).
 bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,
                        const std::atomic<bool> *cancel = nullptr);
+
+// What the fast sweep's searches did, summed over a run (for the benchmarks): temperatures
+// searched, log-balance evaluations locating the neutral level, bound checks, bisection passes
+// that evaluated anything at all, and passes that evaluated the exact extended-precision balance.
+struct SearchPassCounts {
+    std::uint64_t Temperatures = 0;
+    std::uint64_t Locating = 0;
+    std::uint64_t Verifying = 0;
+    std::uint64_t Evaluating = 0;
+    std::uint64_t Exact = 0;
+    std::uint64_t Unbounded = 0; // temperatures searched without both bounds of the level
+};
+
+// CalculateCarriers, counting into `counts`. Only the benchmarks call it: the plain sweep is
+// built without any counting.
+void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publisher,
+                               SearchPassCounts &counts);
 
 // The plain single-threaded 101-pass loop, kept as the reference the fast sweep must match
 // bit for bit (tests and benchmarks). One safeguard: past the 101st

@@ -17,4 +17,7 @@ inline constexpr std::string_view CsvHeader =
 
 std::string ComposeCsv(std::span<const ResultRecord> records);
 
+// Appends one record's line, for writers that stream the table as it is computed.
+void AppendCsvRow(std::string &out, const ResultRecord &record);
+
 } // namespace veltrane

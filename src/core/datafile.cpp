@@ -221,12 +221,10 @@ class DataFileReader {
 
 } // namespace
 
-std::string ComposeDataFile(const DataFileContents &contents) {
+std::string ComposeDataFileHead(const DataFileContents &contents) {
     const RunInputs &inputs = contents.Inputs;
-    const std::size_t tableLines = std::max(contents.TableLines, contents.Results.size());
     std::string out;
-    // Typical result lines are about 60 bytes; one reservation avoids regrowing a long table.
-    out.reserve(1024 + 96 * (inputs.Donors.size() + inputs.Acceptors.size()) + 64 * tableLines);
+    out.reserve(1024 + 96 * (inputs.Donors.size() + inputs.Acceptors.size()));
     Cp932Writer writer(out);
 
     writer.Line(kTitleLine);
@@ -254,16 +252,29 @@ std::string ComposeDataFile(const DataFileContents &contents) {
     writer.Line(kMinorityLabel, contents.Minority, "Minority carrier");
     writer.Line(kTypeLabel, contents.Type, "Type");
     writer.Line(kTableHeader);
+    return out;
+}
 
+void AppendDataFileRow(std::string &out, const ResultRecord &record) {
     // The cells are number texts, plain ASCII, so they bypass the converter.
-    for (const ResultRecord &record : contents.Results) {
-        const RowTexts row = FormatResultRow(record);
-        out.append(row.Cells[0]).append("    ").append(row.Cells[1]).append("   ");
-        out.append(row.Cells[2]).append("   ").append(row.Cells[3]).append("   ");
-        out.append(row.Cells[4]).append("\r\n");
-    }
-    for (std::size_t i = contents.Results.size(); i < tableLines; ++i)
+    const RowTexts row = FormatResultRow(record);
+    out.append(row.Cells[0]).append("    ").append(row.Cells[1]).append("   ");
+    out.append(row.Cells[2]).append("   ").append(row.Cells[3]).append("   ");
+    out.append(row.Cells[4]).append("\r\n");
+}
+
+void AppendDataFileBlankRows(std::string &out, std::size_t rows, std::size_t tableLines) {
+    for (std::size_t i = rows; i < tableLines; ++i)
         out.append(kBlankTableLine).append("\r\n");
+}
+
+std::string ComposeDataFile(const DataFileContents &contents) {
+    std::string out = ComposeDataFileHead(contents);
+    // Typical result lines are about 60 bytes; one reservation avoids regrowing a long table.
+    out.reserve(out.size() + 64 * std::max(contents.TableLines, contents.Results.size()));
+    for (const ResultRecord &record : contents.Results)
+        AppendDataFileRow(out, record);
+    AppendDataFileBlankRows(out, contents.Results.size(), contents.TableLines);
     return out;
 }
 

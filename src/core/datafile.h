@@ -43,6 +43,13 @@ struct DataFileContents {
 // a line break (CR or LF).
 std::string ComposeDataFile(const DataFileContents &contents);
 
+// The same bytes in pieces, for a writer that streams a long table as it is computed:
+// the head (every line up to the table header; Results is not read; throws as above), each
+// result row, then the blank rows that fill a table of `rows` results up to `tableLines`.
+std::string ComposeDataFileHead(const DataFileContents &contents);
+void AppendDataFileRow(std::string &out, const ResultRecord &record);
+void AppendDataFileBlankRows(std::string &out, std::size_t rows, std::size_t tableLines);
+
 // What the reader yields (UTF-8 texts).
 struct ParsedDataFile {
     std::string Material;

@@ -49,76 +49,101 @@ std::string FollowLinks(const std::string &path) {
 
 } // namespace
 
-void WriteFileAtomically(const std::string &path, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(const std::string &path) : path_(path) {
     // Saving over a symbolic link replaces the file it points to, as writing into the link
     // would; the rename below would otherwise put a plain file where the link was.
-    const std::string target = FollowLinks(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    target_ = FollowLinks(path);
+    const std::size_t slash = target_.rfind('/');
+    folder_ = slash == std::string::npos ? std::string(".")
+              : slash == 0               ? std::string("/")
+                                         : target_.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     if (name.empty())
         throw std::runtime_error(SystemError("Cannot write", path, EISDIR));
 
     // A new file gets the usual permissions (0666 less the umask, applied by open); one that
     // is replaced keeps its own.
     struct stat existing {};
-    const bool replacing = ::stat(target.c_str(), &existing) == 0;
+    const bool replacing = ::stat(target_.c_str(), &existing) == 0;
 
     // The temporary name carries the start of the file's name, no more: a name near the file
     // system's limit of 255 bytes must not fail only because its temporary twin is longer.
     const std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 128));
     std::random_device seed;
     std::mt19937_64 random(seed());
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
+    for (int attempt = 0; fd_ < 0; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        temp = folder + "/." + stem + suffix;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
+        temp_ = folder_ + "/." + stem + suffix;
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt >= 100))
             throw std::runtime_error(SystemError("Cannot create", path, errno));
     }
-
-    const auto fail = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        throw std::runtime_error(SystemError("Cannot write", path, error));
-    };
-
     if (replacing && S_ISREG(existing.st_mode))
-        (void)::fchmod(fd, existing.st_mode & 07777); // best effort: the content matters more
+        (void)::fchmod(fd_, existing.st_mode & 07777); // best effort: the content matters more
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+}
+
+void AtomicFileWriter::Discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+void AtomicFileWriter::Fail(int error) {
+    Discard();
+    throw std::runtime_error(SystemError("Cannot write", path_, error));
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+    if (fd_ < 0)
+        Fail(EBADF); // a failed or finished writer takes nothing more
     const char *data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
+        const ssize_t written = ::write(fd_, data, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            fail(errno);
+            Fail(errno);
         }
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
+}
+
+void AtomicFileWriter::Commit() {
+    if (fd_ < 0)
+        Fail(EBADF);
+    if (::fsync(fd_) != 0)
+        Fail(errno);
+    const int closed = ::close(fd_);
+    fd_ = -1;
     if (closed != 0)
-        fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        fail(errno);
+        Fail(errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        Fail(errno);
+    temp_.clear(); // renamed: nothing left to remove
 
     // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
     }
+}
+
+void WriteFileAtomically(const std::string &path, std::string_view bytes) {
+    AtomicFileWriter writer(path);
+    writer.Write(bytes);
+    writer.Commit();
 }
 
 std::string ReadWholeFile(const std::string &path) {

@@ -205,6 +205,45 @@ TEST_F(CliTest, OutputReplacesAnExistingFileAsAWhole) {
     EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"old.txt", "result.txt"}));
 }
 
+TEST_F(CliTest, LongTableIsWrittenWholeAndInOrder) {
+    // 15841 rows, about 1 MB: written in many pieces while the sweep runs. With a step of
+    // 1/16 K the sweep passes through every temperature of the example, whose rows must come
+    // out exactly as there, in order, and standard output must get the very same bytes.
+    std::string input = Slurp(kDataDir + "/example.txt");
+    const std::string step = "Step Temperature[K]: 10\r\n";
+    const std::size_t at = input.find(step);
+    ASSERT_NE(at, std::string::npos);
+    input.replace(at, step.size(), "Step Temperature[K]: 0.0625\r\n");
+    Spit(dir_ / "long.txt", input);
+    const fs::path target = work_ / "long-result.txt";
+    const Outcome toFile = Cli({"run", (dir_ / "long.txt").string(), "--output", target.string()});
+    ASSERT_EQ(toFile.Status, 0) << toFile.Err;
+    const std::string written = Slurp(target);
+    EXPECT_EQ(LinesAfterHeader(written), 15841u);
+    EXPECT_EQ(Cli({"run", (dir_ / "long.txt").string()}).Out, written);
+    EXPECT_EQ(WorkEntries(), std::vector<std::string>{"long-result.txt"});
+
+    const std::string golden = Slurp(kDataDir + "/example.txt");
+    const std::string header(kTableHeader);
+    std::size_t from = golden.find(header) + header.size();
+    std::size_t last = written.find(header);
+    ASSERT_NE(last, std::string::npos);
+    // Everything before the table is the input file's, with the step as given.
+    EXPECT_EQ(written.substr(0, last), input.substr(0, input.find(header)));
+    for (std::size_t end; (end = golden.find("\r\n", from)) != std::string::npos; from = end + 2) {
+        const std::string line = golden.substr(from, end + 2 - from);
+        const std::size_t found = written.find("\r\n" + line, last);
+        ASSERT_NE(found, std::string::npos) << line;
+        last = found + 1;
+    }
+
+    const Outcome csv = Cli({"run", (dir_ / "long.txt").string(), "--csv"});
+    ASSERT_EQ(csv.Status, 0) << csv.Err;
+    EXPECT_EQ(std::count(csv.Out.begin(), csv.Out.end(), '\n'), 15842);
+    EXPECT_NE(csv.Out.find("\n300,9.968514647E+15,3.766922657E+3,0.918743634,1.124519231\n"),
+              std::string::npos);
+}
+
 struct RefusalCase {
     const char *Name;
     std::string Input;

@@ -526,6 +526,54 @@ TEST(FastSweepTest, RandomInputsMatchTheReference) {
     }
 }
 
+TEST(FastSweepTest, ExtremeRandomInputsMatchTheReference) {
+    // Where the shortcuts are most likely to go wrong: zero and negative ionisation energies,
+    // densities over 22 decades, temperatures from 0.01 K to 5000 K, none to 60 species of
+    // a kind, gaps from barely open to wide. Sweeps are short so that the plain loop keeps up.
+    std::mt19937_64 random(20261216);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    auto text = [](double value) { return FormatGeneral(value); };
+    auto count = [&]() {
+        // mostly few species, sometimes many
+        return static_cast<int>(uniform(0, 1) < 0.8 ? uniform(0, 4) : uniform(0, 61));
+    };
+    for (int round = 0; round < 60; ++round) {
+        RunInputs inputs;
+        ParameterTexts &p = inputs.Parameters;
+        const double start = std::pow(10.0, uniform(-2, std::log10(5000.0)));
+        const double end = std::min(5000.0, start * std::pow(10.0, uniform(0, 1.5)));
+        p.Start = text(start);
+        p.End = text(end);
+        p.Step = text(std::max((end - start) / uniform(20, 60), start * 1e-3));
+        p.GapAtZero = text(std::pow(10.0, uniform(-3, 0.8)));
+        p.Alpha = text(std::pow(10.0, uniform(-2, 1.5)));
+        p.Beta = text(uniform(1, 1000));
+        p.ValleyCount = text(std::floor(uniform(1, 13)));
+        p.ElectronMass = text(std::pow(10.0, uniform(-2.5, 0.7)));
+        p.HoleMass = text(std::pow(10.0, uniform(-2.5, 0.7)));
+        auto dopant = [&](const char *name) {
+            // energies from deep below the band edge to zero (meV)
+            const double energy = uniform(0, 1) < 0.15 ? 0 : -std::pow(10.0, uniform(-2, 3.3));
+            return DopantEntry{name, text(energy), text(std::pow(10.0, uniform(0, 22)))};
+        };
+        for (int i = count(); i > 0; --i) {
+            inputs.Donors.push_back(dopant("D"));
+        }
+        for (int j = count(); j > 0; --j) {
+            inputs.Acceptors.push_back(dopant("A"));
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + " start " + p.Start + " end " + p.End +
+                     " step " + p.Step + " donors " + std::to_string(inputs.Donors.size()) +
+                     " acceptors " + std::to_string(inputs.Acceptors.size()));
+        ExpectFastMatchesReference(inputs);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 TEST(FastSweepTest, PublisherExceptionStopsTheThreadedSweep) {
     class Throwing : public RecordingPublisher {
       public:
