@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "bandmodel.h"
+#include "fermidirac.h"
 #include "numtext.h"
 #include "sweep.h"
 
@@ -318,7 +320,7 @@ class ChargeBracket {
     const double AllAcceptors; // upper bound of any ionised acceptor sum
 };
 
-constexpr int SearchPasses = 101;
+constexpr int SearchPasses = detail::BisectionPasses;
 
 bool SearchFinished(const TemperatureWork &w) {
     return w.SearchSteps >= SearchPasses && std::fabs(w.SearchHigh - w.SearchLow) < 1e8;
@@ -404,10 +406,42 @@ std::vector<double> SweepTemperatures(const CalculationState &state) {
 
 } // namespace
 
+namespace detail {
+
+// The pieces the Fermi-Dirac sweep shares with this one, so that both compute them alike.
+
+BandEdges BandsAt(const CalculationState &run, double temperature) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    ComputeBands(run, w);
+    return {w.ConductionDos, w.ValenceDos, w.BandGap};
+}
+
+IonisedDopants IonisedAt(const CalculationState &run, double temperature, double bandGap,
+                         double fermiLevel) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    w.BandGap = bandGap;
+    w.FermiLevel = fermiLevel;
+    EvaluateCharges(run, w);
+    return {w.IonisedDonors, w.IonisedAcceptors};
+}
+
+std::vector<double> TemperaturesOf(const CalculationState &run) {
+    return SweepTemperatures(run);
+}
+
+} // namespace detail
+
 void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publisher) {
     CalculationState run;
     const SampleType type = PrepareRun(run, inputs);
     publisher.Classification(type);
+    if (inputs.Statistics == CarrierStatistics::FermiDirac) {
+        detail::SweepFermiDiracReference(run, publisher);
+        publisher.Completion();
+        return;
+    }
     TemperatureWork w;
     w.Temperature = run.StartTemperature;
     while (w.Temperature <= run.EndTemperature) {
@@ -437,6 +471,11 @@ void CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher) {
     CalculationState run;
     const SampleType type = PrepareRun(run, inputs);
     publisher.Classification(type);
+    if (inputs.Statistics == CarrierStatistics::FermiDirac) {
+        detail::SweepFermiDirac(run, publisher);
+        publisher.Completion();
+        return;
+    }
     const std::vector<double> temperatures = SweepTemperatures(run);
     const ChargeBracket bracket(run);
     PublishSweep(

@@ -1,0 +1,26 @@
+// Fermi-Dirac statistics for the free carriers, for samples doped so heavily that the Fermi
+// level comes near or into a band.
+#pragma once
+
+#include "calculation.h"
+
+namespace veltrane {
+
+// The normalised complete Fermi-Dirac integral of order 1/2,
+// F(eta) = (2/sqrt(pi)) * integral_0^inf sqrt(e) / (1 + exp(e - eta)) de.
+// Below eta = -40 it is exp(eta) to double precision (and keeps the subnormal tail); a value
+// too large for a double (eta beyond about 1e205) is +inf; NaN gives NaN.
+double FermiDiracHalf(double eta);
+
+namespace detail {
+
+// The Fermi-Dirac sweeps, after the reading phase and the classification: Progress and Row
+// for every temperature. The reference is the plain 101-pass loop; the other computes the
+// very same records in parallel with shortcuts.
+// Every sample takes the search, whatever its type: the closed intrinsic formulas hold only for
+// Boltzmann statistics.
+void SweepFermiDiracReference(const CalculationState &run, SweepPublisher &publisher);
+void SweepFermiDirac(const CalculationState &run, SweepPublisher &publisher);
+
+} // namespace detail
+} // namespace veltrane
