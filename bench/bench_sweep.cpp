@@ -96,3 +96,37 @@ BENCHMARK_CAPTURE(BM_Sweep200k_50x50, reference, true)
     ->Iterations(1);
 
 } // namespace
+
+namespace {
+
+// The inputs of the shared sweep_200k.txt data file (boron at 1E10 rather than 1E15).
+veltrane::RunInputs Sweep200kFile(veltrane::CarrierStatistics statistics) {
+    veltrane::RunInputs inputs = Sweep200k();
+    inputs.Acceptors[0].Density = "10000000000";
+    inputs.Statistics = statistics;
+    return inputs;
+}
+
+// The same 200 000 temperatures under both statistics, fast sweeps, one after the other in
+// one run: Fermi-Dirac's cost is read as the ratio of the two.
+void BM_Sweep200kStatistics(benchmark::State &loop, veltrane::CarrierStatistics statistics) {
+    const veltrane::RunInputs inputs = Sweep200kFile(statistics);
+    RunSweep(loop, inputs, false);
+}
+BENCHMARK_CAPTURE(BM_Sweep200kStatistics, boltzmann, veltrane::CarrierStatistics::Boltzmann)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Sweep200kStatistics, fermi_dirac, veltrane::CarrierStatistics::FermiDirac)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The plain Fermi-Dirac loop, for scale: what the shortcuts save.
+void BM_Sweep200kFermiDiracReference(benchmark::State &loop) {
+    RunSweep(loop, Sweep200kFile(veltrane::CarrierStatistics::FermiDirac), true);
+}
+BENCHMARK(BM_Sweep200kFermiDiracReference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+} // namespace
