@@ -28,7 +28,8 @@ private:
     std::size_t line_;
 };
 
-// What the writer takes: the texts as the window holds them (UTF-8).
+// What the writer takes: the texts as the window holds them (UTF-8). Inputs.Statistics is the
+// statistics the results were computed with: Fermi-Dirac adds a line after the table.
 struct DataFileContents {
     std::string Material;
     RunInputs Inputs;
@@ -43,7 +44,8 @@ struct DataFileContents {
 // a line break (CR or LF).
 std::string ComposeDataFile(const DataFileContents &contents);
 
-// What the reader yields (UTF-8 texts).
+// What the reader yields (UTF-8 texts). Inputs.Statistics is Fermi-Dirac when the statistics
+// line follows the table header, Boltzmann otherwise.
 struct ParsedDataFile {
     std::string Material;
     RunInputs Inputs;
