@@ -194,10 +194,30 @@ void TForm1::ResetResults() {
     StringGrid1->SetRowCount(veltrane::InitialResultRows);
     WriteResultHeader();
     ClearAllSeries();
+    ShowResultStatistics(std::nullopt);
+}
+
+veltrane::CarrierStatistics TForm1::ChosenStatistics() const {
+    return FermiDiracstatistics1->isChecked() ? veltrane::CarrierStatistics::FermiDirac
+                                              : veltrane::CarrierStatistics::Boltzmann;
+}
+
+void TForm1::ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics) {
+    QString caption;
+    if (statistics)
+        caption = *statistics == veltrane::CarrierStatistics::FermiDirac
+                      ? QStringLiteral("Fermi-Dirac statistics")
+                      : QStringLiteral("Boltzmann statistics");
+    Label43->setText(caption);
+    Label44->setText(caption);
 }
 
 void TForm1::CalculateCarriers() {
-    const veltrane::RunInputs inputs = ReadRunInputs();
+    veltrane::RunInputs inputs = ReadRunInputs();
+    inputs.Statistics = ChosenStatistics();
+    // Named from the start: a sweep that stops early leaves its rows on show.
+    ResultStatistics = inputs.Statistics;
+    ShowResultStatistics(ResultStatistics);
     // Room for every row up front, so a long sweep does not hold twice its table while
     // the storage grows.
     if (const auto steps = ExpectedRows(inputs.Parameters))
