@@ -145,32 +145,55 @@ ResultRecord ComputeReference(const CalculationState &run, double temperature) {
     return FinishSearch(s);
 }
 
-struct Range {
-    double Low;
-    double High;
-};
+using Range = detail::HalfBounds;
+
+} // namespace
+
+namespace detail {
 
 // Bounds on FermiDiracHalf(eta) from one exp(), or nullopt where only GSL is close enough.
-// Far below the band edge F1/2(eta) = sum_k (-1)^(k+1) e^(k eta) / k^1.5, whose terms
-// decrease, so consecutive partial sums bracket it. The margin covers the rounding of these
-// sums and of exp(), and GSL's own deviation from the true value (its error estimate stays
-// below 5e-16 relative there): 200 times more than all of them together.
-std::optional<Range> CheapHalfBounds(double eta) {
+// Below the band edge F1/2(eta) = sum_k (-1)^(k+1) e^(k eta) / k^1.5, whose terms decrease,
+// so consecutive partial sums bracket it; ten terms leave a gap below 3e-15 relative for
+// eta <= -3. The margin covers the rounding of these sums and of exp(), and GSL's own deviation
+// from the true value (its error estimate stays below 5e-16 relative there): 100 times more
+// than all of them together.
+std::optional<HalfBounds> CheapHalfBounds(double eta) {
     if (eta < ExponentialTail) {
         const double value = std::exp(eta); // exactly what FermiDiracHalf returns
-        return Range{value, value};
+        return HalfBounds{value, value};
     }
-    if (eta <= -8) {
-        constexpr double Margin = 1e-13;
-        const double e = std::exp(eta);
-        const double e2 = e * e;
-        const double low = e - e2 * 0.35355339059327373 + e2 * e * 0.19245008972987526 -
-                           e2 * e2 * 0.125;                           // 1/2^1.5, 1/3^1.5, 1/4^1.5
-        const double high = low + e2 * e2 * e * 0.089442719099991588; // 1/5^1.5
-        return Range{low * (1 - Margin), high * (1 + Margin)};
+    if (!(eta <= -3)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // 1 / k^1.5 for k = 1 .. 11
+    static constexpr double Weights[] = {
+        1.0,
+        0.35355339059327373,
+        0.19245008972987526,
+        0.125,
+        0.08944271909999159,
+        0.06804138174397717,
+        0.05399492471560388,
+        0.044194173824159216,
+        0.037037037037037035,
+        0.03162277660168379,
+        0.027410122234342145,
+    };
+    constexpr double Margin = 1e-13;
+    const double e = std::exp(eta);
+    double power = e;
+    double sum = 0;
+    for (int k = 0; k < 10; ++k) {
+        sum += (k % 2 == 0 ? power : -power) * Weights[k];
+        power *= e;
+    }
+    // Ten terms end on a subtraction: the sum lies below F1/2, the eleventh term above it.
+    return HalfBounds{sum * (1 - Margin), (sum + power * Weights[10]) * (1 + Margin)};
 }
+
+} // namespace detail
+
+namespace {
 
 // Decides passes without GSL and without the extended exponentials when rigorous bounds
 // allow it; near the neutral level the pass runs in full. The dopant bounds follow the
@@ -225,8 +248,8 @@ class PassBracket {
             }
             return std::nullopt;
         };
-        const std::optional<Range> cheapN = CheapHalfBounds(etaN);
-        const std::optional<Range> cheapP = CheapHalfBounds(etaP);
+        const std::optional<Range> cheapN = detail::CheapHalfBounds(etaN);
+        const std::optional<Range> cheapP = detail::CheapHalfBounds(etaP);
         if (cheapN && cheapP) {
             if (const std::optional<Balance> balance = decide(*cheapN, *cheapP)) {
                 return *balance;

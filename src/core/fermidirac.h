@@ -2,6 +2,8 @@
 // level comes near or into a band.
 #pragma once
 
+#include <optional>
+
 #include "calculation.h"
 
 namespace veltrane {
@@ -13,6 +15,14 @@ namespace veltrane {
 double FermiDiracHalf(double eta);
 
 namespace detail {
+
+// Bounds on FermiDiracHalf(eta) from a single exp(), for eta <= -3 (exact below -40); nullopt
+// elsewhere. They hold for the value FermiDiracHalf returns, not only for the true integral.
+struct HalfBounds {
+    double Low;
+    double High;
+};
+std::optional<HalfBounds> CheapHalfBounds(double eta);
 
 // The Fermi-Dirac sweeps, after the reading phase and the classification: Progress and Row
 // for every temperature. The reference is the plain 101-pass loop; the other computes the

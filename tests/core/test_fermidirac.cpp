@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +84,26 @@ TEST(FermiDiracHalfTest, KnownValuesAndLimits) {
     // Past the double range the density is +inf, and GSL's handler must not abort.
     EXPECT_EQ(FermiDiracHalf(1e300), std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isnan(FermiDiracHalf(std::nan(""))));
+}
+
+TEST(FermiDiracHalfTest, CheapBoundsHoldTheLibrarysValue) {
+    // The fast sweep decides passes on these bounds: they must enclose, tightly, every value
+    // the full pass would compute.
+    std::mt19937_64 random(7);
+    std::vector<double> etas = {-3.0, std::nextafter(-40.0, 0.0), -40.0, -8.0, -3.5, -20.0};
+    for (int i = 0; i < 200000; ++i) {
+        etas.push_back(std::uniform_real_distribution<double>(-42, -3)(random));
+    }
+    for (const double eta : etas) {
+        const std::optional<detail::HalfBounds> bounds = detail::CheapHalfBounds(eta);
+        ASSERT_TRUE(bounds) << eta;
+        const double value = FermiDiracHalf(eta);
+        ASSERT_LE(bounds->Low, value) << eta;
+        ASSERT_GE(bounds->High, value) << eta;
+        ASSERT_LT((bounds->High - bounds->Low) / value, 3e-13) << eta;
+    }
+    EXPECT_FALSE(detail::CheapHalfBounds(-2.99));
+    EXPECT_FALSE(detail::CheapHalfBounds(std::nan("")));
 }
 
 TEST(FermiDiracSweepTest, NonDegenerateSamplesGiveBoltzmannsNumbers) {
