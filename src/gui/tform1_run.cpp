@@ -208,7 +208,10 @@ void TForm1::ShowResultStatistics(std::optional<veltrane::CarrierStatistics> sta
         caption = *statistics == veltrane::CarrierStatistics::FermiDirac
                       ? QStringLiteral("Fermi-Dirac statistics")
                       : QStringLiteral("Boltzmann statistics");
+    // The Data page's caption sizes itself like the form's other plain labels; the chart
+    // page's is centred in its box under the scroll buttons.
     Label43->setText(caption);
+    Label43->adjustSize();
     Label44->setText(caption);
 }
 

@@ -153,6 +153,11 @@ class TestFiles : public QObject {
         QVERIFY(window->FermiDiracstatistics1->isChecked());
         QCOMPARE(window->Label43->text(), QStringLiteral("Fermi-Dirac statistics"));
         QCOMPARE(window->Label44->text(), QStringLiteral("Fermi-Dirac statistics"));
+        // Both captions show whole, clear of the page's edge.
+        QVERIFY(window->Label43->width() >= window->Label43->sizeHint().width());
+        QVERIFY(window->Label43->geometry().right() < window->PageControl1->width());
+        QVERIFY(window->Label44->heightForWidth(window->Label44->width()) <=
+                window->Label44->height());
         // The rerun used them: saving gives the core's Fermi-Dirac run, line included.
         const QString resaved = dir.filePath("resaved.txt");
         window.SaveData(resaved);
