@@ -75,7 +75,8 @@ void RunSweep(benchmark::State &loop, const RunInputs &inputs, bool reference) {
         AccumulatingPublisher publisher;
         SearchPassCounts counts;
         CalculateCarriersCounting(inputs, publisher, counts);
-        const double searched = counts.Temperatures > 0 ? static_cast<double>(counts.Temperatures) : 1;
+        const double searched =
+            counts.Temperatures > 0 ? static_cast<double>(counts.Temperatures) : 1;
         loop.counters["exact_passes"] = static_cast<double>(counts.Exact) / searched;
         loop.counters["evaluating_passes"] = static_cast<double>(counts.Evaluating) / searched;
         loop.counters["locating_evals"] = static_cast<double>(counts.Locating) / searched;
@@ -87,13 +88,22 @@ void RunSweep(benchmark::State &loop, const RunInputs &inputs, bool reference) {
 void BM_Example(benchmark::State &loop, bool reference) {
     RunSweep(loop, ExampleInputs(), reference);
 }
-BENCHMARK_CAPTURE(BM_Example, fast, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_Example, reference, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Example, fast, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Example, reference, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_Sweep200k(benchmark::State &loop, bool reference) {
     RunSweep(loop, Sweep200k(), reference);
 }
-BENCHMARK_CAPTURE(BM_Sweep200k, fast, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Sweep200k, fast, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_Sweep200k, reference, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -113,6 +123,40 @@ BENCHMARK_CAPTURE(BM_Sweep200k_50x50, reference, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
+    ->Iterations(1);
+
+} // namespace
+
+namespace {
+
+// The inputs of the shared sweep_200k.txt data file (boron at 1E10 rather than 1E15).
+veltrane::RunInputs Sweep200kFile(veltrane::CarrierStatistics statistics) {
+    veltrane::RunInputs inputs = Sweep200k();
+    inputs.Acceptors[0].Density = "10000000000";
+    inputs.Statistics = statistics;
+    return inputs;
+}
+
+// The same 200 000 temperatures under both statistics, fast sweeps, one after the other in
+// one run: Fermi-Dirac's cost is read as the ratio of the two.
+void BM_Sweep200kStatistics(benchmark::State &loop, veltrane::CarrierStatistics statistics) {
+    const veltrane::RunInputs inputs = Sweep200kFile(statistics);
+    RunSweep(loop, inputs, false);
+}
+BENCHMARK_CAPTURE(BM_Sweep200kStatistics, boltzmann, veltrane::CarrierStatistics::Boltzmann)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Sweep200kStatistics, fermi_dirac, veltrane::CarrierStatistics::FermiDirac)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The plain Fermi-Dirac loop, for scale: what the shortcuts save.
+void BM_Sweep200kFermiDiracReference(benchmark::State &loop) {
+    RunSweep(loop, Sweep200kFile(veltrane::CarrierStatistics::FermiDirac), true);
+}
+BENCHMARK(BM_Sweep200kFermiDiracReference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 
 } // namespace

@@ -25,8 +25,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage:\n"
-    "  veltrane-cli run INPUT [--output FILE] [--csv]\n"
-    "  veltrane-cli example [--output FILE] [--csv]\n"
+    "  veltrane-cli run INPUT [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
+    "  veltrane-cli example [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
     "  veltrane-cli --help | --version\n"
     "\n"
     "Commands:\n"
@@ -37,6 +37,10 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  --output FILE  write to FILE (replaced as a whole) instead of standard output\n"
     "  --csv          write the results table as UTF-8 CSV instead of the data file\n"
+    "  --statistics S carrier statistics of the run: boltzmann or fermi-dirac (for heavily\n"
+    "                 doped samples); without it a data file's \"Statistics: Fermi-Dirac\"\n"
+    "                 line decides, else boltzmann. The data file written ends with that line\n"
+    "                 exactly when the run used fermi-dirac\n"
     "\n"
     "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
     "130 interrupted (Ctrl+C) before anything was written.\n";
@@ -70,12 +74,22 @@ struct Options {
     std::string Input;
     std::optional<std::string> Output;
     bool Csv = false;
+    std::optional<veltrane::CarrierStatistics> Statistics; // unset: the input decides
 };
 
 class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+veltrane::CarrierStatistics StatisticsNamed(std::string_view name) {
+    if (name == "boltzmann")
+        return veltrane::CarrierStatistics::Boltzmann;
+    if (name == "fermi-dirac")
+        return veltrane::CarrierStatistics::FermiDirac;
+    throw UsageError("--statistics takes boltzmann or fermi-dirac, not '" + std::string(name) +
+                     "'");
+}
 
 Options ParseArguments(const std::vector<std::string_view> &args) {
     Options options;
@@ -117,6 +131,17 @@ Options ParseArguments(const std::vector<std::string_view> &args) {
             }
             if (options.Output->empty())
                 throw UsageError("--output needs a file name");
+        } else if (arg == "--statistics" || arg.starts_with("--statistics=")) {
+            if (options.Statistics)
+                throw UsageError("--statistics given twice");
+            if (arg == "--statistics") {
+                if (i + 1 >= args.size())
+                    throw UsageError("--statistics needs boltzmann or fermi-dirac");
+                options.Statistics = StatisticsNamed(args[++i]);
+            } else {
+                options.Statistics =
+                    StatisticsNamed(arg.substr(std::string_view("--statistics=").size()));
+            }
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError("unknown option '" + std::string(arg) + "'");
         } else if (options.What == Options::Command::Run && !haveInput) {
@@ -217,8 +242,10 @@ class StreamingPublisher : public veltrane::SweepPublisher {
         }
     }
     void Completion() override {
-        if (!csv_)
+        if (!csv_) {
             veltrane::AppendDataFileBlankRows(buffer_, rows_, kTableLines);
+            veltrane::AppendDataFileEnd(buffer_, inputs_.Statistics);
+        }
         sink_.Write(buffer_);
         buffer_.clear();
     }
@@ -263,6 +290,8 @@ int Execute(const Options &options) {
         material = std::string(veltrane::ExampleMaterial);
         inputs = veltrane::ExampleInputs();
     }
+    if (options.Statistics)
+        inputs.Statistics = *options.Statistics;
     Produce(material, inputs, options);
     return kExitSuccess;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "bandmodel.h"
+#include "fermidirac.h"
 #include "numtext.h"
 #include "sweep.h"
 
@@ -527,7 +529,7 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
     return bounds;
 }
 
-constexpr int SearchPasses = 101;
+constexpr int SearchPasses = detail::BisectionPasses;
 
 bool SearchFinished(const TemperatureWork &w) {
     return w.SearchSteps >= SearchPasses && std::fabs(w.SearchHigh - w.SearchLow) < 1e8;
@@ -683,10 +685,42 @@ std::vector<double> SweepTemperatures(const CalculationState &state) {
 
 } // namespace
 
+namespace detail {
+
+// The pieces the Fermi-Dirac sweep shares with this one, so that both compute them alike.
+
+BandEdges BandsAt(const CalculationState &run, double temperature) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    ComputeBands(run, w);
+    return {w.ConductionDos, w.ValenceDos, w.BandGap};
+}
+
+IonisedDopants IonisedAt(const CalculationState &run, double temperature, double bandGap,
+                         double fermiLevel) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    w.BandGap = bandGap;
+    w.FermiLevel = fermiLevel;
+    EvaluateCharges(run, w);
+    return {w.IonisedDonors, w.IonisedAcceptors};
+}
+
+std::vector<double> TemperaturesOf(const CalculationState &run) {
+    return SweepTemperatures(run);
+}
+
+} // namespace detail
+
 void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publisher) {
     CalculationState run;
     const SampleType type = PrepareRun(run, inputs);
     publisher.Classification(type);
+    if (inputs.Statistics == CarrierStatistics::FermiDirac) {
+        detail::SweepFermiDiracReference(run, publisher);
+        publisher.Completion();
+        return;
+    }
     TemperatureWork w;
     w.Temperature = run.StartTemperature;
     while (w.Temperature <= run.EndTemperature) {
@@ -752,10 +786,17 @@ class RunCounts {
 };
 
 template <class Counts>
-bool PublishFast(const CalculationState &run, SampleType type,
+bool PublishFast(const CalculationState &run, SampleType type, CarrierStatistics statistics,
                  const std::vector<double> &temperatures, SweepPublisher &publisher,
                  const std::atomic<bool> *cancel, Counts &counts) {
     publisher.Classification(type);
+    if (statistics == CarrierStatistics::FermiDirac) {
+        if (!detail::SweepFermiDirac(run, temperatures, publisher, cancel)) {
+            return false;
+        }
+        publisher.Completion();
+        return true;
+    }
     const ChargeBracket bracket(run);
     if (!PublishSweep(
             temperatures, run.StartTemperature, run.EndTemperature,
@@ -773,11 +814,12 @@ bool PublishFast(const CalculationState &run, SampleType type,
 } // namespace
 
 CarrierRun::CarrierRun(const RunInputs &inputs)
-    : Type(PrepareRun(State, inputs)), Temperatures(SweepTemperatures(State)) {}
+    : Type(PrepareRun(State, inputs)), Statistics(inputs.Statistics),
+      Temperatures(SweepTemperatures(State)) {}
 
 bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel) const {
     NoRunCounts counts;
-    return PublishFast(State, Type, Temperatures, publisher, cancel, counts);
+    return PublishFast(State, Type, Statistics, Temperatures, publisher, cancel, counts);
 }
 
 bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,
@@ -789,7 +831,7 @@ void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publishe
                                SearchPassCounts &counts) {
     const CarrierRun run(inputs);
     RunCounts tally(counts);
-    PublishFast(run.State, run.Type, run.Temperatures, publisher, nullptr, tally);
+    PublishFast(run.State, run.Type, run.Statistics, run.Temperatures, publisher, nullptr, tally);
 }
 
 } // namespace veltrane

@@ -34,11 +34,16 @@ struct ParameterTexts {
     bool operator==(const ParameterTexts &) const = default;
 };
 
+// How the free carriers fill the bands. Boltzmann is the classic non-degenerate model;
+// Fermi-Dirac also holds when the Fermi level comes near or into a band (heavy doping).
+enum class CarrierStatistics { Boltzmann, FermiDirac };
+
 // Everything a run reads.
 struct RunInputs {
     ParameterTexts Parameters;
     std::vector<DopantEntry> Donors;
     std::vector<DopantEntry> Acceptors;
+    CarrierStatistics Statistics = CarrierStatistics::Boltzmann;
     bool operator==(const RunInputs &) const = default;
 };
 
@@ -143,6 +148,7 @@ class CarrierRun {
                                           SearchPassCounts &counts);
     CalculationState State;
     SampleType Type;
+    CarrierStatistics Statistics;
     std::vector<double> Temperatures;
 };
 

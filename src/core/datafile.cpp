@@ -30,6 +30,8 @@ constexpr std::string_view kEndMarker = "-----------Data end-----------";
 constexpr std::string_view kTableHeader =
     "T[K]      n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]";
 constexpr std::string_view kBlankTableLine = "             ";
+// Follows the table of a file saved from a Fermi-Dirac run; Boltzmann runs write no such line.
+constexpr std::string_view kFermiDiracLine = "Statistics: Fermi-Dirac";
 
 constexpr Label kMaterialLabel{"Material: ", 10};
 constexpr std::array<Label, 9> kParameterLabels{{
@@ -165,10 +167,23 @@ class DataFileReader {
         Require([] { return "the line " + Quoted(kDonorMarker); });
         ReadList(result.Inputs.Donors, kDonorLabels, kAcceptorMarker, "donor");
         ReadList(result.Inputs.Acceptors, kAcceptorLabels, kEndMarker, "acceptor");
+        result.Inputs.Statistics = StatisticsAfterTable();
         return result;
     }
 
   private:
+    // What follows the end marker is the last run's output, read only for the statistics line.
+    CarrierStatistics StatisticsAfterTable() {
+        bool inTable = false;
+        while (const std::optional<std::string_view> line = lines_.Next()) {
+            if (*line == kTableHeader)
+                inTable = true;
+            else if (inTable && *line == kFermiDiracLine)
+                return CarrierStatistics::FermiDirac;
+        }
+        return CarrierStatistics::Boltzmann;
+    }
+
     // The next line; `expected` describes it for the message when the file has ended.
     template <class Describe> std::string_view Require(Describe expected) {
         if (auto line = lines_.Next())
@@ -268,6 +283,11 @@ void AppendDataFileBlankRows(std::string &out, std::size_t rows, std::size_t tab
         out.append(kBlankTableLine).append("\r\n");
 }
 
+void AppendDataFileEnd(std::string &out, CarrierStatistics statistics) {
+    if (statistics == CarrierStatistics::FermiDirac)
+        out.append(kFermiDiracLine).append("\r\n");
+}
+
 std::string ComposeDataFile(const DataFileContents &contents) {
     std::string out = ComposeDataFileHead(contents);
     // Typical result lines are about 60 bytes; one reservation avoids regrowing a long table.
@@ -275,6 +295,7 @@ std::string ComposeDataFile(const DataFileContents &contents) {
     for (const ResultRecord &record : contents.Results)
         AppendDataFileRow(out, record);
     AppendDataFileBlankRows(out, contents.Results.size(), contents.TableLines);
+    AppendDataFileEnd(out, contents.Inputs.Statistics);
     return out;
 }
 

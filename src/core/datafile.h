@@ -28,7 +28,8 @@ class ParseError : public std::runtime_error {
     std::size_t line_;
 };
 
-// What the writer takes: the texts as the window holds them (UTF-8).
+// What the writer takes: the texts as the window holds them (UTF-8). Inputs.Statistics is the
+// statistics the results were computed with: Fermi-Dirac adds a line after the table.
 struct DataFileContents {
     std::string Material;
     RunInputs Inputs;
@@ -49,8 +50,11 @@ std::string ComposeDataFile(const DataFileContents &contents);
 std::string ComposeDataFileHead(const DataFileContents &contents);
 void AppendDataFileRow(std::string &out, const ResultRecord &record);
 void AppendDataFileBlankRows(std::string &out, std::size_t rows, std::size_t tableLines);
+// The line after the table that names Fermi-Dirac statistics; nothing for Boltzmann.
+void AppendDataFileEnd(std::string &out, CarrierStatistics statistics);
 
-// What the reader yields (UTF-8 texts).
+// What the reader yields (UTF-8 texts). Inputs.Statistics is Fermi-Dirac when the statistics
+// line follows the table header, Boltzmann otherwise.
 struct ParsedDataFile {
     std::string Material;
     RunInputs Inputs;

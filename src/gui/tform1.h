@@ -124,6 +124,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     QString LastFileName;
     QString MaterialName;
     TAboutBox *AboutBox = nullptr;
+    // The statistics the results on show were computed with (what Save As -> Data writes).
+    veltrane::CarrierStatistics ResultStatistics = veltrane::CarrierStatistics::Boltzmann;
     // Shown over the right end of the progress bar while a long run is in progress.
     QPushButton *CancelButton = nullptr;
     QAction *CancelAction = nullptr; // Esc, enabled while a long run is in progress
@@ -202,6 +204,10 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Shared steps
     void ShowInputError(const QString &message);
     void ResetResults(); // blank used rows, the initial rows, header, empty series
+    // The statistics the Run menu's item chooses for the next run.
+    veltrane::CarrierStatistics ChosenStatistics() const;
+    // Captions on the Data and chart pages naming the results' statistics; none when empty.
+    void ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics);
     void BlankUsedResultRows();
     void ClearAllSeries();
     void SelectPage(QTabWidget *pages, QWidget *page); // runs no page-change handler

@@ -12,6 +12,7 @@ void TForm1::AllClear1Click() {
     CheckBox1->setChecked(true);
     CheckBox2->setChecked(true);
     CheckBox3->setChecked(false);
+    FermiDiracstatistics1->setChecked(false);
     SaveS1->menuAction()->setEnabled(false);
     RadioButton2->setChecked(true);
     RadioButton4->setChecked(true);

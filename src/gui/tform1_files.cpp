@@ -215,6 +215,9 @@ void TForm1::OpenDataFile(const QString &path) {
     };
     fill(Donors(), file.Inputs.Donors);
     fill(Acceptors(), file.Inputs.Acceptors);
+    // The file's run used these statistics; the rerun uses them too.
+    FermiDiracstatistics1->setChecked(file.Inputs.Statistics ==
+                                      veltrane::CarrierStatistics::FermiDirac);
 
     CheckRunInputs();
 }
@@ -228,6 +231,7 @@ void TForm1::Date1Click() {
     veltrane::DataFileContents contents;
     contents.Material = Utf8(ComboBox3->Text());
     contents.Inputs = ReadRunInputs();
+    contents.Inputs.Statistics = ResultStatistics;
     contents.Majority = Utf8(Edit11->text());
     contents.Minority = Utf8(Edit12->text());
     contents.Type = Utf8(Edit13->text());

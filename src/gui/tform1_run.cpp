@@ -335,7 +335,7 @@ void TForm1::EndBackgroundRun() {
 void TForm1::SetRunControlsEnabled(bool enabled) {
     // While a run is in progress nothing may change its inputs or start another command; a
     // partial table is never saved, so Save As comes back only with a completed run.
-    for (QAction *action : {OpenO1, AllClear1, RunR2, defult1})
+    for (QAction *action : {OpenO1, AllClear1, RunR2, defult1, FermiDiracstatistics1})
         action->setEnabled(enabled);
     if (!enabled)
         SaveS1->menuAction()->setEnabled(false);
@@ -396,10 +396,33 @@ void TForm1::ResetResults() {
     StringGrid1->SetRowCount(veltrane::InitialResultRows);
     WriteResultHeader();
     ClearAllSeries();
+    ShowResultStatistics(std::nullopt);
+}
+
+veltrane::CarrierStatistics TForm1::ChosenStatistics() const {
+    return FermiDiracstatistics1->isChecked() ? veltrane::CarrierStatistics::FermiDirac
+                                              : veltrane::CarrierStatistics::Boltzmann;
+}
+
+void TForm1::ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics) {
+    QString caption;
+    if (statistics)
+        caption = *statistics == veltrane::CarrierStatistics::FermiDirac
+                      ? QStringLiteral("Fermi-Dirac statistics")
+                      : QStringLiteral("Boltzmann statistics");
+    // The Data page's caption sizes itself like the form's other plain labels; the chart
+    // page's is centred in its box under the scroll buttons.
+    Label43->setText(caption);
+    Label43->adjustSize();
+    Label44->setText(caption);
 }
 
 void TForm1::CalculateCarriers() {
-    const veltrane::RunInputs inputs = ReadRunInputs();
+    veltrane::RunInputs inputs = ReadRunInputs();
+    inputs.Statistics = ChosenStatistics();
+    // Named from the start: a sweep that stops early leaves its rows on show.
+    ResultStatistics = inputs.Statistics;
+    ShowResultStatistics(ResultStatistics);
     // Room for every row up front, so a long sweep does not hold twice its table while
     // the storage grows.
     if (const auto steps = ExpectedRows(inputs.Parameters))

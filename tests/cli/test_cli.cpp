@@ -168,6 +168,45 @@ TEST_F(CliTest, StoredResultsAreIgnored) {
     EXPECT_EQ(outcome.Out, Slurp(kDataDir + "/example.txt"));
 }
 
+TEST_F(CliTest, StatisticsOptionOverridesTheFile) {
+    const std::string golden = Slurp(kDataDir + "/example.txt");
+    const std::string fermiLine = "Statistics: Fermi-Dirac\r\n";
+    const Outcome fermi = Cli({"example", "--statistics", "fermi-dirac"});
+    ASSERT_EQ(fermi.Status, 0) << fermi.Err;
+    ASSERT_TRUE(fermi.Out.ends_with(fermiLine));
+    // Other results in the same layout.
+    EXPECT_NE(fermi.Out.substr(0, fermi.Out.size() - fermiLine.size()), golden);
+    EXPECT_EQ(LinesAfterHeader(fermi.Out), 101u);
+    Spit(work_ / "fermi.txt", fermi.Out);
+    const std::string fermiFile = (work_ / "fermi.txt").string();
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {{"run", fermiFile}, fermi.Out}, // the file decides
+        {{"run", fermiFile, "--statistics", "boltzmann"}, golden},
+        {{"run", fermiFile, "--statistics=fermi-dirac"}, fermi.Out},
+        {{"run", kDataDir + "/example.txt", "--statistics", "fermi-dirac"}, fermi.Out},
+        {{"example", "--statistics", "boltzmann"}, golden},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = Cli(c.Args);
+        EXPECT_EQ(outcome.Status, 0) << c.Args[1] << ": " << outcome.Err;
+        EXPECT_EQ(outcome.Out, c.Expected) << testing::PrintToString(c.Args);
+    }
+    // CSV keeps its form: the header, one line per temperature, no statistics line.
+    const Outcome boltzmannCsv = Cli({"example", "--csv"});
+    const Outcome fermiCsv = Cli({"run", fermiFile, "--csv"});
+    EXPECT_EQ(fermiCsv.Status, 0);
+    EXPECT_EQ(fermiCsv.Out.find("Statistics"), std::string::npos);
+    EXPECT_EQ(std::count(fermiCsv.Out.begin(), fermiCsv.Out.end(), '\n'),
+              std::count(boltzmannCsv.Out.begin(), boltzmannCsv.Out.end(), '\n'));
+    EXPECT_EQ(fermiCsv.Out.substr(0, fermiCsv.Out.find('\n')),
+              boltzmannCsv.Out.substr(0, boltzmannCsv.Out.find('\n')));
+    EXPECT_NE(fermiCsv.Out, boltzmannCsv.Out);
+}
+
 TEST_F(CliTest, CsvTable) {
     const Outcome outcome = Cli({"example", "--csv"});
     EXPECT_EQ(outcome.Status, 0) << outcome.Err;
@@ -374,6 +413,10 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
         {"example", "--output"},
         {"example", "--output", "a", "--output", "b"},
         {"--version", "example"},
+        {"example", "--statistics"},
+        {"example", "--statistics", "fermi"},
+        {"example", "--statistics=Boltzmann"},
+        {"example", "--statistics", "boltzmann", "--statistics", "fermi-dirac"},
     };
     for (const std::vector<std::string> &args : cases) {
         const Outcome outcome = Cli(args);

@@ -338,13 +338,65 @@ DataFileContents LongValues() {
     return c;
 }
 
+DataFileContents FermiDirac() {
+    DataFileContents c = Sample();
+    c.Inputs.Statistics = CarrierStatistics::FermiDirac;
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Contents, RoundTripTest,
-    testing::Values(RoundTripCase{"Example", Sample}, RoundTripCase{"EmptyLists", EmptyLists},
+    testing::Values(RoundTripCase{"Example", Sample}, RoundTripCase{"FermiDirac", FermiDirac},
+                    RoundTripCase{"EmptyLists", EmptyLists},
                     RoundTripCase{"SixDonorsAndEmptyFields", SixDonorsAndEmptyFields},
                     RoundTripCase{"JapaneseAndBackslash", JapaneseAndBackslash},
                     RoundTripCase{"LongValues", LongValues}),
     [](const testing::TestParamInfo<RoundTripCase> &param_info) { return param_info.param.Name; });
+
+TEST(ComposeDataFile, FermiDiracRunAddsOneLineAfterTheTable) {
+    RunOutcome boltzmann;
+    RunAndCollect(boltzmann, "Si", ExampleInputs());
+    RunInputs inputs = ExampleInputs();
+    inputs.Statistics = CarrierStatistics::FermiDirac;
+    RunOutcome fermi;
+    RunAndCollect(fermi, "Si", inputs);
+    const std::string table = ComposeDataFile(fermi.Contents);
+    // The same file as Boltzmann's would be for these records, plus the line.
+    fermi.Contents.Inputs.Statistics = CarrierStatistics::Boltzmann;
+    EXPECT_EQ(table, ComposeDataFile(fermi.Contents) + "Statistics: Fermi-Dirac\r\n");
+    EXPECT_EQ(ComposeDataFile(boltzmann.Contents), ReadWholeFile(kDataDir + "/example.txt"));
+}
+
+TEST(ParseDataFile, StatisticsLineCountsOnlyAfterTheTableHeader) {
+    const std::string header = "T[K]      n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]";
+    const std::string golden = ReadWholeFile(kDataDir + "/example.txt");
+    const std::size_t headerAt = golden.find(header);
+    ASSERT_NE(headerAt, std::string::npos);
+    const std::string beforeHeader = golden.substr(0, headerAt);
+    const std::string fromHeader = golden.substr(headerAt);
+    const std::size_t firstRowEnd = fromHeader.find("\r\n", header.size() + 2) + 2;
+    struct Case {
+        const char *Name;
+        std::string Bytes;
+        CarrierStatistics Expected;
+    };
+    const Case cases[] = {
+        {"no line", golden, CarrierStatistics::Boltzmann},
+        {"last line", golden + "Statistics: Fermi-Dirac\r\n", CarrierStatistics::FermiDirac},
+        {"last line without line end", golden + "Statistics: Fermi-Dirac",
+         CarrierStatistics::FermiDirac},
+        {"inside the table",
+         beforeHeader + fromHeader.substr(0, firstRowEnd) + "Statistics: Fermi-Dirac\n" +
+             fromHeader.substr(firstRowEnd),
+         CarrierStatistics::FermiDirac},
+        {"before the header", beforeHeader + "Statistics: Fermi-Dirac\r\n" + fromHeader,
+         CarrierStatistics::Boltzmann},
+        {"other text", golden + "Statistics: Fermi-Dirac!\r\n", CarrierStatistics::Boltzmann},
+        {"no table", beforeHeader + "Statistics: Fermi-Dirac\r\n", CarrierStatistics::Boltzmann},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ParseDataFile(c.Bytes).Inputs.Statistics, c.Expected) << c.Name;
+}
 
 TEST(ParseDataFile, ReadsValuesByPositionAndByteCount) {
     // Labels are never compared: whatever stands in their bytes is dropped.

@@ -139,6 +139,71 @@ class TestFiles : public QObject {
     void initTestCase() { QVERIFY(QFileInfo::exists(DataPath("example.txt"))); }
 
     // -------------------------------------------------------------------------------------
+    // Statistics: the Run menu's item, the file's line and the captions on the result pages
+
+    void openFollowsTheFilesStatistics() {
+        QTemporaryDir dir;
+        const QByteArray golden = ReadBytes(DataPath("example.txt"));
+        const QByteArray fermi = golden + "Statistics: Fermi-Dirac\r\n";
+        const QString fermiPath = dir.filePath("fermi.txt");
+        QVERIFY(WriteBytes(fermiPath, fermi));
+        TestWindow window;
+        window.Open(fermiPath);
+        QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
+        QVERIFY(window->FermiDiracstatistics1->isChecked());
+        QCOMPARE(window->Label43->text(), QStringLiteral("Fermi-Dirac statistics"));
+        QCOMPARE(window->Label44->text(), QStringLiteral("Fermi-Dirac statistics"));
+        // Both captions show whole, clear of the page's edge.
+        QVERIFY(window->Label43->width() >= window->Label43->sizeHint().width());
+        QVERIFY(window->Label43->geometry().right() < window->PageControl1->width());
+        QVERIFY(window->Label44->heightForWidth(window->Label44->width()) <=
+                window->Label44->height());
+        // The rerun used them: saving gives the core's Fermi-Dirac run, line included.
+        const QString resaved = dir.filePath("resaved.txt");
+        window.SaveData(resaved);
+        QCOMPARE(ReadBytes(resaved), ExpectedResave(fermi));
+        QVERIFY(ReadBytes(resaved) != fermi); // other numbers than Boltzmann's
+        // A file without the line unchecks the item again.
+        window.Open(DataPath("example.txt"));
+        QVERIFY(!window->FermiDiracstatistics1->isChecked());
+        QCOMPARE(window->Label43->text(), QStringLiteral("Boltzmann statistics"));
+        window.SaveData(resaved);
+        QCOMPARE(ReadBytes(resaved), golden);
+    }
+
+    void statisticsItemChoosesTheNextRun() {
+        QTemporaryDir dir;
+        const QByteArray golden = ReadBytes(DataPath("example.txt"));
+        const QString path = dir.filePath("saved.txt");
+        TestWindow window;
+        QAction *item = window->FermiDiracstatistics1;
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+        QCOMPARE(window->Label43->text(), QString()); // no results, no caption
+        window.Command("defult1");
+        QCOMPARE(window->Label43->text(), QStringLiteral("Boltzmann statistics"));
+        // Checking the item changes nothing on show: the saved results are still Boltzmann's.
+        item->setChecked(true);
+        window.SaveData(path);
+        QCOMPARE(ReadBytes(path), golden);
+        window.Command("RunR2");
+        QCOMPARE(window->Label44->text(), QStringLiteral("Fermi-Dirac statistics"));
+        window.SaveData(path);
+        QCOMPARE(ReadBytes(path), ExpectedResave(golden + "Statistics: Fermi-Dirac\r\n"));
+        // All Clear and the example both start from Boltzmann statistics.
+        window.Command("AllClear1");
+        QVERIFY(!item->isChecked());
+        QCOMPARE(window->Label43->text(), QString());
+        QCOMPARE(window->Label44->text(), QString());
+        item->setChecked(true);
+        window.Command("defult1");
+        QVERIFY(!item->isChecked());
+        window.SaveData(path);
+        QCOMPARE(ReadBytes(path), golden);
+        QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
+    }
+
+    // -------------------------------------------------------------------------------------
     // Save As -> Data
 
     void exampleSavesAsGoldenFile() {
