@@ -204,6 +204,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Shared steps
     void ShowInputError(const QString &message);
     void ResetResults(); // blank used rows, the initial rows, header, empty series
+    // Asks for a name (the same-name question included) and writes `text` there atomically.
+    void SaveTextAs(const QString &namePattern, const QString &filter, const std::string &text);
     // The statistics the Run menu's item chooses for the next run.
     veltrane::CarrierStatistics ChosenStatistics() const;
     // Captions on the Data and chart pages naming the results' statistics; none when empty.

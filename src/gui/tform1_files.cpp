@@ -237,9 +237,12 @@ void TForm1::Date1Click() {
     contents.Type = Utf8(Edit13->text());
     contents.Results = StringGrid1->Model()->Records();
     contents.TableLines = static_cast<std::size_t>(std::max(StringGrid1->RowCount() - 1, 0));
-    const std::string text = veltrane::ComposeDataFile(contents);
+    SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents));
+}
 
-    const std::optional<QString> chosen = dialogs_->SaveFileName(kDataNamePattern, kDataFilter);
+void TForm1::SaveTextAs(const QString &namePattern, const QString &filter,
+                        const std::string &text) {
+    const std::optional<QString> chosen = dialogs_->SaveFileName(namePattern, filter);
     if (!chosen)
         return;
     // Used as typed: no extension is added.
@@ -254,14 +257,7 @@ void TForm1::Date1Click() {
 
 void TForm1::CSV1Click() {
     // The same bytes as veltrane-cli --csv for these results, so either can feed a script.
-    const std::string text = veltrane::ComposeCsv(StringGrid1->Model()->Records());
-    const std::optional<QString> chosen = dialogs_->SaveFileName(kCsvNamePattern, kCsvFilter);
-    if (!chosen)
-        return;
-    LastFileName = *chosen;
-    if (!MayWrite(*dialogs_, LastFileName))
-        return;
-    veltrane::WriteFileAtomically(NativePath(LastFileName), text);
+    SaveTextAs(kCsvNamePattern, kCsvFilter, veltrane::ComposeCsv(StringGrid1->Model()->Records()));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "fermidirac.h"
 #include "numtext.h"
 #include "presets.h"
+#include "randominputs.h"
 
 namespace veltrane {
 namespace {
@@ -206,34 +207,10 @@ TEST(FermiDiracSweepTest, FastSweepMatchesTheReferenceOnRandomInputs) {
     // Material parameters, dopant mixes and temperatures across and beyond physical ranges,
     // with densities up to far past degeneracy.
     std::mt19937_64 random(1221);
-    auto uniform = [&](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
-    auto text = [](double value) { return FormatGeneral(value); };
     for (int round = 0; round < 120; ++round) {
-        RunInputs inputs;
+        RunInputs inputs = RandomRunInputs(random, 23);
         inputs.Statistics = CarrierStatistics::FermiDirac;
-        ParameterTexts &p = inputs.Parameters;
-        const double start = std::pow(10.0, uniform(-1, 3.3));
-        p.Start = text(start);
-        p.End = text(start * uniform(1, 3));
-        p.Step = text((start * 2) / uniform(3, 25));
-        p.GapAtZero = text(uniform(0.05, 3.5));
-        p.Alpha = text(std::pow(10.0, uniform(-1, 1.5)));
-        p.Beta = text(uniform(50, 1000));
-        p.ValleyCount = text(std::floor(uniform(1, 9)));
-        p.ElectronMass = text(uniform(0.01, 1.5));
-        p.HoleMass = text(uniform(0.01, 1.5));
-        const int donors = static_cast<int>(uniform(0, 5));
-        const int acceptors = static_cast<int>(uniform(0, 5));
-        for (int i = 0; i < donors; ++i) {
-            inputs.Donors.push_back(
-                {"D", text(std::round(uniform(-20, 700))), text(std::pow(10.0, uniform(6, 23)))});
-        }
-        for (int j = 0; j < acceptors; ++j) {
-            inputs.Acceptors.push_back(
-                {"A", text(std::round(uniform(-20, 700))), text(std::pow(10.0, uniform(6, 23)))});
-        }
+        const ParameterTexts &p = inputs.Parameters;
         SCOPED_TRACE("round " + std::to_string(round) + " start " + p.Start + " step " + p.Step);
         ExpectFastMatchesReference(inputs);
         if (HasFatalFailure()) {
