@@ -135,8 +135,9 @@ void BM_Memory1M(benchmark::State &state) {
 }
 BENCHMARK(BM_Memory1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// 1,000,000 temperatures from F5 to "Complete" with a zero-timeout timer counting the gaps
-// between events the window answers, against the core sweep alone.
+// 1,000,000 temperatures from F5 to "Complete" with a 1 ms timer counting the gaps between
+// events the window answers, against the core sweep alone. (A zero-timeout timer would keep
+// the window's thread spinning and take a core from the sweep it measures.)
 void BM_Window1MGaps(benchmark::State &state) {
     TForm1 form;
     form.show();
@@ -146,7 +147,8 @@ void BM_Window1MGaps(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer clock, gap;
         QTimer ticker;
-        ticker.setInterval(0);
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout,
                          [&] { longestGap = std::max(longestGap, gap.restart()); });
         clock.start();

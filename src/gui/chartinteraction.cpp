@@ -75,6 +75,16 @@ void ChartInteraction::ShowAutomaticView() {
         ShowReadout(*pointer_);
 }
 
+void ChartInteraction::FollowNewPoints() {
+    if (!departed_) {
+        ShowAutomaticView();
+        return;
+    }
+    blocks_.clear();
+    if (pointer_)
+        ShowReadout(*pointer_);
+}
+
 void ChartInteraction::RestoreView() {
     ShowAutomaticView();
     chart_->replot();

@@ -45,6 +45,9 @@ class ChartInteraction final : public QObject {
     // The automatic view: every shown point in view. A chart with nothing shown keeps the
     // ranges of its last automatic view, so a zoom on it is undone as well. Does not repaint.
     void ShowAutomaticView();
+    // New points while a run goes on: the automatic view follows them, unless the user has
+    // zoomed or panned away from it, whose view stays until the run completes.
+    void FollowNewPoints();
 
     // The shown point nearest to `pixel` within the visible ranges, in screen pixels.
     std::optional<ReadoutPoint> NearestPoint(const QPointF &pixel) const;

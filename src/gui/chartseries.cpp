@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 QString FormatAxisExponent(double value) {
     if (value == 0 || !std::isfinite(value))
@@ -34,7 +35,62 @@ QString FormatAxisExponent(double value) {
     return negative ? QLatin1Char('-') + text : text;
 }
 
-TChartSeries::TChartSeries(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+// The graph's data container, with storage reserved for a whole run up front (reserved, not
+// yet written: the window shows itself before the pages are touched). A run of a million
+// temperatures prepends to four series. QCustomPlot makes room in front 32,768 points at a
+// time, and its last step would reach past the reserved storage and reallocate it; here the
+// room grows as much within it, so a run that fills it exactly keeps no spare room.
+class TChartSeries::Storage final : public QCPGraphDataContainer {
+  public:
+    void Reserve(int count) {
+        if (!isEmpty() || count <= 0)
+            return;
+        clear();
+        mData.squeeze();
+        mData.reserve(count);
+    }
+
+    // add() for points in ascending order, except that it keeps to the reserved storage.
+    void AddSorted(const QVector<QCPGraphData> &points) {
+        const int count = static_cast<int>(points.size());
+        if (isEmpty() && mPreallocSize == 0) {
+            mData.append(points);
+        } else if (isEmpty() || !qcpLessThanSortKey<QCPGraphData>(*constBegin(), points.back())) {
+            if (mPreallocSize < count)
+                GrowFront(count);
+            mPreallocSize -= count;
+            std::copy(points.cbegin(), points.cend(), begin());
+        } else {
+            add(points, true);
+        }
+    }
+
+  private:
+    // Moving the points is fast; what takes time is the first touch of the pages added, so
+    // the room grows by half a megabyte at a time, however long the series.
+    static constexpr qsizetype FrontGrowth = 1 << 15;
+
+    void GrowFront(int needed) {
+        const qsizetype spare = mData.capacity() - mData.size();
+        const qsizetype added =
+            std::max<qsizetype>(needed - mPreallocSize, std::min<qsizetype>(spare, FrontGrowth));
+        const qsizetype old = mData.size();
+        mData.resize(old + added);
+        std::copy_backward(mData.begin() + mPreallocSize, mData.begin() + old, mData.end());
+        mPreallocSize += static_cast<int>(added);
+    }
+};
+
+TChartSeries::TChartSeries(QCPAxis *keyAxis, QCPAxis *valueAxis)
+    : QCPGraph(keyAxis, valueAxis), storage_(QSharedPointer<Storage>::create()) {
+    setData(storage_);
+}
+
+TChartSeries::~TChartSeries() = default;
+
+void TChartSeries::Reserve(int count) {
+    storage_->Reserve(count);
+}
 
 void TChartSeries::Flush() {
     if (pending_.isEmpty())
@@ -45,20 +101,77 @@ void TChartSeries::Flush() {
     const bool sorted =
         std::is_sorted(pending_.cbegin(), pending_.cend(),
                        [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; });
-    data()->add(pending_, sorted);
+    Extend(pending_);
+    if (sorted)
+        storage_->AddSorted(pending_);
+    else
+        storage_->add(pending_, false);
     pending_.clear();
 }
 
 void TChartSeries::Clear() {
     pending_.clear();
     pending_.squeeze();
-    data()->clear();
-    data()->squeeze();
+    storage_->clear();
+    storage_->squeeze();
+    extents_ = {};
+    extentsValid_ = true;
 }
 
 void TChartSeries::Squeeze() {
     pending_.squeeze();
-    data()->squeeze();
+    storage_->squeeze();
+}
+
+void TChartSeries::Extent::Include(double coordinate) {
+    if (coordinate < Range.lower || !HaveLower) {
+        Range.lower = coordinate;
+        HaveLower = true;
+    }
+    if (coordinate > Range.upper || !HaveUpper) {
+        Range.upper = coordinate;
+        HaveUpper = true;
+    }
+}
+
+QCPRange TChartSeries::Extent::Result(bool &found) const {
+    found = HaveLower && HaveUpper;
+    return Range;
+}
+
+void TChartSeries::Extend(const QVector<QCPGraphData> &points) {
+    // The conditions are those of QCPDataContainer::keyRange and valueRange: a point without
+    // a value has no place on either axis; each sign domain keeps its own side of zero.
+    constexpr int negative = QCP::sdNegative, both = QCP::sdBoth, positive = QCP::sdPositive;
+    for (const QCPGraphData &point : points) {
+        if (std::isnan(point.value))
+            continue;
+        // QCustomPlot takes the x range of all points from the first and last in order,
+        // which a point without an x makes a matter of where it was sorted to.
+        if (std::isnan(point.key))
+            extentsValid_ = false;
+        for (auto [extents, coordinate] :
+             {std::pair(&extents_.Keys, point.key), std::pair(&extents_.Values, point.value)}) {
+            (*extents)[both].Include(coordinate);
+            if (coordinate < 0)
+                (*extents)[negative].Include(coordinate);
+            if (coordinate > 0)
+                (*extents)[positive].Include(coordinate);
+        }
+    }
+}
+
+QCPRange TChartSeries::getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const {
+    if (!extentsValid_)
+        return QCPGraph::getKeyRange(foundRange, inSignDomain);
+    return extents_.Keys[inSignDomain].Result(foundRange);
+}
+
+QCPRange TChartSeries::getValueRange(bool &foundRange, QCP::SignDomain inSignDomain,
+                                     const QCPRange &inKeyRange) const {
+    if (!extentsValid_ || inKeyRange != QCPRange())
+        return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
+    return extents_.Values[inSignDomain].Result(foundRange);
 }
 
 void TChartSeries::getOptimizedLineData(QVector<QCPGraphData> *lineData,

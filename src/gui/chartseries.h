@@ -49,9 +49,16 @@ QString FormatAxisExponent(double value);
 // points wait in a batch until Flush(), because inserting one point at a time in front of
 // thousands is quadratic. A value of zero or below stays in the data, but while the value
 // axis is logarithmic it is drawn as a gap instead of a plunge to the bottom edge.
+// The extent of the points is kept as they are flushed, so that the automatic view of a
+// chart of a million points costs nothing to find while a run is still adding to it.
 class TChartSeries : public QCPGraph {
   public:
     TChartSeries(QCPAxis *keyAxis, QCPAxis *valueAxis);
+    ~TChartSeries() override;
+
+    // Storage for `count` points in an empty series: a long run then keeps no spare room once
+    // it is complete, and moves few points while it grows.
+    void Reserve(int count);
 
     bool Active() const { return visible(); }
     void SetActive(bool active) { setVisible(active); }
@@ -63,13 +70,36 @@ class TChartSeries : public QCPGraph {
     // Points stored, including any not yet flushed.
     int PointCount() const { return dataCount() + static_cast<int>(pending_.size()); }
 
+    QCPRange getKeyRange(bool &foundRange,
+                         QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool &foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange &inKeyRange = QCPRange()) const override;
+
   protected:
     void getOptimizedLineData(QVector<QCPGraphData> *lineData,
                               const QCPGraphDataContainer::const_iterator &begin,
                               const QCPGraphDataContainer::const_iterator &end) const override;
 
   private:
+    class Storage;
+    // The lowest and highest coordinate seen in one sign domain, found as QCustomPlot's own
+    // scans find them.
+    struct Extent {
+        QCPRange Range;
+        bool HaveLower = false;
+        bool HaveUpper = false;
+        void Include(double coordinate);
+        QCPRange Result(bool &found) const;
+    };
+    struct Extents {
+        Extent Keys[3], Values[3]; // by QCP::SignDomain: negative, both, positive
+    };
+    void Extend(const QVector<QCPGraphData> &points);
+
+    QSharedPointer<Storage> storage_; // also the graph's data container
     QVector<QCPGraphData> pending_;
+    Extents extents_;
+    bool extentsValid_ = true; // false once a point has no usable x
 };
 
 // Tick labels in the "#.##E-###" format, for the logarithmic and the linear left axis.

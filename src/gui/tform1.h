@@ -233,7 +233,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     // Long runs (tform1_run.cpp)
     void PublishQueuedResults();
-    void EndBackgroundRun();
+    void EndBackgroundRun(bool cancelled);
     void SetRunControlsEnabled(bool enabled);
 
     std::unique_ptr<Dialogs> dialogs_;

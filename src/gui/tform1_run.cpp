@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "chartinteraction.h"
 #include "chartseries.h"
 #include "inputcheck.h"
 #include "numtext.h"
@@ -62,7 +66,8 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
     }
     ~RunPublisher() override {
         // Also on an error: whatever was published becomes visible.
-        Show();
+        if (unshown_)
+            Show();
         form_.StringGrid1->Model()->SetDeferred(false);
     }
 
@@ -104,6 +109,7 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
         add(SeriesId::GapKelvin, record.Temperature, record.BandGap);
         add(SeriesId::GapInverse, inverse, record.BandGap);
         ++form_.ResultRow;
+        unshown_ = true;
     }
 
     void Completion() override {
@@ -117,9 +123,16 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
             series->Squeeze();
         }
         form_.StringGrid1->Model()->Squeeze();
-        Show();
-        form_.ReplotAllCharts();
+        ShowEverything();
         form_.repaint();
+    }
+
+    // Show(), and the charts out of view drawn as well.
+    void ShowEverything() {
+        Show();
+        for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
+            if (!chart->isVisible())
+                chart->replot();
     }
 
     // The bar and the percentage for the temperature about to be computed.
@@ -139,26 +152,40 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
     }
 
     // Hands the buffered points and rows to the charts and the table.
-    // `everyChart` false: only the charts in view are rescaled (a long run in the background
-    // keeps the others for its end or for when they come into view).
+    // `everyChart` false: a long run in the background goes on; only the charts in view
+    // follow the new points (the others wait for its end or until they come into view), and
+    // a chart the user has zoomed keeps the user's view.
     void Show(bool everyChart = true) {
-        for (TChartSeries *series : form_.series_)
-            series->Flush();
+        FlushPoints();
         form_.StringGrid1->Model()->Sync();
-        for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
-            if (everyChart || chart->isVisible())
+        for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3}) {
+            if (everyChart)
                 form_.RescaleChart(chart);
+            else if (chart->isVisible())
+                ChartInteraction::Of(chart)->FollowNewPoints();
+        }
         // Hidden charts are drawn when the run completes.
         for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
             if (chart->isVisible())
                 chart->replot();
+        unshown_ = false;
     }
+
+    // Hands the buffered points to the charts, without drawing them.
+    void FlushPoints() {
+        for (TChartSeries *series : form_.series_)
+            series->Flush();
+    }
+
+    // Rows or points published since the last Show().
+    bool Unshown() const { return unshown_; }
 
   private:
     TForm1 &form_;
     QElapsedTimer clock_;
     qint64 interval_ = RepaintIntervalMs;
     int lastPercent_ = std::numeric_limits<int>::min();
+    bool unshown_ = true; // a new run's reset is shown even when no row follows
 };
 
 // A long run: the sweep publishes on its own thread into a queue, and the window takes the
@@ -186,27 +213,66 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
             worker_.join();
     }
 
-    // Publishes what the sweep queued since the last call; returns how the sweep stands.
-    Outcome PublishQueued() {
-        std::optional<veltrane::SampleType> type;
-        std::optional<ProgressPoint> progress;
-        Outcome outcome = Outcome::Running;
-        {
-            std::lock_guard lock(mutex_);
-            std::swap(taken_, queued_);
-            type = std::exchange(type_, std::nullopt);
-            progress = std::exchange(progress_, std::nullopt);
-            outcome = outcome_;
+    // Publishes what the sweep has queued, for at most `budget` milliseconds when one is
+    // given (the rest waits for the next call). Returns how the sweep stands once all it
+    // queued before ending is published, and Running until then.
+    Outcome PublishQueued(std::optional<qint64> budget = std::nullopt) {
+        QElapsedTimer clock;
+        clock.start();
+        if (next_ == taken_.size()) {
+            taken_.clear();
+            next_ = 0;
+            std::optional<veltrane::SampleType> type;
+            {
+                std::lock_guard lock(mutex_);
+                std::swap(taken_, queued_);
+                type = std::exchange(type_, std::nullopt);
+                takenProgress_ = std::exchange(progress_, std::nullopt);
+                takenOutcome_ = outcome_;
+            }
+            space_.notify_all();
+            if (type)
+                Publisher.Classification(*type);
         }
-        space_.notify_all();
-        if (type)
-            Publisher.Classification(*type);
-        for (const veltrane::ResultRecord &record : taken_)
-            Publisher.Row(record);
-        taken_.clear();
-        if (progress)
-            Publisher.ShowProgress(progress->Temperature, progress->Start, progress->End);
-        return outcome;
+        // Checking the clock costs more than a row, so it is read every few hundred rows.
+        constexpr std::size_t Stride = 256;
+        while (next_ < taken_.size()) {
+            const std::size_t stop = std::min(taken_.size(), next_ + Stride);
+            for (; next_ < stop; ++next_)
+                Publisher.Row(taken_[next_]);
+            // The points go to the charts' storage as they come, which keeps the batches
+            // small and their cost within the budget.
+            Publisher.FlushPoints();
+            if (budget && clock.elapsed() >= *budget)
+                break;
+        }
+        if (next_ < taken_.size()) {
+            // The bar stands at the last row shown.
+            if (takenProgress_)
+                Publisher.ShowProgress(taken_[next_ - 1].Temperature, takenProgress_->Start,
+                                       takenProgress_->End);
+            return Outcome::Running;
+        }
+        if (takenProgress_)
+            Publisher.ShowProgress(takenProgress_->Temperature, takenProgress_->Start,
+                                   takenProgress_->End);
+        return takenOutcome_;
+    }
+
+    // Rows taken from the queue but not yet published.
+    bool Backlog() const { return next_ < taken_.size(); }
+
+    // Whether the rows published since the last show are due on screen, and in how many
+    // milliseconds they will be. A show that itself takes long (large charts in view)
+    // stretches the interval, so that drawing never dominates the sweep.
+    bool ShowDue() const { return Publisher.Unshown() && shown_.elapsed() >= showInterval_; }
+    qint64 MsUntilShowDue() const { return std::max<qint64>(0, showInterval_ - shown_.elapsed()); }
+    void ShowPublished() {
+        QElapsedTimer cost;
+        cost.start();
+        Publisher.Show(false);
+        showInterval_ = std::max(RepaintIntervalMs, 3 * cost.elapsed());
+        shown_.start();
     }
 
     std::exception_ptr Error() const {
@@ -221,11 +287,18 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
         double Temperature, Start, End;
     };
 
-    // A queue this long is taken in a few milliseconds, so the window never stalls on it; the
-    // sweep waits for room rather than hold more than that.
-    static constexpr std::size_t MaxQueued = 1 << 15;
+    static constexpr int BackgroundNiceness = 10;
+
+    // A queue this long (5 MB) is taken in a few tens of milliseconds, so the window never
+    // stalls on it, and holds more than the sweep computes between two publications, so the
+    // sweep rarely waits for room; when it does, it waits rather than hold more.
+    static constexpr std::size_t MaxQueued = 1 << 17;
 
     void Sweep() {
+        // The sweep and the workers it starts (they inherit it) give way to the window's
+        // thread, so that on a busy machine the window still answers at once; on an idle one
+        // this changes nothing.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BackgroundNiceness);
         Outcome outcome = Outcome::Failed;
         std::exception_ptr error;
         try {
@@ -263,6 +336,19 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
     std::optional<veltrane::SampleType> type_;
     std::optional<ProgressPoint> progress_;
     Outcome outcome_ = Outcome::Running;
+    // The window's thread's own: the taken rows published so far, and how the sweep stood
+    // when they were taken.
+    std::size_t next_ = 0;
+    std::optional<ProgressPoint> takenProgress_;
+    Outcome takenOutcome_ = Outcome::Running;
+    QElapsedTimer shown_ = StartedClock();
+    qint64 showInterval_ = RepaintIntervalMs;
+
+    static QElapsedTimer StartedClock() {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }
     std::exception_ptr error_;
     std::thread worker_; // last: starts once everything above exists
 };
@@ -291,37 +377,45 @@ void TForm1::closeEvent(QCloseEvent *event) {
 void TForm1::CancelRunClick() {
     if (!background_)
         return;
-    background_->Stop();
-    EndBackgroundRun();
+    EndBackgroundRun(true);
 }
+
+// The longest the window's thread spends publishing rows in one go; the rest of a long
+// queue follows after the events that came in meanwhile.
+constexpr qint64 PublicationSliceMs = 15;
 
 void TForm1::PublishQueuedResults() {
     if (!background_)
         return;
-    QElapsedTimer cost;
-    cost.start();
-    if (background_->PublishQueued() != BackgroundRun::Outcome::Running) {
-        EndBackgroundRun();
+    BackgroundRun &run = *background_;
+    // Rows and their showing take turns, so that neither keeps the events waiting long.
+    if (run.ShowDue()) {
+        run.ShowPublished();
+        update();
+    } else if (run.PublishQueued(PublicationSliceMs) != BackgroundRun::Outcome::Running) {
+        EndBackgroundRun(false);
         return;
     }
-    background_->Publisher.Show(false);
-    // A publication that itself takes long (large charts in view) stretches the interval, so
-    // that drawing never dominates the sweep; the window paints in between.
-    update();
-    publishTimer_->start(static_cast<int>(std::max(RepaintIntervalMs, 3 * cost.elapsed())));
+    qint64 next = RepaintIntervalMs;
+    if (run.Backlog())
+        next = 0;
+    else if (run.Publisher.Unshown())
+        next = run.MsUntilShowDue();
+    publishTimer_->start(static_cast<int>(next));
 }
 
-void TForm1::EndBackgroundRun() {
-    // The sweep's thread has ended (or was stopped): publish its rest, then the outcome.
+void TForm1::EndBackgroundRun(bool cancelled) {
     publishTimer_->stop();
     const BackgroundRunPtr run = std::move(background_);
     run->Stop();
-    const BackgroundRun::Outcome outcome = run->PublishQueued();
+    // A cancel keeps what is on show and drops what the sweep computed beyond it; otherwise
+    // the sweep has ended and its rest is published before the outcome.
+    const BackgroundRun::Outcome outcome =
+        cancelled ? BackgroundRun::Outcome::Cancelled : run->PublishQueued();
     if (outcome == BackgroundRun::Outcome::Completed) {
         run->Publisher.Completion();
     } else {
-        run->Publisher.Show();
-        ReplotAllCharts();
+        run->Publisher.ShowEverything();
         ProgressBar1->setValue(0);
         if (outcome == BackgroundRun::Outcome::Cancelled)
             SetStatusPanel(1, QStringLiteral("Cancelled"));
@@ -425,8 +519,11 @@ void TForm1::CalculateCarriers() {
     ShowResultStatistics(ResultStatistics);
     // Room for every row up front, so a long sweep does not hold twice its table while
     // the storage grows.
-    if (const auto steps = ExpectedRows(inputs.Parameters))
+    if (const auto steps = ExpectedRows(inputs.Parameters)) {
         StringGrid1->Model()->Reserve(*steps);
+        for (TChartSeries *series : series_)
+            series->Reserve(static_cast<int>(*steps));
+    }
     // The sweep counts rows from 1 as soon as it starts reading, before a dopant cell that
     // is no number can end it.
     ResultRow = 1;

@@ -1,6 +1,8 @@
 // The chart views: the carrier boxes, the two radio groups and the sub-page change, driven
 // as the user does (clicks on the controls); the axis label format; the log-axis gap.
 #include <QTabBar>
+#include <algorithm>
+#include <limits>
 
 #include "chartseries.h"
 #include "guitest.h"
@@ -26,7 +28,33 @@ class DrawnSeries : public TChartSeries {
         return drawn;
     }
 };
+// One batch of points as a sweep or a file delivers them.
+using Batch = QVector<QCPGraphData>;
+
+// `count` points of a falling 1000/T axis from temperature `first` on, in batches of `size`;
+// the values cross zero and include points without a value.
+QVector<Batch> InverseBatches(int first, int count, int size) {
+    QVector<Batch> batches;
+    for (int i = 0; i < count; ++i) {
+        if (i % size == 0)
+            batches.append(Batch());
+        const double t = first + i;
+        const double value = i % 97 == 5 ? std::numeric_limits<double>::quiet_NaN()
+                                         : std::sin(t / 700.0) * 1e3 - 200.0;
+        batches.back().append(QCPGraphData(1000 / t, value));
+    }
+    return batches;
+}
+
+QVector<Batch> Reversed(QVector<Batch> batches) {
+    std::reverse(batches.begin(), batches.end());
+    for (Batch &batch : batches)
+        std::reverse(batch.begin(), batch.end());
+    return batches;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(QVector<Batch>)
 
 class TestChartViews : public QObject {
     Q_OBJECT
@@ -183,6 +211,74 @@ class TestChartViews : public QObject {
         QCOMPARE(series->dataCount(), 150);
         for (int i = 1; i < 150; ++i)
             QVERIFY(series->data()->at(i - 1)->key < series->data()->at(i)->key);
+    }
+
+    // The series keeps its own extents and storage: whatever the order of the batches and
+    // whether storage was reserved, it holds the points QCustomPlot would hold, and reports
+    // the ranges QCustomPlot's scans of them find, in every sign domain.
+    void storageAndExtentsMatchQCustomPlot_data() {
+        QTest::addColumn<QVector<Batch>>("batches");
+        QTest::addColumn<int>("reserve");
+        const QVector<Batch> falling = InverseBatches(10, 70000, 700);
+        QTest::newRow("falling x, reserved, room grown in front") << falling << 70000;
+        QTest::newRow("falling x, not reserved") << falling << 0;
+        QTest::newRow("rising x, reserved") << Reversed(falling) << 70000;
+        QTest::newRow("fewer reserved than come") << falling << 1000;
+        Batch unsorted{{3, 1}, {-2, -5}, {7, 0}, {0, 2}, {-1, std::nan("")}, {5, -0.5}};
+        Batch later{{4, 9}, {-3, 1e-300}, {8, -1e300}};
+        QTest::newRow("unsorted, keys of both signs") << QVector<Batch>{unsorted, later} << 0;
+        Batch noValues{{1, std::nan("")}, {2, std::nan("")}};
+        QTest::newRow("no point has a value") << QVector<Batch>{noValues} << 0;
+        QTest::newRow("all negative") << QVector<Batch>{{{-4, -1}, {-3, -2}}} << 10;
+    }
+
+    void storageAndExtentsMatchQCustomPlot() {
+        QFETCH(QVector<Batch>, batches);
+        QFETCH(int, reserve);
+        QCustomPlot plot;
+        auto *series = new TChartSeries(plot.xAxis, plot.yAxis);
+        auto *plain = new QCPGraph(plot.xAxis, plot.yAxis);
+        series->Reserve(reserve);
+        const auto verifyRanges = [&] {
+            for (const QCP::SignDomain domain : {QCP::sdNegative, QCP::sdBoth, QCP::sdPositive}) {
+                bool found = false, expectedFound = false;
+                const QCPRange keys = series->getKeyRange(found, domain);
+                const QCPRange expectedKeys = series->data()->keyRange(expectedFound, domain);
+                QCOMPARE(found, expectedFound);
+                if (found)
+                    QCOMPARE(keys, expectedKeys);
+                const QCPRange values = series->getValueRange(found, domain);
+                const QCPRange expectedValues = series->data()->valueRange(expectedFound, domain);
+                QCOMPARE(found, expectedFound);
+                if (found)
+                    QCOMPARE(values, expectedValues);
+            }
+        };
+        for (const Batch &batch : batches) {
+            for (const QCPGraphData &point : batch)
+                series->AddPoint(point.key, point.value);
+            series->Flush();
+            plain->data()->add(batch, false);
+            if (batches.size() < 200 || &batch == &batches[batches.size() / 2])
+                verifyRanges();
+        }
+        verifyRanges();
+        series->Squeeze();
+        QCOMPARE(series->dataCount(), plain->dataCount());
+        const auto same = [](const QCPGraphData &a, const QCPGraphData &b) {
+            return a.key == b.key &&
+                   (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
+        };
+        QVERIFY(std::equal(series->data()->constBegin(), series->data()->constEnd(),
+                           plain->data()->constBegin(), same));
+        verifyRanges();
+
+        series->Clear();
+        bool found = true;
+        series->getValueRange(found);
+        QVERIFY(!found);
+        series->getKeyRange(found);
+        QVERIFY(!found);
     }
 };
 

@@ -1,8 +1,11 @@
 // Long runs: they publish in the background while the window answers events, they can be
 // cancelled with Esc or the Cancel button, and closing the window stops them.
+#include <QApplication>
 #include <QRandomGenerator>
+#include <QWheelEvent>
 #include <atomic>
 
+#include "chartinteraction.h"
 #include "chartseries.h"
 #include "guitest.h"
 #include "presets.h"
@@ -195,6 +198,44 @@ class TestLongRun : public QObject {
         QCOMPARE(Snapshot(f), before);
         QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
         VerifyInputsEnabled(f, true);
+    }
+
+    // The chart in view follows the points as they come, until the user zooms: that view
+    // stays while the run goes on, and the run's end shows the automatic view again.
+    void zoomDuringARunStays() {
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        f.PageControl1->setCurrentWidget(f.TabSheet2);
+        f.PageControl2->setCurrentWidget(f.Chart1->parentWidget());
+        StartExampleWithStep(f, LongStep);
+        QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(f) > 1000, 60000);
+        const int followedAt = PublishedRows(f);
+        const QCPRange followed = f.Chart1->xAxis->range();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PublishedRows(f) > followedAt + 1000 && f.Chart1->xAxis->range() != followed, 60000);
+
+        const QPoint middle = f.Chart1->rect().center();
+        QWheelEvent wheel(middle, f.Chart1->mapToGlobal(middle), QPoint(), QPoint(0, 360),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.Chart1, &wheel);
+        const QCPRange zoomedX = f.Chart1->xAxis->range();
+        const QCPRange zoomedY = f.Chart1->yAxis->range();
+        const int zoomedAt = PublishedRows(f);
+        QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(f) > zoomedAt + 1000, 60000);
+        QTest::qWait(100); // a few publications more
+        QCOMPARE(f.Chart1->xAxis->range(), zoomedX);
+        QCOMPARE(f.Chart1->yAxis->range(), zoomedY);
+
+        f.CancelRunClick();
+        const TChartSeries *shown = f.Series(f.Chart1, 0);
+        for (int i = 0; !shown->Active(); ++i)
+            shown = f.Series(f.Chart1, i + 1);
+        bool found = false;
+        const QCPRange all = shown->getKeyRange(found);
+        QVERIFY(found);
+        QVERIFY(f.Chart1->xAxis->range().contains(all.lower));
+        QVERIFY(f.Chart1->xAxis->range().contains(all.upper));
     }
 
     // The reading phase stays on the window's thread: a bad cell of a long run is reported
