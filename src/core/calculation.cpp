@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 
 #include "bandmodel.h"
 #include "fermidirac.h"
@@ -175,6 +174,7 @@ void EvaluateCharges(const CalculationState &run, TemperatureWork &w) {
 using detail::Balance;
 using detail::ChargeBracket;
 using detail::NeutralBounds;
+using detail::NoCounts;
 
 bool SearchPass(const CalculationState &run, TemperatureWork &w) {
     EvaluateMidpoint(w);
@@ -273,15 +273,6 @@ ResultRecord MakeRecord(const TemperatureWork &w, SampleType type) {
             type == SampleType::Intrinsic ? w.ElectronDensity : w.HoleDensity,
             w.FermiLevel / C::ElementaryCharge, w.BandGap / C::ElementaryCharge};
 }
-
-// Counting that costs nothing: the sweep proper instantiates the search with this.
-struct NoCounts {
-    void Located() {}
-    void Verified() {}
-    void Evaluated() {}
-    void Exact() {}
-    void Unbounded() {}
-};
 
 // The fast computation of one temperature (see detail::BisectAroundBounds); of the passes
 // between the bounds, those whose comparison the bracket settles skip the extended
@@ -410,50 +401,13 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
 
 namespace {
 
-struct NoRunCounts {
-    NoCounts None;
-    NoCounts &ForTemperature() { return None; }
-};
-
-// Adds up the counts of temperatures computed on several threads.
-class RunCounts {
-  public:
-    explicit RunCounts(SearchPassCounts &total) : Total(total) {}
-
-    struct PerTemperature {
-        RunCounts *Run = nullptr;
-        SearchPassCounts Own;
-        void Located() { ++Own.Locating; }
-        void Verified() { ++Own.Verifying; }
-        void Evaluated() { ++Own.Evaluating; }
-        void Exact() { ++Own.Exact; }
-        void Unbounded() { ++Own.Unbounded; }
-        ~PerTemperature() {
-            std::lock_guard lock(Run->Mutex);
-            ++Run->Total.Temperatures;
-            Run->Total.Locating += Own.Locating;
-            Run->Total.Verifying += Own.Verifying;
-            Run->Total.Evaluating += Own.Evaluating;
-            Run->Total.Exact += Own.Exact;
-            Run->Total.Unbounded += Own.Unbounded;
-        }
-    };
-
-    // A fresh tally, handed to the search and folded into the total when the temperature ends.
-    PerTemperature ForTemperature() { return PerTemperature{this, {}}; }
-
-  private:
-    SearchPassCounts &Total;
-    std::mutex Mutex;
-};
-
 template <class Counts>
 bool PublishFast(const CalculationState &run, SampleType type, CarrierStatistics statistics,
                  const std::vector<double> &temperatures, SweepPublisher &publisher,
                  const std::atomic<bool> *cancel, Counts &counts) {
     publisher.Classification(type);
     if (statistics == CarrierStatistics::FermiDirac) {
-        if (!detail::SweepFermiDirac(run, temperatures, publisher, cancel)) {
+        if (!detail::SweepFermiDirac(run, temperatures, publisher, cancel, counts)) {
             return false;
         }
         publisher.Completion();
@@ -480,7 +434,7 @@ CarrierRun::CarrierRun(const RunInputs &inputs)
       Temperatures(SweepTemperatures(State)) {}
 
 bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel) const {
-    NoRunCounts counts;
+    detail::NoRunCounts counts;
     return PublishFast(State, Type, Statistics, Temperatures, publisher, cancel, counts);
 }
 
@@ -492,7 +446,7 @@ bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,
 void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publisher,
                                SearchPassCounts &counts) {
     const CarrierRun run(inputs);
-    RunCounts tally(counts);
+    detail::RunCounts tally(counts);
     PublishFast(run.State, run.Type, run.Statistics, run.Temperatures, publisher, nullptr, tally);
 }
 

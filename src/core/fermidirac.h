@@ -32,9 +32,15 @@ std::optional<HalfBounds> CheapHalfBounds(double eta);
 // Every sample takes the search, whatever its type: the closed intrinsic formulas hold only for
 // Boltzmann statistics.
 void SweepFermiDiracReference(const CalculationState &run, SweepPublisher &publisher);
-// Stops within a temperature once `cancel` reads true and returns false.
+// Stops within a temperature once `cancel` reads true and returns false. The counting one is
+// for CalculateCarriersCounting.
+struct NoRunCounts;
+class RunCounts;
 bool SweepFermiDirac(const CalculationState &run, const std::vector<double> &temperatures,
-                     SweepPublisher &publisher, const std::atomic<bool> *cancel);
+                     SweepPublisher &publisher, const std::atomic<bool> *cancel,
+                     NoRunCounts &counts);
+bool SweepFermiDirac(const CalculationState &run, const std::vector<double> &temperatures,
+                     SweepPublisher &publisher, const std::atomic<bool> *cancel, RunCounts &counts);
 
 } // namespace detail
 } // namespace veltrane

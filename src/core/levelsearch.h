@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,52 @@ inline bool MoveInterval(LevelInterval &s, double midpoint, Balance balance) {
 inline bool SearchFinished(const LevelInterval &s) {
     return s.Steps >= BisectionPasses && std::fabs(s.High - s.Low) < 1e8;
 }
+
+// Counting that costs nothing: the sweeps proper instantiate the searches with this.
+struct NoCounts {
+    void Located() {}
+    void Verified() {}
+    void Evaluated() {}
+    void Exact() {}
+    void Unbounded() {}
+};
+
+struct NoRunCounts {
+    NoCounts None;
+    NoCounts &ForTemperature() { return None; }
+};
+
+// Adds up the counts of temperatures computed on several threads (CalculateCarriersCounting).
+class RunCounts {
+  public:
+    explicit RunCounts(SearchPassCounts &total) : Total(total) {}
+
+    struct PerTemperature {
+        RunCounts *Run = nullptr;
+        SearchPassCounts Own;
+        void Located() { ++Own.Locating; }
+        void Verified() { ++Own.Verifying; }
+        void Evaluated() { ++Own.Evaluating; }
+        void Exact() { ++Own.Exact; }
+        void Unbounded() { ++Own.Unbounded; }
+        ~PerTemperature() {
+            std::lock_guard lock(Run->Mutex);
+            ++Run->Total.Temperatures;
+            Run->Total.Locating += Own.Locating;
+            Run->Total.Verifying += Own.Verifying;
+            Run->Total.Evaluating += Own.Evaluating;
+            Run->Total.Exact += Own.Exact;
+            Run->Total.Unbounded += Own.Unbounded;
+        }
+    };
+
+    // A fresh tally, handed to the search and folded into the total when the temperature ends.
+    PerTemperature ForTemperature() { return PerTemperature{this, {}}; }
+
+  private:
+    SearchPassCounts &Total;
+    std::mutex Mutex;
+};
 
 // Bounds of what the full pass computes for the ionised dopant densities at a trial level,
 // from the cheap double exp() only.
