@@ -166,6 +166,44 @@ std::optional<HalfBounds> CheapHalfBounds(double eta) {
     return HalfBounds{sum * (1 - Margin), (sum + power * Weights[10]) * (1 + Margin)};
 }
 
+// Bounds of FermiDiracHalf on one side of an argument, for the proofs of the neutral bounds.
+//
+// GSL's own error estimate of F1/2 stays below 2.1e-15 relative up to eta = 8 and below
+// 3.3e-13 from there up to the overflow, and its values lie closer to the integral than that
+// (the tests check both); the envelope takes fifty and thirty times the estimates. Below -40 the
+// value is exp(eta), within 0.52 ulp of e^eta, which exceeds F1/2 by less than e^-40 relative. The
+// envelope never falls as eta rises, so at eta it covers every argument below.
+double HalfErrorEnvelope(double eta) {
+    return eta < 8 ? 1e-13 : 1e-11;
+}
+
+namespace {
+
+// exp() may leave a subnormal result a few steps off, beyond any relative statement.
+constexpr double SubnormalTail = 1e-322;
+
+} // namespace
+
+// At least FermiDiracHalf(e) for every e <= eta: the true F1/2 rises with e, so the value at e
+// is at most F(e) (1 + d) <= F(eta) (1 + d) <= value (1 + d) / (1 - d) with d =
+// HalfErrorEnvelope(eta), less than value (1 + 3 d) after our two roundings. +inf or NaN where no
+// bound exists.
+double HalfAtMost(double eta) {
+    return FermiDiracHalf(eta) * (1 + 3 * HalfErrorEnvelope(eta)) + SubnormalTail;
+}
+
+// At most FermiDiracHalf(e) for every e >= eta. For e below eta + 1 the envelope at eta + 1
+// covers the error; beyond it F1/2 has grown by a factor of at least (8/7)^1.5 = 1.22 wherever
+// the envelope at eta + 1 is the small one (F(x + 1) / F(x) falls from e towards 1 as x rises),
+// far more than any error, and where it is not it is already the largest.
+double HalfAtLeast(double eta) {
+    const double value = FermiDiracHalf(eta);
+    if (!(value >= 0)) {
+        return NAN;
+    }
+    return std::max(0.0, value * (1 - 3 * HalfErrorEnvelope(eta + 1)) - SubnormalTail);
+}
+
 } // namespace detail
 
 namespace {
@@ -178,39 +216,6 @@ double FermiDiracMinusHalf(double eta) {
     gsl_sf_result result;
     gsl_sf_fermi_dirac_mhalf_e(eta, &result);
     return result.val;
-}
-
-// Bounds of FermiDiracHalf on one side of an argument, for the proofs of the neutral bounds.
-//
-// GSL's own error estimate of F1/2 stays below 2.1e-15 relative up to eta = 8 and below
-// 3.3e-13 from there up to the overflow (the tests check both); HalfError takes fifty and
-// thirty times that. Below -40 the value is exp(eta), within 0.52 ulp of e^eta, which exceeds
-// F1/2 by less than e^-40 relative. The envelope never falls as eta rises, so at eta it covers
-// every argument below.
-double HalfError(double eta) {
-    return eta < 8 ? 1e-13 : 1e-11;
-}
-
-// exp() may leave a subnormal result a few steps off, beyond any relative statement.
-constexpr double SubnormalTail = 1e-322;
-
-// At least FermiDiracHalf(e) for every e <= eta: the true F1/2 rises with e, so the value at e
-// is at most F(e) (1 + d) <= F(eta) (1 + d) <= value (1 + d) / (1 - d) with d = HalfError(eta),
-// less than value (1 + 3 d) after our two roundings. +inf or NaN where no bound exists.
-double HalfAtMost(double eta) {
-    return FermiDiracHalf(eta) * (1 + 3 * HalfError(eta)) + SubnormalTail;
-}
-
-// At most FermiDiracHalf(e) for every e >= eta. For e below eta + 1 the envelope at eta + 1
-// covers the error; beyond it F1/2 has grown by a factor of at least (8/7)^1.5 = 1.22 wherever
-// the envelope at eta + 1 is the small one (F(x + 1) / F(x) falls from e towards 1 as x rises),
-// far more than any error, and where it is not it is already the largest.
-double HalfAtLeast(double eta) {
-    const double value = FermiDiracHalf(eta);
-    if (!(value >= 0)) {
-        return NAN;
-    }
-    return std::max(0.0, value * (1 - 3 * HalfError(eta + 1)) - SubnormalTail);
 }
 
 // The fast computation of one temperature, bit for bit what ComputeReference gives. As in the
@@ -309,14 +314,14 @@ class FastKernel {
     // etaP(level): HalfAtMost and HalfAtLeast bound both, and the rounding of the products
     // is monotonic.
     bool PositiveBelow(const LevelSearch &s, double level) const {
-        const double n = HalfAtMost(s.ElectronEtaAt(level)) * s.Bands.ConductionDos;
-        const double p = HalfAtLeast(s.HoleEtaAt(level)) * s.Bands.ValenceDos;
+        const double n = detail::HalfAtMost(s.ElectronEtaAt(level)) * s.Bands.ConductionDos;
+        const double p = detail::HalfAtLeast(s.HoleEtaAt(level)) * s.Bands.ValenceDos;
         return detail::PositiveBelow(Bracket, s.Temperature, s.Bands.BandGap, level, n, p);
     }
 
     bool NegativeAbove(const LevelSearch &s, double level) const {
-        const double n = HalfAtLeast(s.ElectronEtaAt(level)) * s.Bands.ConductionDos;
-        const double p = HalfAtMost(s.HoleEtaAt(level)) * s.Bands.ValenceDos;
+        const double n = detail::HalfAtLeast(s.ElectronEtaAt(level)) * s.Bands.ConductionDos;
+        const double p = detail::HalfAtMost(s.HoleEtaAt(level)) * s.Bands.ValenceDos;
         return detail::NegativeAbove(Bracket, s.Temperature, s.Bands.BandGap, level, n, p);
     }
 
@@ -339,8 +344,9 @@ class FastKernel {
         if (!guess) {
             return {};
         }
-        const double halfError = std::max(HalfError(s.ElectronEtaAt(guess->Level) + 1),
-                                          HalfError(s.HoleEtaAt(guess->Level) + 1));
+        const double halfError =
+            std::max(detail::HalfErrorEnvelope(s.ElectronEtaAt(guess->Level) + 1),
+                     detail::HalfErrorEnvelope(s.HoleEtaAt(guess->Level) + 1));
         const double width = 1.25 * (2 * ChargeBracket::RelativeError + 2 * 3 * halfError +
                                      Bracket.SumSlack() + 1e-16);
         return detail::ProveNeutralBounds(

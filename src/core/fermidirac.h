@@ -26,6 +26,13 @@ struct HalfBounds {
 };
 std::optional<HalfBounds> CheapHalfBounds(double eta);
 
+// The relative error FermiDiracHalf may have against the true integral at eta and below it
+// (it never falls as eta rises), and bounds of FermiDiracHalf(e) for every e <= eta (AtMost)
+// and every e >= eta (AtLeast), from its value at eta alone. +inf or NaN where none exists.
+double HalfErrorEnvelope(double eta);
+double HalfAtMost(double eta);
+double HalfAtLeast(double eta);
+
 // The Fermi-Dirac sweeps, after the reading phase and the classification: Progress and Row
 // for every temperature. The reference is the plain 101-pass loop; the other computes the
 // very same records in parallel with shortcuts.
