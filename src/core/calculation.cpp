@@ -1,9 +1,7 @@
 #include "calculation.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "bandmodel.h"
 #include "fermidirac.h"
