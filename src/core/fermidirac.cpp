@@ -1,9 +1,7 @@
 #include "fermidirac.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include <gsl/gsl_sf_fermi_dirac.h>
 
 #include "bandmodel.h"
+#include "levelsearch.h"
 #include "sweep.h"
 
 namespace veltrane {
@@ -51,31 +50,23 @@ double FermiDiracHalf(double eta) {
 
 namespace {
 
-enum class Balance { Negative, Positive, Equal };
-
-Balance CompareCharges(double negative, double positive) {
-    if (negative > positive) {
-        return Balance::Negative;
-    }
-    if (negative < positive) {
-        return Balance::Positive;
-    }
-    return Balance::Equal; // also when a charge is NaN: neither end moves
-}
+using detail::Balance;
+using detail::ChargeBracket;
+using detail::NeutralBounds;
 
 // One temperature's search for the Fermi level (energies in J above the valence band top).
 struct LevelSearch {
     double Temperature = 0;
     detail::BandEdges Bands{};
-    double Low = 0;
-    double High = 0;
+    detail::LevelInterval Interval;
     double Level = 0;
-    int Steps = 0;
 
-    double ElectronEta() const {
-        return (Level - Bands.BandGap) / (C::BoltzmannConstant * Temperature);
+    double ElectronEta() const { return ElectronEtaAt(Level); }
+    double HoleEta() const { return HoleEtaAt(Level); }
+    double ElectronEtaAt(double level) const {
+        return (level - Bands.BandGap) / (C::BoltzmannConstant * Temperature);
     }
-    double HoleEta() const { return -Level / (C::BoltzmannConstant * Temperature); }
+    double HoleEtaAt(double level) const { return -level / (C::BoltzmannConstant * Temperature); }
 };
 
 // The level may lie inside a band: the search reaches 1 eV plus 100 kT past either edge.
@@ -84,28 +75,9 @@ LevelSearch StartSearch(const CalculationState &run, double temperature) {
     s.Temperature = temperature;
     s.Bands = detail::BandsAt(run, temperature);
     const double reach = C::ElementaryCharge * 1.0 + 100 * C::BoltzmannConstant * temperature;
-    s.Low = -reach;
-    s.High = s.Bands.BandGap + reach;
+    s.Interval.Low = -reach;
+    s.Interval.High = s.Bands.BandGap + reach;
     return s;
-}
-
-// Moves one end to the midpoint; returns whether the interval changed (bit for bit). A pass
-// that changes nothing is repeated identically by every later pass.
-bool MoveInterval(LevelSearch &s, Balance balance) {
-    const double lowBefore = s.Low;
-    const double highBefore = s.High;
-    if (balance == Balance::Negative) {
-        s.High = s.Level;
-    } else if (balance == Balance::Positive) {
-        s.Low = s.Level;
-    }
-    ++s.Steps;
-    return std::bit_cast<std::uint64_t>(s.Low) != std::bit_cast<std::uint64_t>(lowBefore) ||
-           std::bit_cast<std::uint64_t>(s.High) != std::bit_cast<std::uint64_t>(highBefore);
-}
-
-bool SearchFinished(const LevelSearch &s) {
-    return s.Steps >= detail::BisectionPasses && std::fabs(s.High - s.Low) < 1e8;
 }
 
 double ElectronDensity(const LevelSearch &s) {
@@ -120,7 +92,7 @@ Balance FullBalance(const CalculationState &run, const LevelSearch &s, double el
                     double holes) {
     const detail::IonisedDopants ionised =
         detail::IonisedAt(run, s.Temperature, s.Bands.BandGap, s.Level);
-    return CompareCharges(electrons + ionised.Acceptors, holes + ionised.Donors);
+    return detail::CompareCharges(electrons + ionised.Acceptors, holes + ionised.Donors);
 }
 
 // Densities in cm^-3 at the final level. Both carriers are published as computed, also for a
@@ -135,10 +107,11 @@ ResultRecord FinishSearch(const LevelSearch &s) {
 ResultRecord ComputeReference(const CalculationState &run, double temperature) {
     LevelSearch s = StartSearch(run, temperature);
     for (;;) {
-        s.Level = (s.High + s.Low) * 0.5;
-        const bool changed =
-            MoveInterval(s, FullBalance(run, s, ElectronDensity(s), HoleDensity(s)));
-        if (SearchFinished(s) || (!changed && s.Steps >= detail::BisectionPasses)) {
+        s.Level = detail::Midpoint(s.Interval);
+        const bool changed = detail::MoveInterval(
+            s.Interval, s.Level, FullBalance(run, s, ElectronDensity(s), HoleDensity(s)));
+        if (detail::SearchFinished(s.Interval) ||
+            (!changed && s.Interval.Steps >= detail::BisectionPasses)) {
             break;
         }
     }
@@ -191,171 +164,197 @@ std::optional<HalfBounds> CheapHalfBounds(double eta) {
     return HalfBounds{sum * (1 - Margin), (sum + power * Weights[10]) * (1 + Margin)};
 }
 
+// Bounds of FermiDiracHalf on one side of an argument, for the proofs of the neutral bounds.
+//
+// GSL's own error estimate of F1/2 stays below 2.1e-15 relative up to eta = 8 and below
+// 3.3e-13 from there up to the overflow, and its values lie closer to the integral than that
+// (the tests check both); the envelope takes fifty and thirty times the estimates. Below -40 the
+// value is exp(eta), within 0.52 ulp of e^eta, which exceeds F1/2 by less than e^-40 relative. The
+// envelope never falls as eta rises, so at eta it covers every argument below.
+double HalfErrorEnvelope(double eta) {
+    return eta < 8 ? 1e-13 : 1e-11;
+}
+
+namespace {
+
+// exp() may leave a subnormal result a few steps off, beyond any relative statement.
+constexpr double SubnormalTail = 1e-322;
+
+} // namespace
+
+// At least FermiDiracHalf(e) for every e <= eta: the true F1/2 rises with e, so the value at e
+// is at most F(e) (1 + d) <= F(eta) (1 + d) <= value (1 + d) / (1 - d) with d =
+// HalfErrorEnvelope(eta), less than value (1 + 3 d) after our two roundings. +inf or NaN where no
+// bound exists.
+double HalfAtMost(double eta) {
+    return FermiDiracHalf(eta) * (1 + 3 * HalfErrorEnvelope(eta)) + SubnormalTail;
+}
+
+// At most FermiDiracHalf(e) for every e >= eta. For e below eta + 1 the envelope at eta + 1
+// covers the error; beyond it F1/2 has grown by a factor of at least (8/7)^1.5 = 1.22 wherever
+// the envelope at eta + 1 is the small one (F(x + 1) / F(x) falls from e towards 1 as x rises),
+// far more than any error, and where it is not it is already the largest.
+double HalfAtLeast(double eta) {
+    const double value = FermiDiracHalf(eta);
+    if (!(value >= 0)) {
+        return NAN;
+    }
+    return std::max(0.0, value * (1 - 3 * HalfErrorEnvelope(eta + 1)) - SubnormalTail);
+}
+
 } // namespace detail
 
 namespace {
 
-// Decides passes without GSL and without the extended exponentials when rigorous bounds
-// allow it; near the neutral level the pass runs in full. The dopant bounds follow the
-// Boltzmann sweep's charge bracket: every occupancy fraction from a double exp() within a
-// relative 1e-13 (plus 1e-18 absolute) of what expl() gives, the sums widened by the rounding
-// of every addition, ours and the full pass's. Since IEEE operations round monotonically,
-// bounds on the factors of n = F * Nc and of n + Na- bound the doubles the full pass
-// computes; when the two charges' ranges do not overlap, the full pass compares the same way.
-class PassBracket {
-  public:
-    explicit PassBracket(const CalculationState &run)
-        : Run(run), Usable(AllDensitiesUsable(run)),
-          Slack(1e-12 +
-                1e-15 * static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size())),
-          Underflow(1e-320 *
-                    static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size() + 1)),
-          AllDonors(Widened(run.DonorDensity)), AllAcceptors(Widened(run.AcceptorDensity)) {}
+// F_-1/2(eta) = dF1/2/deta, for the slope of Newton's steps only.
+double FermiDiracMinusHalf(double eta) {
+    if (eta < ExponentialTail) {
+        return std::exp(eta);
+    }
+    gsl_sf_result result;
+    gsl_sf_fermi_dirac_mhalf_e(eta, &result);
+    return result.val;
+}
 
-    // The comparison of the pass at s.Level, as the full pass would make it.
-    Balance Decide(const LevelSearch &s) const {
-        const double etaN = s.ElectronEta();
-        const double etaP = s.HoleEta();
+// The fast computation of one temperature, bit for bit what ComputeReference gives. As in the
+// Boltzmann sweep: Newton's method in double finds the neutral level, the charge bracket and
+// the bounds of F1/2 above prove levels below which every pass finds the positive charge larger
+// and above which the negative, and only the passes between them are evaluated. Of those,
+// passes are decided without the extended exponentials (and, without proven bounds, even
+// without GSL) when the charges' ranges do not overlap.
+class FastKernel {
+  public:
+    explicit FastKernel(const CalculationState &run) : Run(run), Bracket(run) {}
+
+    template <class Counts> ResultRecord Compute(double temperature, Counts &counts) const {
+        LevelSearch s = StartSearch(Run, temperature);
+        const NeutralBounds bounds = LocateNeutralLevel(s, counts);
+        const bool bothBounds = bounds.HaveBelow && bounds.HaveAbove;
+        if (!bothBounds) {
+            counts.Unbounded();
+        }
+        s.Level = detail::BisectAroundBounds(s.Interval, bounds, [&](double midpoint) {
+            s.Level = midpoint;
+            counts.Evaluated();
+            // Between two proven bounds the series bounds are no sharper than the proof was.
+            return Decide(s, !bothBounds, counts);
+        });
+        return FinishSearch(s);
+    }
+
+  private:
+    bool BandsUsable(const LevelSearch &s) const {
         const double nc = s.Bands.ConductionDos;
         const double nv = s.Bands.ValenceDos;
-        if (!Usable || !(nc >= 0 && nc <= HUGE_VAL) || !(nv >= 0 && nv <= HUGE_VAL)) {
+        return Bracket.IsUsable() && nc >= 0 && nc <= HUGE_VAL && nv >= 0 && nv <= HUGE_VAL;
+    }
+
+    // The comparison of the pass at s.Level, as the full pass would make it.
+    template <class Counts>
+    Balance Decide(const LevelSearch &s, bool trySeries, Counts &counts) const {
+        const double nc = s.Bands.ConductionDos;
+        const double nv = s.Bands.ValenceDos;
+        if (!BandsUsable(s)) {
+            counts.Exact();
             return FullBalance(Run, s, ElectronDensity(s), HoleDensity(s));
         }
-        std::optional<DopantSums> sums;
+        std::optional<ChargeBracket::Sums> sums;
         bool sumsTried = false;
-        auto decide = [&](Range f, Range g) -> std::optional<Balance> {
-            const Range n{f.Low * nc, f.High * nc};
-            const Range p{g.Low * nv, g.High * nv};
-            // One free-carrier density alone outweighs every dopant (no fraction exceeds 1).
-            if (n.Low > p.High + AllDonors) {
-                return Balance::Negative;
-            }
-            if (p.Low > n.High + AllAcceptors) {
-                return Balance::Positive;
+        // Since IEEE multiplication rounds monotonically, bounds on F bound F * N as well.
+        auto decide = [&](const ChargeBracket::Free &free) -> std::optional<Balance> {
+            if (const std::optional<Balance> balance = Bracket.DecideByTotals(free)) {
+                return balance;
             }
             if (!sumsTried) {
-                sums = Dopants(s);
+                sums = Bracket.Bound(s.Temperature, s.Bands.BandGap, s.Level);
                 sumsTried = true;
             }
             if (!sums) {
                 return std::nullopt;
             }
-            if (n.Low + sums->AcceptorsLow > p.High + sums->DonorsHigh) {
-                return Balance::Negative;
-            }
-            if (n.High + sums->AcceptorsHigh < p.Low + sums->DonorsLow) {
-                return Balance::Positive;
-            }
-            return std::nullopt;
+            return ChargeBracket::DecideBySums(free, *sums);
         };
-        const std::optional<Range> cheapN = detail::CheapHalfBounds(etaN);
-        const std::optional<Range> cheapP = detail::CheapHalfBounds(etaP);
-        if (cheapN && cheapP) {
-            if (const std::optional<Balance> balance = decide(*cheapN, *cheapP)) {
-                return *balance;
+        if (trySeries) {
+            const std::optional<Range> cheapN = detail::CheapHalfBounds(s.ElectronEta());
+            const std::optional<Range> cheapP = detail::CheapHalfBounds(s.HoleEta());
+            if (cheapN && cheapP) {
+                if (const std::optional<Balance> balance =
+                        decide({cheapN->Low * nc, cheapN->High * nc, cheapP->Low * nv,
+                                cheapP->High * nv})) {
+                    return *balance;
+                }
             }
         }
         // GSL's value is what the full pass uses: exact, no bounds needed.
-        const double f = FermiDiracHalf(etaN);
-        const double g = FermiDiracHalf(etaP);
-        if (const std::optional<Balance> balance = decide({f, f}, {g, g})) {
+        const double n = FermiDiracHalf(s.ElectronEta()) * nc;
+        const double p = FermiDiracHalf(s.HoleEta()) * nv;
+        if (const std::optional<Balance> balance = decide({n, n, p, p})) {
             return *balance;
         }
-        return FullBalance(Run, s, f * nc, g * nv);
+        counts.Exact();
+        return FullBalance(Run, s, n, p);
     }
 
-  private:
-    struct DopantSums {
-        double DonorsLow, DonorsHigh, AcceptorsLow, AcceptorsHigh;
-    };
-
-    std::optional<DopantSums> Dopants(const LevelSearch &s) const {
+    detail::LogBalance EvaluateLogBalance(const LevelSearch &s, double level) const {
         const double kt = C::BoltzmannConstant * s.Temperature;
-        DopantSums sums{0, 0, 0, 0};
-        const std::size_t donors = Run.DonorDensity.size();
-        for (std::size_t i = 0; i < donors; ++i) {
-            const double x = (s.Bands.BandGap - s.Level - Run.DonorEnergy[i]) / kt;
-            double fraction = 0; // 0.5e^x / (0.5e^x + 1), free of cancellation
-            if (x > 700) {
-                fraction = 1;
-            } else if (x >= -700) {
-                const double half = 0.5 * std::exp(x);
-                fraction = half / (half + 1);
-            } else if (!(x < -700)) {
-                return std::nullopt; // NaN
-            }
-            sums.DonorsLow +=
-                Clamp(fraction * (1 - RelativeError) - AbsoluteError) * Run.DonorDensity[i];
-            sums.DonorsHigh +=
-                (fraction * (1 + RelativeError) + AbsoluteError) * Run.DonorDensity[i];
-        }
-        const std::size_t acceptors = Run.AcceptorDensity.size();
-        for (std::size_t j = 0; j < acceptors; ++j) {
-            const double y = (Run.AcceptorEnergy[j] - s.Level) / kt;
-            double fraction = 0;
-            if (y < -700) {
-                fraction = 1;
-            } else if (y <= 700) {
-                fraction = 1 / (4 * std::exp(y) + 1);
-            } else if (!(y > 700)) {
-                return std::nullopt; // NaN
-            }
-            sums.AcceptorsLow +=
-                Clamp(fraction * (1 - RelativeError) - AbsoluteError) * Run.AcceptorDensity[j];
-            sums.AcceptorsHigh +=
-                (fraction * (1 + RelativeError) + AbsoluteError) * Run.AcceptorDensity[j];
-        }
-        sums.DonorsLow = sums.DonorsLow * (1 - Slack) - Underflow;
-        sums.AcceptorsLow = sums.AcceptorsLow * (1 - Slack) - Underflow;
-        sums.DonorsHigh = sums.DonorsHigh * (1 + Slack) + Underflow;
-        sums.AcceptorsHigh = sums.AcceptorsHigh * (1 + Slack) + Underflow;
-        if (!std::isfinite(sums.DonorsHigh) || !std::isfinite(sums.AcceptorsHigh)) {
-            return std::nullopt; // the widened sums overflowed: no safe statement
-        }
-        return sums;
+        const double etaN = s.ElectronEtaAt(level);
+        const double etaP = s.HoleEtaAt(level);
+        const double nc = s.Bands.ConductionDos;
+        const double nv = s.Bands.ValenceDos;
+        detail::PlainCharges charges{FermiDiracHalf(etaN) * nc, FermiDiracMinusHalf(etaN) * nc,
+                                     FermiDiracHalf(etaP) * nv, FermiDiracMinusHalf(etaP) * nv};
+        detail::AddPlainDopants(Run, kt, s.Bands.BandGap, level, charges);
+        return detail::ToLogBalance(charges, kt);
     }
 
-    // Keeps every term of the lower sums non-negative, so that their rounding stays relative.
-    static double Clamp(double fraction) { return fraction > 0 ? fraction : 0; }
+    // The full pass at any midpoint m <= level computes n(m) = F(etaN(m)) * Nc with etaN(m) <=
+    // etaN(level) (the rounded argument never falls as m rises) and p(m) with etaP(m) >=
+    // etaP(level): HalfAtMost and HalfAtLeast bound both, and the rounding of the products
+    // is monotonic.
+    bool PositiveBelow(const LevelSearch &s, double level) const {
+        const double n = detail::HalfAtMost(s.ElectronEtaAt(level)) * s.Bands.ConductionDos;
+        const double p = detail::HalfAtLeast(s.HoleEtaAt(level)) * s.Bands.ValenceDos;
+        return detail::PositiveBelow(Bracket, s.Temperature, s.Bands.BandGap, level, n, p);
+    }
 
-    double Widened(const std::vector<double> &densities) const {
-        double total = 0;
-        for (const double density : densities) {
-            total += density;
+    bool NegativeAbove(const LevelSearch &s, double level) const {
+        const double n = detail::HalfAtLeast(s.ElectronEtaAt(level)) * s.Bands.ConductionDos;
+        const double p = detail::HalfAtMost(s.HoleEtaAt(level)) * s.Bands.ValenceDos;
+        return detail::NegativeAbove(Bracket, s.Temperature, s.Bands.BandGap, level, n, p);
+    }
+
+    // The neutral level and the tightest bounds around it that can be proven, or no bound
+    // where none can be trusted; the passes are then decided one by one.
+    template <class Counts>
+    NeutralBounds LocateNeutralLevel(const LevelSearch &s, Counts &counts) const {
+        const double kt = C::BoltzmannConstant * s.Temperature;
+        const double low = s.Interval.Low;
+        const double high = s.Interval.High;
+        if (!BandsUsable(s) || !std::isfinite(s.Bands.ConductionDos) ||
+            !std::isfinite(s.Bands.ValenceDos) || !(kt > 0) || !std::isfinite(kt) ||
+            !std::isfinite(low) || !std::isfinite(high) || !(high > low)) {
+            return {};
         }
-        return total * (1 + Slack) + Underflow;
+        thread_local double previousLevel = 0;
+        const std::optional<detail::LevelGuess> guess = detail::FindNeutralLevel(
+            low, high, kt, previousLevel,
+            [&](double level) { return EvaluateLogBalance(s, level); }, counts);
+        if (!guess) {
+            return {};
+        }
+        const double halfError =
+            std::max(detail::HalfErrorEnvelope(s.ElectronEtaAt(guess->Level) + 1),
+                     detail::HalfErrorEnvelope(s.HoleEtaAt(guess->Level) + 1));
+        const double width = 1.25 * (2 * ChargeBracket::RelativeError + 2 * 3 * halfError +
+                                     Bracket.SumSlack() + 1e-16);
+        return detail::ProveNeutralBounds(
+            *guess, kt, width, [&](double level) { return PositiveBelow(s, level); },
+            [&](double level) { return NegativeAbove(s, level); }, counts);
     }
 
-    static bool AllDensitiesUsable(const CalculationState &run) {
-        auto usable = [](double density) { return std::isfinite(density) && density >= 0; };
-        return std::all_of(run.DonorDensity.begin(), run.DonorDensity.end(), usable) &&
-               std::all_of(run.AcceptorDensity.begin(), run.AcceptorDensity.end(), usable);
-    }
-
-    static constexpr double RelativeError = 1e-13;
-    static constexpr double AbsoluteError = 1e-18;
     const CalculationState &Run;
-    const bool Usable;
-    const double Slack;
-    const double Underflow;
-    const double AllDonors;
-    const double AllAcceptors;
+    const ChargeBracket Bracket;
 };
-
-// The fast computation of one temperature: the search stops at the first pass that leaves the
-// interval unchanged (every later pass would repeat it, so its midpoint is the reference's
-// last), and the bracket settles the passes far from the neutral level.
-ResultRecord ComputeFast(const CalculationState &run, const PassBracket &bracket,
-                         double temperature) {
-    LevelSearch s = StartSearch(run, temperature);
-    for (;;) {
-        s.Level = (s.High + s.Low) * 0.5;
-        if (!MoveInterval(s, bracket.Decide(s)) || SearchFinished(s)) {
-            break;
-        }
-    }
-    return FinishSearch(s);
-}
 
 } // namespace
 
@@ -369,14 +368,34 @@ void SweepFermiDiracReference(const CalculationState &run, SweepPublisher &publi
     }
 }
 
-bool SweepFermiDirac(const CalculationState &run, const std::vector<double> &temperatures,
-                     SweepPublisher &publisher, const std::atomic<bool> *cancel) {
+namespace {
+
+template <class RunCounts>
+bool SweepFast(const CalculationState &run, const std::vector<double> &temperatures,
+               SweepPublisher &publisher, const std::atomic<bool> *cancel, RunCounts &counts) {
     SwitchOffGslAborts();
-    const PassBracket bracket(run);
+    const FastKernel kernel(run);
     return PublishSweep(
         temperatures, run.StartTemperature, run.EndTemperature,
-        [&](double temperature) { return ComputeFast(run, bracket, temperature); }, publisher,
-        cancel);
+        [&](double temperature) {
+            auto tally = counts.ForTemperature();
+            return kernel.Compute(temperature, tally);
+        },
+        publisher, cancel);
+}
+
+} // namespace
+
+bool SweepFermiDirac(const CalculationState &run, const std::vector<double> &temperatures,
+                     SweepPublisher &publisher, const std::atomic<bool> *cancel,
+                     NoRunCounts &counts) {
+    return SweepFast(run, temperatures, publisher, cancel, counts);
+}
+
+bool SweepFermiDirac(const CalculationState &run, const std::vector<double> &temperatures,
+                     SweepPublisher &publisher, const std::atomic<bool> *cancel,
+                     RunCounts &counts) {
+    return SweepFast(run, temperatures, publisher, cancel, counts);
 }
 
 } // namespace detail

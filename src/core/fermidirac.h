@@ -26,15 +26,28 @@ struct HalfBounds {
 };
 std::optional<HalfBounds> CheapHalfBounds(double eta);
 
+// The relative error FermiDiracHalf may have against the true integral at eta and below it
+// (it never falls as eta rises), and bounds of FermiDiracHalf(e) for every e <= eta (AtMost)
+// and every e >= eta (AtLeast), from its value at eta alone. +inf or NaN where none exists.
+double HalfErrorEnvelope(double eta);
+double HalfAtMost(double eta);
+double HalfAtLeast(double eta);
+
 // The Fermi-Dirac sweeps, after the reading phase and the classification: Progress and Row
 // for every temperature. The reference is the plain 101-pass loop; the other computes the
 // very same records in parallel with shortcuts.
 // Every sample takes the search, whatever its type: the closed intrinsic formulas hold only for
 // Boltzmann statistics.
 void SweepFermiDiracReference(const CalculationState &run, SweepPublisher &publisher);
-// Stops within a temperature once `cancel` reads true and returns false.
+// Stops within a temperature once `cancel` reads true and returns false. The counting one is
+// for CalculateCarriersCounting.
+struct NoRunCounts;
+class RunCounts;
 bool SweepFermiDirac(const CalculationState &run, const std::vector<double> &temperatures,
-                     SweepPublisher &publisher, const std::atomic<bool> *cancel);
+                     SweepPublisher &publisher, const std::atomic<bool> *cancel,
+                     NoRunCounts &counts);
+bool SweepFermiDirac(const CalculationState &run, const std::vector<double> &temperatures,
+                     SweepPublisher &publisher, const std::atomic<bool> *cancel, RunCounts &counts);
 
 } // namespace detail
 } // namespace veltrane

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_fermi_dirac.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -63,6 +66,22 @@ double IntegratedHalf(double eta) {
     return sum * h / 3 * 2 / std::sqrt(3.141592653589793);
 }
 
+// The same integral in long double by a finer rule: within about 1e-17 of the integral up to
+// eta = 1000, close enough to measure the library's own deviation.
+long double PreciseHalf(double eta) {
+    const long double top = std::sqrt(static_cast<long double>(std::max(eta, 0.0)) + 80);
+    const int steps = 40000;
+    const long double h = top / steps;
+    auto f = [&](long double u) {
+        return 2 * u * u / (1 + std::exp(u * u - static_cast<long double>(eta)));
+    };
+    long double sum = f(0) + f(top);
+    for (int i = 1; i < steps; ++i) {
+        sum += f(i * h) * (i % 2 ? 4 : 2);
+    }
+    return sum * h / 3 * 2 / std::sqrt(3.14159265358979323846264338327950288L);
+}
+
 TEST(FermiDiracHalfTest, KnownValuesAndLimits) {
     EXPECT_NEAR(FermiDiracHalf(0), 0.765147024625408, 1e-15);
     for (const double eta : {-10.0, -2.0, -0.5, 1.0, 3.0, 12.0, 35.0}) {
@@ -105,6 +124,87 @@ TEST(FermiDiracHalfTest, CheapBoundsHoldTheLibrarysValue) {
     }
     EXPECT_FALSE(detail::CheapHalfBounds(-2.99));
     EXPECT_FALSE(detail::CheapHalfBounds(std::nan("")));
+}
+
+TEST(FermiDiracHalfTest, LibraryStaysWellInsideTheErrorEnvelope) {
+    // The fast sweep proves its bounds of the neutral level with this envelope: GSL's own
+    // estimate and its actual deviation from the integral must stay far inside it.
+    gsl_set_error_handler_off();
+    std::vector<double> etas;
+    for (double eta = -40; eta < 30; eta += 0.0137) {
+        etas.push_back(eta);
+    }
+    for (double eta = 30; eta < 1e200; eta *= 1.01) {
+        etas.push_back(eta);
+    }
+    for (const double eta : etas) {
+        gsl_sf_result result;
+        ASSERT_EQ(gsl_sf_fermi_dirac_half_e(eta, &result), GSL_SUCCESS) << eta;
+        ASSERT_EQ(result.val, FermiDiracHalf(eta)) << eta;
+        ASSERT_LE(result.err / result.val * 30, detail::HalfErrorEnvelope(eta)) << eta;
+    }
+    for (const double eta : {-41.0, -39.5, -20.0, -3.0, -1.0, -0.2, 0.0,  0.7,   1.0,   2.5,   4.0,
+                             7.0,   7.99,  8.0,   10.0, 15.0, 29.9, 30.0, 100.0, 400.0, 1000.0}) {
+        const long double precise = PreciseHalf(eta);
+        const double deviation =
+            static_cast<double>(std::fabs((FermiDiracHalf(eta) - precise) / precise));
+        EXPECT_LE(deviation * 30, detail::HalfErrorEnvelope(eta)) << eta;
+    }
+    // The envelope never falls as eta rises, and NaN gets the widest.
+    EXPECT_LE(detail::HalfErrorEnvelope(-1e300), detail::HalfErrorEnvelope(7.9));
+    EXPECT_LE(detail::HalfErrorEnvelope(7.9), detail::HalfErrorEnvelope(8));
+    EXPECT_EQ(detail::HalfErrorEnvelope(std::nan("")), detail::HalfErrorEnvelope(1e300));
+}
+
+TEST(FermiDiracHalfTest, OneSidedBoundsHoldForEveryArgumentBeyond) {
+    // HalfAtMost(eta) must hold every value to its left, HalfAtLeast(eta) every value to its
+    // right: near neighbours (where a non-monotonic library would show), far ones, and
+    // arguments across the joins of the library's ranges, the exp() tail and the subnormals.
+    std::mt19937_64 random(12);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    std::vector<double> etas = {-745.5, -740, -708.4, -40.0, -39.99, -3, -1, 0,
+                                1,      4,    7,      7.5,   8,      10, 30, 1e6};
+    for (int i = 0; i < 4000; ++i) {
+        etas.push_back(uniform(-60, 60));
+        etas.push_back(std::pow(10.0, uniform(-3, 12)));
+        etas.push_back(uniform(-760, -690));
+    }
+    for (const double eta : etas) {
+        const double value = FermiDiracHalf(eta);
+        const double atMost = detail::HalfAtMost(eta);
+        const double atLeast = detail::HalfAtLeast(eta);
+        ASSERT_LE(atLeast, value) << eta;
+        ASSERT_GE(atMost, value) << eta;
+        if (value > 1e-300) {
+            ASSERT_LT((atMost - atLeast) / value, 1e-10) << eta; // tight enough to be useful
+        }
+        std::vector<double> left;
+        std::vector<double> right;
+        double below = eta;
+        double above = eta;
+        for (int k = 0; k < 8; ++k) {
+            below = std::nextafter(below, -INFINITY);
+            above = std::nextafter(above, INFINITY);
+            left.push_back(below);
+            right.push_back(above);
+        }
+        for (const double step : {1e-12, 1e-9, 1e-6, 1e-3, 0.3, 1.0, 1.5, 30.0}) {
+            left.push_back(eta - step * std::max(1.0, std::fabs(eta)));
+            right.push_back(eta + step * std::max(1.0, std::fabs(eta)));
+        }
+        for (const double e : left) {
+            ASSERT_LE(FermiDiracHalf(e), atMost) << eta << " at " << e;
+        }
+        for (const double e : right) {
+            ASSERT_GE(FermiDiracHalf(e), atLeast) << eta << " at " << e;
+        }
+    }
+    // No bound where the value itself is none.
+    EXPECT_TRUE(std::isnan(detail::HalfAtMost(std::nan(""))));
+    EXPECT_TRUE(std::isnan(detail::HalfAtLeast(std::nan(""))));
+    EXPECT_EQ(detail::HalfAtMost(1e300), std::numeric_limits<double>::infinity());
 }
 
 TEST(FermiDiracSweepTest, NonDegenerateSamplesGiveBoltzmannsNumbers) {
@@ -210,6 +310,95 @@ TEST(FermiDiracSweepTest, FastSweepMatchesTheReferenceOnRandomInputs) {
     for (int round = 0; round < 120; ++round) {
         RunInputs inputs = RandomRunInputs(random, 23);
         inputs.Statistics = CarrierStatistics::FermiDirac;
+        const ParameterTexts &p = inputs.Parameters;
+        SCOPED_TRACE("round " + std::to_string(round) + " start " + p.Start + " step " + p.Step);
+        ExpectFastMatchesReference(inputs);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+class NullPublisher : public SweepPublisher {
+  public:
+    void Classification(SampleType) override {}
+    void Progress(double, double, double) override {}
+    void Row(const ResultRecord &) override {}
+    void Completion() override {}
+};
+
+TEST(FermiDiracSweepTest, FastSweepMatchesTheReferenceInDegenerateRegimes) {
+    // Levels at a band edge (eta near 0), deep inside a band and crossing an edge as the
+    // temperature rises; temperatures that jump across the range, so that Newton starts far
+    // from the new level; and a sweep long enough to be computed on several threads.
+    const CarrierStatistics fd = CarrierStatistics::FermiDirac;
+    struct Case {
+        const char *Name;
+        RunInputs Inputs;
+    };
+    const Case cases[] = {
+        {"Si Sb at the band edge", Sample("1", "1000", "3", {{"Sb", "39", "3E19"}}, {}, fd)},
+        {"Si P deep in the band", Sample("1", "3000", "11", {{"P", "45", "1E22"}}, {}, fd)},
+        {"Si B in the valence band", Sample("1", "1000", "4", {}, {{"B", "45", "2E20"}}, fd)},
+        {"GaAs compensated", GalliumArsenide(Sample("1", "1000", "2", {{"Si", "6", "2E19"}},
+                                                    {{"Zn", "24", "5E18"}}, fd))},
+        {"Si jumping temperatures",
+         Sample("0.5", "5000", "777", {{"Sb", "39", "1E20"}}, {{"B", "45", "1E16"}}, fd)},
+        {"Si parallel",
+         Sample("1", "1000", "0.2", {{"Sb", "39", "5E19"}}, {{"Al", "57", "1E19"}}, fd)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectFastMatchesReference(c.Inputs);
+        // The comparison covers the passes settled by the proven bounds, not only the
+        // pass-by-pass fallback.
+        NullPublisher sink;
+        SearchPassCounts counts;
+        CalculateCarriersCounting(c.Inputs, sink, counts);
+        EXPECT_LT(counts.Unbounded * 10, counts.Temperatures);
+    }
+}
+
+TEST(FermiDiracSweepTest, WarmStartFromAnotherSampleChangesNothing) {
+    // Newton starts from the last level found on its thread, whatever sample that was.
+    const CarrierStatistics fd = CarrierStatistics::FermiDirac;
+    const std::vector<RunInputs> samples = {
+        Sample("300", "300", "1", {{"Sb", "39", "1E21"}}, {}, fd),
+        GalliumArsenide(Sample("300", "300", "1", {}, {{"Zn", "24", "5E20"}}, fd)),
+        Sample("2", "2", "1", {{"P", "45", "1E15"}}, {{"B", "45", "1E14"}}, fd),
+        Sample("1500", "4000", "2500", {}, {}, fd),
+        Sample("300", "900", "600", {{"Sb", "39", "3E19"}}, {}, fd),
+    };
+    for (std::size_t first = 0; first < samples.size(); ++first) {
+        for (std::size_t second = 0; second < samples.size(); ++second) {
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+            ExpectFastMatchesReference(samples[first]);
+            ExpectFastMatchesReference(samples[second]);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+TEST(FermiDiracSweepTest, FastSweepMatchesTheReferenceOnRandomDegenerateInputs) {
+    // Random materials with every dopant entry from near to far past degeneracy, and a few
+    // large temperature steps.
+    std::mt19937_64 random(4096);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    for (int round = 0; round < 80; ++round) {
+        RunInputs inputs = RandomRunInputs(random, 22);
+        inputs.Statistics = CarrierStatistics::FermiDirac;
+        for (std::vector<DopantEntry> *list : {&inputs.Donors, &inputs.Acceptors}) {
+            for (DopantEntry &entry : *list) {
+                entry.Density = FormatGeneral(std::pow(10.0, uniform(18, 22.5)));
+            }
+        }
+        const double start = ParseNumber(inputs.Parameters.Start);
+        const double end = ParseNumber(inputs.Parameters.End);
+        inputs.Parameters.Step = FormatGeneral((end - start) / uniform(1, 8) + start * 0.01);
         const ParameterTexts &p = inputs.Parameters;
         SCOPED_TRACE("round " + std::to_string(round) + " start " + p.Start + " step " + p.Step);
         ExpectFastMatchesReference(inputs);
