@@ -1,5 +1,7 @@
 #include "chartseries.h"
 
+#include "largepages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -48,6 +50,8 @@ class TChartSeries::Storage final : public QCPGraphDataContainer {
         clear();
         mData.squeeze();
         mData.reserve(count);
+        AdviseLargePages(mData.constData(),
+                         sizeof(QCPGraphData) * static_cast<std::size_t>(mData.capacity()));
     }
 
     // add() for points in ascending order, except that it keeps to the reserved storage.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "largepages.h"
 #include "stringgrid.h"
 
 namespace {
@@ -95,6 +96,11 @@ void ResultTableModel::SetDeferred(bool deferred) {
 void ResultTableModel::Changed() {
     if (!deferred_ && rowCount_ > 1)
         emit dataChanged(index(0, 0), index(rowCount_ - 2, Columns - 1));
+}
+
+void ResultTableModel::Reserve(std::size_t rows) {
+    records_.reserve(rows);
+    AdviseLargePages(records_.data(), records_.capacity() * sizeof(veltrane::ResultRecord));
 }
 
 void ResultTableModel::Sync() {

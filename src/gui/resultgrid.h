@@ -28,7 +28,7 @@ class ResultTableModel final : public QAbstractTableModel {
     void BlankRow(int row);
     // Rows 1.. that hold published values, in row order (blanked rows included as NaN).
     std::span<const veltrane::ResultRecord> Records() const { return records_; }
-    void Reserve(std::size_t rows) { records_.reserve(rows); }
+    void Reserve(std::size_t rows);
     void Squeeze() { records_.shrink_to_fit(); }
 
     // While deferred, changes are kept from the view until Sync(); a run uses it so that the
