@@ -11,7 +11,7 @@ mkdir -p "$out"
 # shellcheck source=window-session.sh
 source "$here/scripts/window-session.sh"
 
-shot() { sleep 0.6; import -window root "$out/$1.png"; }
+shot() { sleep "${shot_pause:-0.6}"; import -window root "$out/$1.png"; }
 
 shot 01-start
 
@@ -63,6 +63,15 @@ click $((4 + 312 + 20)) $((tabs + 182 + 112 + 40 + 12))
 shot 10-settings-si-lists
 key F5
 shot 11-si-lists-run
+# The same sample over a million temperatures: the charts fill while the window answers, and
+# Esc stops the run.
+click 30 10
+field $((208 + 240 + 20)) $((tabs + 15 + 10)) 0.001
+key F5
+click 140 10
+shot_pause=0.3 shot 13-long-run-in-progress
+key Escape
+shot 14-long-run-cancelled
 click $((350)) $((tabs + 30)) # About
 key alt+h
 sleep 0.3
