@@ -206,9 +206,18 @@ class TestLongRun : public QObject {
         TestWindow window;
         TForm1 &f = *window;
         f.show();
+        f.defult1->trigger();
+        // Forty donors more make the run last seconds, so it cannot end under the checks.
+        for (int i = 0; i < 40; ++i) {
+            f.Edit1->setText(QStringLiteral("45"));
+            f.Edit2->setText(QStringLiteral("1E10"));
+            f.Button1->click();
+        }
+        f.Edit7->setText(LongStep);
         f.PageControl1->setCurrentWidget(f.TabSheet2);
         f.PageControl2->setCurrentWidget(f.Chart1->parentWidget());
-        StartExampleWithStep(f, LongStep);
+        f.RunR2->trigger();
+        QVERIFY(f.RunInProgress());
         QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(f) > 1000, 60000);
         const int followedAt = PublishedRows(f);
         const QCPRange followed = f.Chart1->xAxis->range();
@@ -224,6 +233,7 @@ class TestLongRun : public QObject {
         const int zoomedAt = PublishedRows(f);
         QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(f) > zoomedAt + 1000, 60000);
         QTest::qWait(100); // a few publications more
+        QVERIFY(f.RunInProgress());
         QCOMPARE(f.Chart1->xAxis->range(), zoomedX);
         QCOMPARE(f.Chart1->yAxis->range(), zoomedY);
 
