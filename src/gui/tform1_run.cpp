@@ -383,6 +383,7 @@ void TForm1::CancelRunClick() {
 // The longest the window's thread spends publishing rows in one go; the rest of a long
 // queue follows after the events that came in meanwhile.
 constexpr qint64 PublicationSliceMs = 15;
+constexpr qint64 TakeIntervalMs = 5;
 
 void TForm1::PublishQueuedResults() {
     if (!background_)
@@ -396,11 +397,13 @@ void TForm1::PublishQueuedResults() {
         EndBackgroundRun(false);
         return;
     }
-    qint64 next = RepaintIntervalMs;
+    // The queue is taken every few milliseconds, so the window's thread works alongside the
+    // sweep instead of catching up after it, and notices its end at once.
+    qint64 next = TakeIntervalMs;
     if (run.Backlog())
         next = 0;
     else if (run.Publisher.Unshown())
-        next = run.MsUntilShowDue();
+        next = std::min(next, run.MsUntilShowDue());
     publishTimer_->start(static_cast<int>(next));
 }
 
@@ -550,5 +553,5 @@ void TForm1::CalculateCarriers() {
         SetRunControlsEnabled(true);
         throw;
     }
-    publishTimer_->start(static_cast<int>(RepaintIntervalMs));
+    publishTimer_->start(static_cast<int>(TakeIntervalMs));
 }
