@@ -289,9 +289,9 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
 
     static constexpr int BackgroundNiceness = 10;
 
-    // A queue this long (5 MB) is taken in a few tens of milliseconds, so the window never
-    // stalls on it, and holds more than the sweep computes between two publications, so the
-    // sweep rarely waits for room; when it does, it waits rather than hold more.
+    // A queue this long (5 MB) holds more than the sweep computes while the window draws a
+    // large chart, so the sweep rarely waits for room; when it does, it waits rather than hold
+    // more. The window takes it in slices, however long it is.
     static constexpr std::size_t MaxQueued = 1 << 17;
 
     void Sweep() {
