@@ -41,6 +41,25 @@ veltrane::RunInputs ExampleWith(const std::string &end, const std::string &step)
     return inputs;
 }
 
+// Nanoseconds the core sweep of the example with this end and step takes alone, publishing
+// into nothing: the yardstick of the window's runs. Run with the benchmark's timing paused.
+double CoreSweepNs(const std::string &end, const std::string &step) {
+    NullPublisher sink;
+    QElapsedTimer clock;
+    clock.start();
+    veltrane::CalculateCarriers(ExampleWith(end, step), sink);
+    const double elapsed = static_cast<double>(clock.nsecsElapsed());
+    benchmark::DoNotOptimize(sink.Sink);
+    return elapsed;
+}
+
+// The counters of a window run against the core sweep alone, over all iterations.
+void ReportAgainstCore(benchmark::State &state, const TForm1 &form, double window, double core) {
+    state.counters["rows"] = form.StringGrid1->RowCount() - 1;
+    state.counters["core_ms"] = core / 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio_to_core"] = window / core;
+}
+
 // Answers events until a run in the background has ended.
 void WaitForRun(TForm1 &form) {
     while (form.RunInProgress())
@@ -90,16 +109,10 @@ void BM_Window100k(benchmark::State &state) {
         window += static_cast<double>(clock.nsecsElapsed());
 
         state.PauseTiming();
-        NullPublisher sink;
-        clock.restart();
-        veltrane::CalculateCarriers(ExampleWith("1000", "0.0099"), sink);
-        core += static_cast<double>(clock.nsecsElapsed());
-        benchmark::DoNotOptimize(sink.Sink);
+        core += CoreSweepNs("1000", "0.0099");
         state.ResumeTiming();
     }
-    state.counters["rows"] = form.StringGrid1->RowCount() - 1;
-    state.counters["core_ms"] = core / 1e6 / static_cast<double>(state.iterations());
-    state.counters["ratio_to_core"] = window / core;
+    ReportAgainstCore(state, form, window, core);
 }
 BENCHMARK(BM_Window100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -162,17 +175,11 @@ void BM_Window1MGaps(benchmark::State &state) {
             state.SkipWithError("run did not complete");
 
         state.PauseTiming();
-        NullPublisher sink;
-        clock.restart();
-        veltrane::CalculateCarriers(ExampleWith("1000", "0.00099"), sink);
-        core += static_cast<double>(clock.nsecsElapsed());
-        benchmark::DoNotOptimize(sink.Sink);
+        core += CoreSweepNs("1000", "0.00099");
         state.ResumeTiming();
     }
-    state.counters["rows"] = form.StringGrid1->RowCount() - 1;
     state.counters["longest_gap_ms"] = static_cast<double>(longestGap);
-    state.counters["core_ms"] = core / 1e6 / static_cast<double>(state.iterations());
-    state.counters["ratio_to_core"] = window / core;
+    ReportAgainstCore(state, form, window, core);
 }
 BENCHMARK(BM_Window1MGaps)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -69,18 +69,19 @@ void ChartInteraction::ShowAutomaticView() {
         chart_->yAxis->setRange(automatic_->second);
     }
     departed_ = false;
-    blocks_.clear(); // the points may be new even where their number is not
-    // The points may have changed under a pointer that has not moved.
-    if (pointer_)
-        ShowReadout(*pointer_);
+    ForgetPoints();
 }
 
 void ChartInteraction::FollowNewPoints() {
-    if (!departed_) {
+    if (departed_)
+        ForgetPoints();
+    else
         ShowAutomaticView();
-        return;
-    }
-    blocks_.clear();
+}
+
+void ChartInteraction::ForgetPoints() {
+    blocks_.clear(); // the points may be new even where their number is not
+    // The points may have changed under a pointer that has not moved.
     if (pointer_)
         ShowReadout(*pointer_);
 }

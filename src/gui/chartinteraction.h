@@ -64,6 +64,8 @@ class ChartInteraction final : public QObject {
     void BeforePress(QMouseEvent *event);
     void RestoreView();
     void ShowReadout(const QPointF &pixel);
+    // After a change of the points: the search blocks go, the readout is read again.
+    void ForgetPoints();
     void HideReadout();  // the pointer has left
     void ClearReadout(); // no mark, and no readout text in the status panel
 

@@ -42,6 +42,13 @@ int TruncToInt(double value) {
 // drawing never dominates the sweep.
 constexpr qint64 RepaintIntervalMs = 30;
 
+// A long run in the background: its queue is taken every few milliseconds, so the window's
+// thread works alongside the sweep instead of catching up after it and notices its end at
+// once; and rows are published for at most a slice at a time, the rest of a long queue
+// following after the events that came in meanwhile.
+constexpr qint64 TakeIntervalMs = 5;
+constexpr qint64 PublicationSliceMs = 15;
+
 // The number of rows the sweep will publish, when the temperature texts tell it.
 std::optional<std::size_t> ExpectedRows(const veltrane::ParameterTexts &texts) {
     try {
@@ -81,14 +88,8 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
 
     void Progress(double temperature, double start, double end) override {
         ShowProgress(temperature, start, end);
-        if (clock_.elapsed() >= interval_) {
-            QElapsedTimer cost;
-            cost.start();
-            Show();
-            form_.repaint();
-            interval_ = std::max(RepaintIntervalMs, 3 * cost.elapsed());
-            clock_.restart();
-        }
+        if (ShowDue())
+            ShowPaced(false);
     }
 
     void Row(const veltrane::ResultRecord &record) override {
@@ -169,6 +170,25 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
             if (chart->isVisible())
                 chart->replot();
         unshown_ = false;
+    }
+
+    // Whether what was published is due on screen (the repaint interval has passed since the
+    // last show), and in how many milliseconds it will be.
+    bool ShowDue() const { return unshown_ && clock_.elapsed() >= interval_; }
+    qint64 MsUntilShowDue() const { return std::max<qint64>(0, interval_ - clock_.elapsed()); }
+
+    // Show(), and the next show paced by what this one cost. In the background the window
+    // paints when its thread is free; in the foreground it paints now.
+    void ShowPaced(bool inBackground) {
+        QElapsedTimer cost;
+        cost.start();
+        Show(!inBackground);
+        if (inBackground)
+            form_.update();
+        else
+            form_.repaint();
+        interval_ = std::max(RepaintIntervalMs, 3 * cost.elapsed());
+        clock_.restart();
     }
 
     // Hands the buffered points to the charts, without drawing them.
@@ -262,19 +282,6 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
     // Rows taken from the queue but not yet published.
     bool Backlog() const { return next_ < taken_.size(); }
 
-    // Whether the rows published since the last show are due on screen, and in how many
-    // milliseconds they will be. A show that itself takes long (large charts in view)
-    // stretches the interval, so that drawing never dominates the sweep.
-    bool ShowDue() const { return Publisher.Unshown() && shown_.elapsed() >= showInterval_; }
-    qint64 MsUntilShowDue() const { return std::max<qint64>(0, showInterval_ - shown_.elapsed()); }
-    void ShowPublished() {
-        QElapsedTimer cost;
-        cost.start();
-        Publisher.Show(false);
-        showInterval_ = std::max(RepaintIntervalMs, 3 * cost.elapsed());
-        shown_.start();
-    }
-
     std::exception_ptr Error() const {
         std::lock_guard lock(mutex_);
         return error_;
@@ -341,14 +348,6 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
     std::size_t next_ = 0;
     std::optional<ProgressPoint> takenProgress_;
     Outcome takenOutcome_ = Outcome::Running;
-    QElapsedTimer shown_ = StartedClock();
-    qint64 showInterval_ = RepaintIntervalMs;
-
-    static QElapsedTimer StartedClock() {
-        QElapsedTimer clock;
-        clock.start();
-        return clock;
-    }
     std::exception_ptr error_;
     std::thread worker_; // last: starts once everything above exists
 };
@@ -380,30 +379,22 @@ void TForm1::CancelRunClick() {
     EndBackgroundRun(true);
 }
 
-// The longest the window's thread spends publishing rows in one go; the rest of a long
-// queue follows after the events that came in meanwhile.
-constexpr qint64 PublicationSliceMs = 15;
-constexpr qint64 TakeIntervalMs = 5;
-
 void TForm1::PublishQueuedResults() {
     if (!background_)
         return;
     BackgroundRun &run = *background_;
     // Rows and their showing take turns, so that neither keeps the events waiting long.
-    if (run.ShowDue()) {
-        run.ShowPublished();
-        update();
+    if (run.Publisher.ShowDue()) {
+        run.Publisher.ShowPaced(true);
     } else if (run.PublishQueued(PublicationSliceMs) != BackgroundRun::Outcome::Running) {
         EndBackgroundRun(false);
         return;
     }
-    // The queue is taken every few milliseconds, so the window's thread works alongside the
-    // sweep instead of catching up after it, and notices its end at once.
     qint64 next = TakeIntervalMs;
     if (run.Backlog())
         next = 0;
     else if (run.Publisher.Unshown())
-        next = std::min(next, run.MsUntilShowDue());
+        next = std::min(next, run.Publisher.MsUntilShowDue());
     publishTimer_->start(static_cast<int>(next));
 }
 
