@@ -85,49 +85,29 @@ void RunSweep(benchmark::State &loop, const RunInputs &inputs, bool reference) {
     }
 }
 
+// How every sweep here is timed (see the top of the file).
+void WallAndProcessCpu(benchmark::internal::Benchmark *timed) {
+    timed->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+
 void BM_Example(benchmark::State &loop, bool reference) {
     RunSweep(loop, ExampleInputs(), reference);
 }
-BENCHMARK_CAPTURE(BM_Example, fast, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_Example, reference, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Example, fast, false)->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_Example, reference, true)->Apply(WallAndProcessCpu);
 
 void BM_Sweep200k(benchmark::State &loop, bool reference) {
     RunSweep(loop, Sweep200k(), reference);
 }
-BENCHMARK_CAPTURE(BM_Sweep200k, fast, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_Sweep200k, reference, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Sweep200k, fast, false)->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_Sweep200k, reference, true)->Apply(WallAndProcessCpu)->Iterations(2);
 
 // 100 species make the reference run for minutes: one iteration each.
 void BM_Sweep200k_50x50(benchmark::State &loop, bool reference) {
     RunSweep(loop, Sweep200kManySpecies(), reference);
 }
-BENCHMARK_CAPTURE(BM_Sweep200k_50x50, fast, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Sweep200k_50x50, reference, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(1);
-
-} // namespace
-
-namespace {
+BENCHMARK_CAPTURE(BM_Sweep200k_50x50, fast, false)->Apply(WallAndProcessCpu)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Sweep200k_50x50, reference, true)->Apply(WallAndProcessCpu)->Iterations(1);
 
 // The inputs of the shared sweep_200k.txt data file (boron at 1E10 rather than 1E15).
 veltrane::RunInputs Sweep200kFile(veltrane::CarrierStatistics statistics) {
@@ -144,19 +124,14 @@ void BM_Sweep200kStatistics(benchmark::State &loop, veltrane::CarrierStatistics 
     RunSweep(loop, inputs, false);
 }
 BENCHMARK_CAPTURE(BM_Sweep200kStatistics, boltzmann, veltrane::CarrierStatistics::Boltzmann)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Apply(WallAndProcessCpu);
 BENCHMARK_CAPTURE(BM_Sweep200kStatistics, fermi_dirac, veltrane::CarrierStatistics::FermiDirac)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Apply(WallAndProcessCpu);
 
 // The plain Fermi-Dirac loop, for scale: what the shortcuts save.
 void BM_Sweep200kFermiDiracReference(benchmark::State &loop) {
     RunSweep(loop, Sweep200kFile(veltrane::CarrierStatistics::FermiDirac), true);
 }
-BENCHMARK(BM_Sweep200kFermiDiracReference)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_Sweep200kFermiDiracReference)->Apply(WallAndProcessCpu)->Iterations(1);
 
 } // namespace

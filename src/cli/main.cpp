@@ -91,6 +91,25 @@ veltrane::CarrierStatistics StatisticsNamed(std::string_view name) {
                      "'");
 }
 
+// The value of option `name` at args[i], given as "NAME VALUE" (i then moves past the value)
+// or "NAME=VALUE"; nullopt when args[i] is not this option. `given`: it was given before.
+std::optional<std::string_view> OptionValue(const std::vector<std::string_view> &args,
+                                            std::size_t &i, std::string_view name, bool given,
+                                            const char *needs) {
+    const std::string_view arg = args[i];
+    const bool joined =
+        arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=';
+    if (arg != name && !joined)
+        return std::nullopt;
+    if (given)
+        throw UsageError(std::string(name) + " given twice");
+    if (joined)
+        return arg.substr(name.size() + 1);
+    if (i + 1 >= args.size())
+        throw UsageError(needs);
+    return args[++i];
+}
+
 Options ParseArguments(const std::vector<std::string_view> &args) {
     Options options;
     if (args.empty())
@@ -119,29 +138,15 @@ Options ParseArguments(const std::vector<std::string_view> &args) {
         const std::string_view arg = args[i];
         if (arg == "--csv") {
             options.Csv = true;
-        } else if (arg == "--output" || arg.starts_with("--output=")) {
-            if (options.Output)
-                throw UsageError("--output given twice");
-            if (arg == "--output") {
-                if (i + 1 >= args.size())
-                    throw UsageError("--output needs a file name");
-                options.Output = std::string(args[++i]);
-            } else {
-                options.Output = std::string(arg.substr(std::string_view("--output=").size()));
-            }
-            if (options.Output->empty())
+        } else if (const auto output = OptionValue(args, i, "--output", options.Output.has_value(),
+                                                   "--output needs a file name")) {
+            if (output->empty())
                 throw UsageError("--output needs a file name");
-        } else if (arg == "--statistics" || arg.starts_with("--statistics=")) {
-            if (options.Statistics)
-                throw UsageError("--statistics given twice");
-            if (arg == "--statistics") {
-                if (i + 1 >= args.size())
-                    throw UsageError("--statistics needs boltzmann or fermi-dirac");
-                options.Statistics = StatisticsNamed(args[++i]);
-            } else {
-                options.Statistics =
-                    StatisticsNamed(arg.substr(std::string_view("--statistics=").size()));
-            }
+            options.Output = std::string(*output);
+        } else if (const auto statistics =
+                       OptionValue(args, i, "--statistics", options.Statistics.has_value(),
+                                   "--statistics needs boltzmann or fermi-dirac")) {
+            options.Statistics = StatisticsNamed(*statistics);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError("unknown option '" + std::string(arg) + "'");
         } else if (options.What == Options::Command::Run && !haveInput) {
@@ -207,7 +212,8 @@ class Sink {
 };
 
 // Formats the rows as the sweep publishes them and hands them on in blocks, so that the
-// formatting and writing overlap the computation and no copy of the whole output is kept.
+// formatting and writing overlap the computation and, written to a file, no copy of the whole
+// output is kept.
 class StreamingPublisher : public veltrane::SweepPublisher {
   public:
     StreamingPublisher(Sink &sink, const std::string &material, const veltrane::RunInputs &inputs,

@@ -137,7 +137,7 @@ void ComputeBands(const CalculationState &run, TemperatureWork &w) {
 // The midpoint and the free-carrier densities (m^-3) at it.
 void EvaluateMidpoint(TemperatureWork &w) {
     const double t = w.Temperature;
-    w.FermiLevel = (w.Search.High + w.Search.Low) * 0.5;
+    w.FermiLevel = detail::Midpoint(w.Search);
     w.IonisedDonors = 0;
     w.IonisedAcceptors = 0;
     w.ElectronDensity =
@@ -172,7 +172,6 @@ void EvaluateCharges(const CalculationState &run, TemperatureWork &w) {
 using detail::Balance;
 using detail::ChargeBracket;
 using detail::NeutralBounds;
-using detail::NoCounts;
 
 bool SearchPass(const CalculationState &run, TemperatureWork &w) {
     EvaluateMidpoint(w);
@@ -241,8 +240,6 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
         *guess, kt, width, [&](double level) { return PositiveBelow(bracket, w, level); },
         [&](double level) { return NegativeAbove(bracket, w, level); }, counts);
 }
-
-constexpr int SearchPasses = detail::BisectionPasses;
 
 void StartSearch(TemperatureWork &w) {
     w.Search.High = w.BandGap;
@@ -380,14 +377,7 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
             ComputeIntrinsic(w);
         } else {
             StartSearch(w);
-            for (;;) {
-                const bool changed = SearchPass(run, w);
-                // Past the 101st pass a pass that changes nothing would repeat for ever (only
-                // absurd inputs keep the interval 1e8 J wide); its midpoint is the result.
-                if (detail::SearchFinished(w.Search) ||
-                    (!changed && w.Search.Steps >= SearchPasses)) {
-                    break;
-                }
+            while (!detail::PlainSearchEnds(w.Search, SearchPass(run, w))) {
             }
             FinishDoped(w);
         }
@@ -404,25 +394,23 @@ bool PublishFast(const CalculationState &run, SampleType type, CarrierStatistics
                  const std::vector<double> &temperatures, SweepPublisher &publisher,
                  const std::atomic<bool> *cancel, Counts &counts) {
     publisher.Classification(type);
+    bool complete = false;
     if (statistics == CarrierStatistics::FermiDirac) {
-        if (!detail::SweepFermiDirac(run, temperatures, publisher, cancel, counts)) {
-            return false;
-        }
-        publisher.Completion();
-        return true;
-    }
-    const ChargeBracket bracket(run);
-    if (!PublishSweep(
+        complete = detail::SweepFermiDirac(run, temperatures, publisher, cancel, counts);
+    } else {
+        const ChargeBracket bracket(run);
+        complete = PublishSweep(
             temperatures, run.StartTemperature, run.EndTemperature,
             [&](double temperature) {
                 auto tally = counts.ForTemperature();
                 return ComputeFast(run, bracket, type, temperature, tally);
             },
-            publisher, cancel)) {
-        return false;
+            publisher, cancel);
     }
-    publisher.Completion();
-    return true;
+    if (complete) {
+        publisher.Completion();
+    }
+    return complete;
 }
 
 } // namespace

@@ -98,23 +98,19 @@ Balance FullBalance(const CalculationState &run, const LevelSearch &s, double el
 // Densities in cm^-3 at the final level. Both carriers are published as computed, also for a
 // sample of equal totals.
 ResultRecord FinishSearch(const LevelSearch &s) {
-    return {s.Temperature, FermiDiracHalf(s.ElectronEta()) * s.Bands.ConductionDos * 0.000001,
-            FermiDiracHalf(s.HoleEta()) * s.Bands.ValenceDos * 0.000001,
+    return {s.Temperature, ElectronDensity(s) * 0.000001, HoleDensity(s) * 0.000001,
             s.Level / C::ElementaryCharge, s.Bands.BandGap / C::ElementaryCharge};
 }
 
 // The plain loop: 101 passes (and the same safeguard as the Boltzmann reference past them).
 ResultRecord ComputeReference(const CalculationState &run, double temperature) {
     LevelSearch s = StartSearch(run, temperature);
-    for (;;) {
+    bool changed = false;
+    do {
         s.Level = detail::Midpoint(s.Interval);
-        const bool changed = detail::MoveInterval(
-            s.Interval, s.Level, FullBalance(run, s, ElectronDensity(s), HoleDensity(s)));
-        if (detail::SearchFinished(s.Interval) ||
-            (!changed && s.Interval.Steps >= detail::BisectionPasses)) {
-            break;
-        }
-    }
+        changed = detail::MoveInterval(s.Interval, s.Level,
+                                       FullBalance(run, s, ElectronDensity(s), HoleDensity(s)));
+    } while (!detail::PlainSearchEnds(s.Interval, changed));
     return FinishSearch(s);
 }
 
@@ -254,10 +250,7 @@ class FastKernel {
     Balance Decide(const LevelSearch &s, bool trySeries, Counts &counts) const {
         const double nc = s.Bands.ConductionDos;
         const double nv = s.Bands.ValenceDos;
-        if (!BandsUsable(s)) {
-            counts.Exact();
-            return FullBalance(Run, s, ElectronDensity(s), HoleDensity(s));
-        }
+        const bool usable = BandsUsable(s);
         std::optional<ChargeBracket::Sums> sums;
         bool sumsTried = false;
         // Since IEEE multiplication rounds monotonically, bounds on F bound F * N as well.
@@ -274,7 +267,7 @@ class FastKernel {
             }
             return ChargeBracket::DecideBySums(free, *sums);
         };
-        if (trySeries) {
+        if (usable && trySeries) {
             const std::optional<Range> cheapN = detail::CheapHalfBounds(s.ElectronEta());
             const std::optional<Range> cheapP = detail::CheapHalfBounds(s.HoleEta());
             if (cheapN && cheapP) {
@@ -286,10 +279,12 @@ class FastKernel {
             }
         }
         // GSL's value is what the full pass uses: exact, no bounds needed.
-        const double n = FermiDiracHalf(s.ElectronEta()) * nc;
-        const double p = FermiDiracHalf(s.HoleEta()) * nv;
-        if (const std::optional<Balance> balance = decide({n, n, p, p})) {
-            return *balance;
+        const double n = ElectronDensity(s);
+        const double p = HoleDensity(s);
+        if (usable) {
+            if (const std::optional<Balance> balance = decide({n, n, p, p})) {
+                return *balance;
+            }
         }
         counts.Exact();
         return FullBalance(Run, s, n, p);

@@ -61,6 +61,13 @@ inline bool SearchFinished(const LevelInterval &s) {
     return s.Steps >= BisectionPasses && std::fabs(s.High - s.Low) < 1e8;
 }
 
+// Where a plain pass-by-pass search stops after a pass (`changed`: it moved the interval).
+// Past the 101st pass a pass that changes nothing would repeat for ever (only absurd inputs
+// keep the interval 1e8 J wide); its midpoint is the result.
+inline bool PlainSearchEnds(const LevelInterval &s, bool changed) {
+    return SearchFinished(s) || (!changed && s.Steps >= BisectionPasses);
+}
+
 // Counting that costs nothing: the sweeps proper instantiate the searches with this.
 struct NoCounts {
     void Located() {}
