@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include "calculation.h"
 #include "chartseries.h"
@@ -78,6 +79,13 @@ class PaintWatch final : public QObject {
         return false;
     }
 };
+
+// CPU time of the calling thread, or of the whole process, in nanoseconds.
+double CpuNs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 std::size_t HeapInUse() {
     return mallinfo2().uordblks + mallinfo2().hblkhd;
@@ -155,7 +163,7 @@ void BM_Window1MGaps(benchmark::State &state) {
     TForm1 form;
     form.show();
     LoadExample(form, "1000", "0.00099");
-    double window = 0, core = 0;
+    double window = 0, core = 0, windowThreadCpu = 0, processCpu = 0;
     qint64 longestGap = 0;
     for (auto _ : state) {
         QElapsedTimer clock, gap;
@@ -164,6 +172,8 @@ void BM_Window1MGaps(benchmark::State &state) {
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout,
                          [&] { longestGap = std::max(longestGap, gap.restart()); });
+        const double threadCpuBefore = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+        const double processCpuBefore = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
         clock.start();
         form.RunR2->trigger();
         gap.start();
@@ -171,6 +181,8 @@ void BM_Window1MGaps(benchmark::State &state) {
         WaitForRun(form);
         ticker.stop();
         window += static_cast<double>(clock.nsecsElapsed());
+        windowThreadCpu += CpuNs(CLOCK_THREAD_CPUTIME_ID) - threadCpuBefore;
+        processCpu += CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore;
         if (form.StatusPanel(1) != QStringLiteral("Complete"))
             state.SkipWithError("run did not complete");
 
@@ -179,6 +191,10 @@ void BM_Window1MGaps(benchmark::State &state) {
         state.ResumeTiming();
     }
     state.counters["longest_gap_ms"] = static_cast<double>(longestGap);
+    // Where the time goes: the window's thread against the whole process (the sweep's threads).
+    const double n = static_cast<double>(state.iterations());
+    state.counters["window_thread_cpu_ms"] = windowThreadCpu / 1e6 / n;
+    state.counters["process_cpu_ms"] = processCpu / 1e6 / n;
     ReportAgainstCore(state, form, window, core);
 }
 BENCHMARK(BM_Window1MGaps)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -319,9 +319,13 @@ SampleType PrepareRun(CalculationState &state, const RunInputs &inputs) {
     return DecideType(state);
 }
 
-// Temperatures by repeated addition.
+// Temperatures by repeated addition. Counted first: a million temperatures grown by doubling
+// would copy and fault in twice the memory they end in.
 std::vector<double> SweepTemperatures(const CalculationState &state) {
     std::vector<double> temperatures;
+    if (const auto count =
+            CountTemperatures(state.StartTemperature, state.EndTemperature, state.StepTemperature))
+        temperatures.reserve(*count);
     double t = state.StartTemperature;
     while (t <= state.EndTemperature) {
         temperatures.push_back(t);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "chartseries.h"
 #include "numtext.h"
@@ -51,6 +52,8 @@ ChartInteraction::ChartInteraction(QCustomPlot *chart, QLabel *statusPanel,
     home->setContext(Qt::WindowShortcut);
     connect(home, &QShortcut::activated, this, &ChartInteraction::RestoreView);
     chart->installEventFilter(this);
+    // Any drawing pays what a Replot() left owed, e.g. the one a chart's first show brings.
+    connect(chart, &QCustomPlot::beforeReplot, this, [this] { drawnWhenShown_ = false; });
 }
 
 ChartInteraction *ChartInteraction::Of(const QCustomPlot *chart) {
@@ -132,10 +135,20 @@ bool ChartInteraction::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Hide:
         HideReadout();
         break;
+    case QEvent::Show:
+        if (std::exchange(drawnWhenShown_, false))
+            chart_->replot();
+        break;
     default:
         break;
     }
     return false;
+}
+
+void ChartInteraction::Replot() {
+    drawnWhenShown_ = !chart_->isVisible();
+    if (!drawnWhenShown_)
+        chart_->replot();
 }
 
 const std::vector<ChartInteraction::Block> &ChartInteraction::BlocksOf(std::size_t entry) const {

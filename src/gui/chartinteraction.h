@@ -49,6 +49,10 @@ class ChartInteraction final : public QObject {
     // zoomed or panned away from it, whose view stays until the run completes.
     void FollowNewPoints();
 
+    // Draws the chart now when it is on show, or else when it next comes into view: a chart on
+    // a page the user is not looking at is not drawn for nothing at the end of a long run.
+    void Replot();
+
     // The shown point nearest to `pixel` within the visible ranges, in screen pixels.
     std::optional<ReadoutPoint> NearestPoint(const QPointF &pixel) const;
     // The readout of a point, e.g. "T = 300 K   Eg = 1.124519231 eV".
@@ -90,6 +94,7 @@ class ChartInteraction final : public QObject {
     // The ranges of the last automatic view, and whether the user has moved away from them.
     std::optional<std::pair<QCPRange, QCPRange>> automatic_;
     bool departed_ = false;
+    bool drawnWhenShown_ = false; // a Replot() while hidden is still owed
 };
 
 // Keeps the readout mark out of whatever the chart draws while this lives (pictures).

@@ -40,8 +40,10 @@ QString FormatAxisExponent(double value) {
 // The graph's data container, with storage reserved for a whole run up front (reserved, not
 // yet written: the window shows itself before the pages are touched). A run of a million
 // temperatures prepends to four series. QCustomPlot makes room in front 32,768 points at a
-// time, and its last step would reach past the reserved storage and reallocate it; here the
-// room grows as much within it, so a run that fills it exactly keeps no spare room.
+// time, moving every point it holds each time, and its last step would reach past the reserved
+// storage and reallocate it. Here a series that turns out to grow in front takes all of its
+// reservation as room in front at once, so its points are never moved again and a run that
+// fills it exactly keeps no spare room.
 class TChartSeries::Storage final : public QCPGraphDataContainer {
   public:
     void Reserve(int count) {
@@ -55,33 +57,54 @@ class TChartSeries::Storage final : public QCPGraphDataContainer {
     }
 
     // add() for points in ascending order, except that it keeps to the reserved storage.
-    void AddSorted(const QVector<QCPGraphData> &points) {
-        const int count = static_cast<int>(points.size());
+    void AddSorted(const QCPGraphData *first, const QCPGraphData *last) {
+        const int count = static_cast<int>(last - first);
         if (isEmpty() && mPreallocSize == 0) {
-            mData.append(points);
-        } else if (isEmpty() || !qcpLessThanSortKey<QCPGraphData>(*constBegin(), points.back())) {
-            if (mPreallocSize < count)
-                GrowFront(count);
+            Append(first, last);
+        } else if (isEmpty() || !qcpLessThanSortKey<QCPGraphData>(*constBegin(), last[-1])) {
+            if (mPreallocSize < count && !TakeSpareAsFrontRoom(count)) {
+                add(QVector<QCPGraphData>(first, last), true);
+                return;
+            }
             mPreallocSize -= count;
-            std::copy(points.cbegin(), points.cend(), begin());
+            std::copy(first, last, begin());
+        } else if (!qcpLessThanSortKey<QCPGraphData>(*first, *(constEnd() - 1))) {
+            Append(first, last);
         } else {
-            add(points, true);
+            add(QVector<QCPGraphData>(first, last), true);
         }
     }
 
   private:
-    // Moving the points is fast; what takes time is the first touch of the pages added, so
-    // the room grows by half a megabyte at a time, however long the series.
-    static constexpr qsizetype FrontGrowth = 1 << 15;
-
-    void GrowFront(int needed) {
-        const qsizetype spare = mData.capacity() - mData.size();
-        const qsizetype added =
-            std::max<qsizetype>(needed - mPreallocSize, std::min<qsizetype>(spare, FrontGrowth));
+    void Append(const QCPGraphData *first, const QCPGraphData *last) {
         const qsizetype old = mData.size();
-        mData.resize(old + added);
-        std::copy_backward(mData.begin() + mPreallocSize, mData.begin() + old, mData.end());
-        mPreallocSize += static_cast<int>(added);
+        mData.resize(old + (last - first));
+        std::copy(first, last, mData.begin() + old);
+    }
+
+    // Makes the whole spare capacity room in front of the points, when that is room enough
+    // for `needed` more. The room is left unwritten (QCustomPlot never reads in front of its
+    // points), so its pages are first touched by the points themselves; only the points held
+    // so far move, once.
+    bool TakeSpareAsFrontRoom(int needed) {
+        const qsizetype capacity = mData.capacity();
+        const qsizetype count = size();
+        if (capacity - count < needed)
+            return false;
+        QArrayDataPointer<QCPGraphData> whole(QTypedArrayData<QCPGraphData>::allocate(capacity));
+        if (whole.data() == nullptr)
+            return false;
+        // QCPGraphData is a primitive type to Qt's containers: no element needs constructing
+        // or destroying, so the room is counted in the size without being written.
+        static_assert(QTypeInfo<QCPGraphData>::isRelocatable &&
+                      !QTypeInfo<QCPGraphData>::isComplex);
+        whole.size = capacity - count;
+        whole->copyAppend(mData.constData() + mPreallocSize, mData.constData() + mData.size());
+        mData = QVector<QCPGraphData>(std::move(whole));
+        mPreallocSize = static_cast<int>(capacity - count);
+        AdviseLargePages(mData.constData(),
+                         sizeof(QCPGraphData) * static_cast<std::size_t>(capacity));
+        return true;
     }
 };
 
@@ -97,25 +120,24 @@ void TChartSeries::Reserve(int count) {
 }
 
 void TChartSeries::Flush() {
-    if (pending_.isEmpty())
+    if (pending_.empty())
         return;
     // A sweep delivers either rising or falling x; anything else is sorted.
     if (pending_.size() > 1 && pending_.front().key > pending_.back().key)
         std::reverse(pending_.begin(), pending_.end());
-    const bool sorted =
-        std::is_sorted(pending_.cbegin(), pending_.cend(),
-                       [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; });
-    Extend(pending_);
-    if (sorted)
-        storage_->AddSorted(pending_);
+    const QCPGraphData *first = pending_.data(), *last = first + pending_.size();
+    Extend(first, last);
+    if (std::is_sorted(first, last,
+                       [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; }))
+        storage_->AddSorted(first, last);
     else
-        storage_->add(pending_, false);
+        storage_->add(QVector<QCPGraphData>(first, last), false);
     pending_.clear();
 }
 
 void TChartSeries::Clear() {
     pending_.clear();
-    pending_.squeeze();
+    pending_.shrink_to_fit();
     storage_->clear();
     storage_->squeeze();
     extents_ = {};
@@ -123,19 +145,8 @@ void TChartSeries::Clear() {
 }
 
 void TChartSeries::Squeeze() {
-    pending_.squeeze();
+    pending_.shrink_to_fit();
     storage_->squeeze();
-}
-
-void TChartSeries::Extent::Include(double coordinate) {
-    if (coordinate < Range.lower || !HaveLower) {
-        Range.lower = coordinate;
-        HaveLower = true;
-    }
-    if (coordinate > Range.upper || !HaveUpper) {
-        Range.upper = coordinate;
-        HaveUpper = true;
-    }
 }
 
 QCPRange TChartSeries::Extent::Result(bool &found) const {
@@ -143,39 +154,32 @@ QCPRange TChartSeries::Extent::Result(bool &found) const {
     return Range;
 }
 
-void TChartSeries::Extend(const QVector<QCPGraphData> &points) {
+void TChartSeries::Extend(const QCPGraphData *first, const QCPGraphData *last) {
     // The conditions are those of QCPDataContainer::keyRange and valueRange: a point without
     // a value has no place on either axis; each sign domain keeps its own side of zero.
-    constexpr int negative = QCP::sdNegative, both = QCP::sdBoth, positive = QCP::sdPositive;
-    for (const QCPGraphData &point : points) {
-        if (std::isnan(point.value))
+    for (; first != last; ++first) {
+        if (std::isnan(first->value))
             continue;
         // QCustomPlot takes the x range of all points from the first and last in order,
         // which a point without an x makes a matter of where it was sorted to.
-        if (std::isnan(point.key))
+        if (std::isnan(first->key))
             extentsValid_ = false;
-        for (auto [extents, coordinate] :
-             {std::pair(&extents_.Keys, point.key), std::pair(&extents_.Values, point.value)}) {
-            (*extents)[both].Include(coordinate);
-            if (coordinate < 0)
-                (*extents)[negative].Include(coordinate);
-            if (coordinate > 0)
-                (*extents)[positive].Include(coordinate);
-        }
+        extents_.Keys.Include(first->key);
+        extents_.Values.Include(first->value);
     }
 }
 
 QCPRange TChartSeries::getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const {
     if (!extentsValid_)
         return QCPGraph::getKeyRange(foundRange, inSignDomain);
-    return extents_.Keys[inSignDomain].Result(foundRange);
+    return extents_.Keys.Domains[inSignDomain].Result(foundRange);
 }
 
 QCPRange TChartSeries::getValueRange(bool &foundRange, QCP::SignDomain inSignDomain,
                                      const QCPRange &inKeyRange) const {
     if (!extentsValid_ || inKeyRange != QCPRange())
         return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
-    return extents_.Values[inSignDomain].Result(foundRange);
+    return extents_.Values.Domains[inSignDomain].Result(foundRange);
 }
 
 void TChartSeries::getOptimizedLineData(QVector<QCPGraphData> *lineData,

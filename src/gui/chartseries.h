@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QVector>
+#include <cmath>
 #include <cstddef>
 #include <qcustomplot.h>
+#include <vector>
 
 // The window's eight series, in the order the charts list them: Chart1 holds the carriers
 // (against 1000/T, then against T), Chart2 the Fermi level and Chart3 the band gap (each against
@@ -63,7 +65,7 @@ class TChartSeries : public QCPGraph {
     bool Active() const { return visible(); }
     void SetActive(bool active) { setVisible(active); }
 
-    void AddPoint(double x, double y) { pending_.append(QCPGraphData(x, y)); }
+    void AddPoint(double x, double y) { pending_.emplace_back(x, y); }
     void Flush();
     void Clear();
     void Squeeze();
@@ -88,16 +90,36 @@ class TChartSeries : public QCPGraph {
         QCPRange Range;
         bool HaveLower = false;
         bool HaveUpper = false;
-        void Include(double coordinate);
+        void Include(double coordinate) {
+            if (coordinate < Range.lower || !HaveLower) {
+                Range.lower = coordinate;
+                HaveLower = true;
+            }
+            if (coordinate > Range.upper || !HaveUpper) {
+                Range.upper = coordinate;
+                HaveUpper = true;
+            }
+        }
         QCPRange Result(bool &found) const;
     };
-    struct Extents {
-        Extent Keys[3], Values[3]; // by QCP::SignDomain: negative, both, positive
+    // By QCP::SignDomain: negative, both, positive.
+    struct DomainExtents {
+        Extent Domains[3];
+        void Include(double coordinate) {
+            Domains[QCP::sdBoth].Include(coordinate);
+            if (coordinate < 0)
+                Domains[QCP::sdNegative].Include(coordinate);
+            else if (coordinate > 0)
+                Domains[QCP::sdPositive].Include(coordinate);
+        }
     };
-    void Extend(const QVector<QCPGraphData> &points);
+    struct Extents {
+        DomainExtents Keys, Values;
+    };
+    void Extend(const QCPGraphData *first, const QCPGraphData *last);
 
     QSharedPointer<Storage> storage_; // also the graph's data container
-    QVector<QCPGraphData> pending_;
+    std::vector<QCPGraphData> pending_;
     Extents extents_;
     bool extentsValid_ = true; // false once a point has no usable x
 };

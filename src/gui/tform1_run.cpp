@@ -38,9 +38,11 @@ int TruncToInt(double value) {
 }
 
 // The window repaints at most this often during a sweep, and once more at its end; a
-// repaint that itself takes long (large charts in view) stretches the interval so that
-// drawing never dominates the sweep.
+// repaint that itself takes long (large charts in view) stretches the interval to this many
+// times its cost, so that drawing takes at most a seventh of the window's thread while the
+// sweep wants every core.
 constexpr qint64 RepaintIntervalMs = 30;
+constexpr qint64 RepaintCostStretch = 6;
 
 // A long run in the background: its queue is taken every few milliseconds, so the window's
 // thread works alongside the sweep instead of catching up after it and notices its end at
@@ -128,12 +130,12 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
         form_.repaint();
     }
 
-    // Show(), and the charts out of view drawn as well.
+    // Show(), and the charts out of view drawn as well, once they come into view.
     void ShowEverything() {
         Show();
         for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
             if (!chart->isVisible())
-                chart->replot();
+                ChartInteraction::Of(chart)->Replot();
     }
 
     // The bar and the percentage for the temperature about to be computed.
@@ -165,7 +167,7 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
             else if (chart->isVisible())
                 ChartInteraction::Of(chart)->FollowNewPoints();
         }
-        // Hidden charts are drawn when the run completes.
+        // Hidden charts are drawn when the run ends, once they come into view.
         for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3})
             if (chart->isVisible())
                 chart->replot();
@@ -187,7 +189,7 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
             form_.update();
         else
             form_.repaint();
-        interval_ = std::max(RepaintIntervalMs, 3 * cost.elapsed());
+        interval_ = std::max(RepaintIntervalMs, RepaintCostStretch * cost.elapsed());
         clock_.restart();
     }
 

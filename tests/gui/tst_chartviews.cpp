@@ -213,6 +213,44 @@ class TestChartViews : public QObject {
             QVERIFY(series->data()->at(i - 1)->key < series->data()->at(i)->key);
     }
 
+    // A run draws the chart on show; the charts on the other sub-pages are drawn when the user
+    // turns to them, each once, and then show the run's points.
+    void chartsOutOfViewAreDrawnWhenTurnedTo() {
+        TestWindow window;
+        window->show();
+        TForm1 &f = *window;
+        f.defult1->trigger();
+        QTabBar *tabs = f.PageControl2->tabBar();
+        // Every sub-page seen once: from now on only the charts themselves would draw them.
+        for (int page = tabs->count() - 1; page >= 0; --page)
+            tabs->setCurrentIndex(page);
+        tabs->setCurrentIndex(f.PageControl2->indexOf(f.TabSheet4));
+        QVERIFY(f.Chart1->isVisible());
+        for (QCustomPlot *chart : {f.Chart2, f.Chart3}) {
+            QVERIFY(!chart->isVisible());
+            int drawn = 0;
+            const auto counter =
+                QObject::connect(chart, &QCustomPlot::afterReplot, [&drawn] { ++drawn; });
+            f.RunR2->trigger();
+            QCOMPARE(drawn, 0);
+            int page = 0;
+            while (!f.PageControl2->widget(page)->isAncestorOf(chart))
+                ++page;
+            tabs->setCurrentIndex(page);
+            QVERIFY(chart->isVisible());
+            QCOMPARE(drawn, 1);
+            tabs->setCurrentIndex(f.PageControl2->indexOf(f.TabSheet4));
+            tabs->setCurrentIndex(page); // nothing new: not drawn again
+            QCOMPARE(drawn, 1);
+            QObject::disconnect(counter);
+            bool found = false;
+            const QCPRange keys = f.Series(chart, 0)->getKeyRange(found);
+            QVERIFY(found);
+            QVERIFY(chart->xAxis->range().contains(keys.lower));
+            tabs->setCurrentIndex(f.PageControl2->indexOf(f.TabSheet4));
+        }
+    }
+
     // The series keeps its own extents and storage: whatever the order of the batches and
     // whether storage was reserved, it holds the points QCustomPlot would hold, and reports
     // the ranges QCustomPlot's scans of them find, in every sign domain.
@@ -224,6 +262,7 @@ class TestChartViews : public QObject {
         QTest::newRow("falling x, not reserved") << falling << 0;
         QTest::newRow("rising x, reserved") << Reversed(falling) << 70000;
         QTest::newRow("fewer reserved than come") << falling << 1000;
+        QTest::newRow("reservation taken in front, then outgrown") << falling << 2000;
         Batch unsorted{{3, 1}, {-2, -5}, {7, 0}, {0, 2}, {-1, std::nan("")}, {5, -0.5}};
         Batch later{{4, 9}, {-3, 1e-300}, {8, -1e300}};
         QTest::newRow("unsorted, keys of both signs") << QVector<Batch>{unsorted, later} << 0;
