@@ -77,9 +77,9 @@ class TChartSeries::Storage final : public QCPGraphDataContainer {
 
   private:
     void Append(const QCPGraphData *first, const QCPGraphData *last) {
-        const qsizetype old = mData.size();
-        mData.resize(old + (last - first));
-        std::copy(first, last, mData.begin() + old);
+        // Copied straight in: a resize would first write zeros over the same memory.
+        using Points = QVector<QCPGraphData>::const_iterator;
+        mData.append(Points(first), Points(last));
     }
 
     // Makes the whole spare capacity room in front of the points, when that is room enough
@@ -150,8 +150,8 @@ void TChartSeries::Squeeze() {
 }
 
 QCPRange TChartSeries::Extent::Result(bool &found) const {
-    found = HaveLower && HaveUpper;
-    return Range;
+    found = Lower <= Upper;
+    return found ? QCPRange(Lower, Upper) : QCPRange();
 }
 
 void TChartSeries::Extend(const QCPGraphData *first, const QCPGraphData *last) {

@@ -6,6 +6,7 @@
 #include <QVector>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <qcustomplot.h>
 #include <vector>
 
@@ -87,18 +88,12 @@ class TChartSeries : public QCPGraph {
     // The lowest and highest coordinate seen in one sign domain, found as QCustomPlot's own
     // scans find them.
     struct Extent {
-        QCPRange Range;
-        bool HaveLower = false;
-        bool HaveUpper = false;
+        // Nothing seen while Lower > Upper; a coordinate of either infinity counts like any.
+        double Lower = std::numeric_limits<double>::infinity();
+        double Upper = -std::numeric_limits<double>::infinity();
         void Include(double coordinate) {
-            if (coordinate < Range.lower || !HaveLower) {
-                Range.lower = coordinate;
-                HaveLower = true;
-            }
-            if (coordinate > Range.upper || !HaveUpper) {
-                Range.upper = coordinate;
-                HaveUpper = true;
-            }
+            Lower = coordinate < Lower ? coordinate : Lower;
+            Upper = coordinate > Upper ? coordinate : Upper;
         }
         QCPRange Result(bool &found) const;
     };

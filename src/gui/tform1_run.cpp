@@ -43,6 +43,10 @@ int TruncToInt(double value) {
 // sweep wants every core.
 constexpr qint64 RepaintIntervalMs = 30;
 constexpr qint64 RepaintCostStretch = 6;
+// A long run in the background shows its progress ten times a second: smooth enough to watch
+// the rows and the curves grow, and it leaves the cores to the sweep. Events are answered in
+// between as always.
+constexpr qint64 BackgroundRepaintIntervalMs = 100;
 
 // A long run in the background: its queue is taken every few milliseconds, so the window's
 // thread works alongside the sweep instead of catching up after it and notices its end at
@@ -189,7 +193,8 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
             form_.update();
         else
             form_.repaint();
-        interval_ = std::max(RepaintIntervalMs, RepaintCostStretch * cost.elapsed());
+        interval_ = std::max(inBackground ? BackgroundRepaintIntervalMs : RepaintIntervalMs,
+                             RepaintCostStretch * cost.elapsed());
         clock_.restart();
     }
 

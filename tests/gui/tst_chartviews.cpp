@@ -269,6 +269,9 @@ class TestChartViews : public QObject {
         Batch noValues{{1, std::nan("")}, {2, std::nan("")}};
         QTest::newRow("no point has a value") << QVector<Batch>{noValues} << 0;
         QTest::newRow("all negative") << QVector<Batch>{{{-4, -1}, {-3, -2}}} << 10;
+        const double inf = std::numeric_limits<double>::infinity();
+        Batch infinite{{-inf, 1}, {1, inf}, {2, -inf}, {inf, 0}};
+        QTest::newRow("infinite keys and values") << QVector<Batch>{infinite, {{0.5, -inf}}} << 0;
     }
 
     void storageAndExtentsMatchQCustomPlot() {
