@@ -20,13 +20,22 @@ veltrane::ResultRecord Record(int row) {
     return {t, 1e16 * std::exp(-50 / t), 1e4 * std::exp(-900 / t), 0.5 + 1 / t, 1.17 - 1e-4 * t};
 }
 
+// The table shows the series against T point for point, as after a run.
 void FillTable(TForm1 &form) {
     ResultTableModel *model = form.StringGrid1->Model();
     model->SetDeferred(true);
     form.StringGrid1->SetRowCount(kRows + 1);
-    model->Reserve(kRows);
-    for (int row = 1; row <= kRows; ++row)
-        model->SetRecord(row, Record(row));
+    for (int row = 1; row <= kRows; ++row) {
+        const veltrane::ResultRecord r = Record(row);
+        form.Series(SeriesId::ElectronsKelvin)->AddPoint(r.Temperature, r.ElectronDensity);
+        form.Series(SeriesId::HolesKelvin)->AddPoint(r.Temperature, r.HoleDensity);
+        form.Series(SeriesId::FermiKelvin)->AddPoint(r.Temperature, r.FermiLevel);
+        form.Series(SeriesId::GapKelvin)->AddPoint(r.Temperature, r.BandGap);
+    }
+    for (const SeriesId id : {SeriesId::ElectronsKelvin, SeriesId::HolesKelvin,
+                              SeriesId::FermiKelvin, SeriesId::GapKelvin})
+        form.Series(id)->Flush();
+    model->SetPublishedRows(kRows);
     model->SetDeferred(false);
 }
 

@@ -72,6 +72,13 @@ class TChartSeries : public QCPGraph {
     void Squeeze();
     // Points stored, including any not yet flushed.
     int PointCount() const { return dataCount() + static_cast<int>(pending_.size()); }
+    // The point at `index` < PointCount(): the stored points in order, then those not yet
+    // flushed as they were added (a series a run fills in rising x keeps the run's order).
+    QCPGraphData PointAt(int index) const {
+        const int stored = dataCount();
+        return index < stored ? *data()->at(index)
+                              : pending_[static_cast<std::size_t>(index - stored)];
+    }
 
     QCPRange getKeyRange(bool &foundRange,
                          QCP::SignDomain inSignDomain = QCP::sdBoth) const override;

@@ -6,28 +6,20 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <algorithm>
-#include <cmath>
-#include <limits>
+#include <utility>
 
-#include "largepages.h"
 #include "stringgrid.h"
-
-namespace {
-constexpr double Blank = std::numeric_limits<double>::quiet_NaN();
-}
 
 ResultTableModel::ResultTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 bool ResultTableModel::HasRecord(int row) const {
-    return row >= 1 && static_cast<std::size_t>(row) <= records_.size() &&
-           !std::isnan(records_[static_cast<std::size_t>(row) - 1].Temperature);
+    return row >= 1 && row <= published_ && source_;
 }
 
 void ResultTableModel::SetRowCount(int count) {
     rowCount_ = std::max(count, 1);
     // Rows dropped from the grid lose their contents, as a string grid's would.
-    if (records_.size() > static_cast<std::size_t>(rowCount_ - 1))
-        records_.resize(static_cast<std::size_t>(rowCount_ - 1));
+    published_ = std::min(published_, rowCount_ - 1);
     if (!deferred_)
         Sync();
 }
@@ -40,7 +32,7 @@ QString ResultTableModel::Cell(int col, int row) const {
     if (!HasRecord(row))
         return {};
     if (cachedRow_ != row) {
-        cachedTexts_ = veltrane::FormatResultRow(records_[static_cast<std::size_t>(row) - 1]);
+        cachedTexts_ = veltrane::FormatResultRow(source_->At(static_cast<std::size_t>(row) - 1));
         cachedRow_ = row;
     }
     return QString::fromStdString(cachedTexts_.Cells[col]);
@@ -53,20 +45,15 @@ void ResultTableModel::SetHeader(int col, const QString &text) {
     emit headerDataChanged(Qt::Horizontal, col, col);
 }
 
-void ResultTableModel::SetRecord(int row, const veltrane::ResultRecord &record) {
-    if (row < 1 || row >= rowCount_)
-        return;
-    const auto at = static_cast<std::size_t>(row) - 1;
-    if (at == records_.size())
-        records_.push_back(record);
-    else if (at < records_.size())
-        records_[at] = record;
-    else {
-        records_.resize(at, veltrane::ResultRecord{Blank, 0, 0, 0, 0});
-        records_.push_back(record);
-    }
-    if (cachedRow_ == row)
-        cachedRow_ = -1;
+void ResultTableModel::SetSource(std::unique_ptr<const ResultSource> source) {
+    source_ = std::move(source);
+    cachedRow_ = -1;
+    Changed();
+}
+
+void ResultTableModel::SetPublishedRows(int rows) {
+    published_ = std::clamp(rows, 0, rowCount_ - 1);
+    cachedRow_ = -1;
     Changed();
 }
 
@@ -76,15 +63,21 @@ void ResultTableModel::BlankRow(int row) {
             SetHeader(col, {});
         return;
     }
-    if (row < 1 || static_cast<std::size_t>(row) > records_.size())
+    if (row < 1 || row > published_)
         return;
-    if (static_cast<std::size_t>(row) == records_.size())
-        records_.pop_back();
-    else
-        records_[static_cast<std::size_t>(row) - 1].Temperature = Blank;
-    if (cachedRow_ == row)
-        cachedRow_ = -1;
+    published_ = row - 1;
+    cachedRow_ = -1;
     Changed();
+}
+
+std::vector<veltrane::ResultRecord> ResultTableModel::Records() const {
+    std::vector<veltrane::ResultRecord> records;
+    if (!source_)
+        return records;
+    records.reserve(static_cast<std::size_t>(published_));
+    for (int row = 1; row <= published_; ++row)
+        records.push_back(source_->At(static_cast<std::size_t>(row) - 1));
+    return records;
 }
 
 void ResultTableModel::SetDeferred(bool deferred) {
@@ -96,11 +89,6 @@ void ResultTableModel::SetDeferred(bool deferred) {
 void ResultTableModel::Changed() {
     if (!deferred_ && rowCount_ > 1)
         emit dataChanged(index(0, 0), index(rowCount_ - 2, Columns - 1));
-}
-
-void ResultTableModel::Reserve(std::size_t rows) {
-    records_.reserve(rows);
-    AdviseLargePages(records_.data(), records_.capacity() * sizeof(veltrane::ResultRecord));
 }
 
 void ResultTableModel::Sync() {
@@ -241,7 +229,7 @@ QString ResultTableModel::SelectionText(const QItemSelection &selection) const {
             const int row = viewRow + 1;
             veltrane::RowTexts texts;
             if (HasRecord(row))
-                texts = veltrane::FormatResultRow(records_[static_cast<std::size_t>(row) - 1]);
+                texts = veltrane::FormatResultRow(source_->At(static_cast<std::size_t>(row) - 1));
             appendLine([&](int col) -> const std::string & { return texts.Cells[col]; },
                        [&](int col) {
                            if (ranges.size() == 1)

@@ -1,16 +1,24 @@
-// The results table. It keeps the published values (five doubles per row) and formats a cell
-// only when it is shown, so a run of a million temperatures stays small. Grid row 0 is the
-// header row (the view's header), grid rows 1.. are the results.
+// The results table. It formats a cell only when it is shown, and keeps no copy of the
+// published values: the run's series against T hold them point for point, and a source reads
+// them there (a copy would be 40 MB more at a million temperatures). Grid row 0 is the header
+// row (the view's header), grid rows 1.. are the results.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QItemSelection>
 #include <QTableView>
 #include <array>
-#include <span>
+#include <memory>
 #include <vector>
 
 #include "calculation.h"
+
+// Where the published records are read: record `index` is grid row index + 1.
+class ResultSource {
+  public:
+    virtual ~ResultSource() = default;
+    virtual veltrane::ResultRecord At(std::size_t index) const = 0;
+};
 
 class ResultTableModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -23,13 +31,16 @@ class ResultTableModel final : public QAbstractTableModel {
     void SetRowCount(int count);
     QString Cell(int col, int row) const;
     void SetHeader(int col, const QString &text);
-    void SetRecord(int row, const veltrane::ResultRecord &record);
-    // Sets the five cells of the row to the empty text; a row past the end is left alone.
+    // The source of the published records; none shows every row empty.
+    void SetSource(std::unique_ptr<const ResultSource> source);
+    // Grid rows 1..`rows` show the source's first `rows` records (rows past the grid's end
+    // wait until it grows).
+    void SetPublishedRows(int rows);
+    // Sets the five cells of the row to the empty text. Rows are published in order, so a
+    // result row is blanked with those after it; a row past the end is left alone.
     void BlankRow(int row);
-    // Rows 1.. that hold published values, in row order (blanked rows included as NaN).
-    std::span<const veltrane::ResultRecord> Records() const { return records_; }
-    void Reserve(std::size_t rows);
-    void Squeeze() { records_.shrink_to_fit(); }
+    // The records of rows 1.. that hold published values, in row order.
+    std::vector<veltrane::ResultRecord> Records() const;
 
     // While deferred, changes are kept from the view until Sync(); a run uses it so that the
     // view hears of new rows only when it is repainted.
@@ -53,7 +64,8 @@ class ResultTableModel final : public QAbstractTableModel {
     void Changed();
 
     std::array<QString, Columns> header_;
-    std::vector<veltrane::ResultRecord> records_; // records_[r - 1] is grid row r
+    std::unique_ptr<const ResultSource> source_;
+    int published_ = 0; // grid rows 1..published_ show the source's records
     int rowCount_ = veltrane::InitialResultRows;
     int shownRows_ = veltrane::InitialResultRows; // the row count the view knows
     bool deferred_ = false;
@@ -71,9 +83,6 @@ class TResultGrid : public QTableView {
     void SetRowCount(int count) { model_->SetRowCount(count); }
     QString Cell(int col, int row) const { return model_->Cell(col, row); }
     void SetHeader(int col, const QString &text) { model_->SetHeader(col, text); }
-    void SetRecord(int row, const veltrane::ResultRecord &record) {
-        model_->SetRecord(row, record);
-    }
     void BlankRow(int row) { model_->BlankRow(row); }
     void SetColWidths(std::initializer_list<int> widths);
 

@@ -13,6 +13,28 @@
 #include "chartseries.h"
 #include "fonts.h"
 #include "qtdialogs.h"
+#include "resultgrid.h"
+
+namespace {
+
+// The results table's rows: the points of the series against T, which a run fills in its order
+// (rising temperatures) with every published value.
+class SeriesResults final : public ResultSource {
+  public:
+    explicit SeriesResults(const TForm1 &form) : form_(form) {}
+    veltrane::ResultRecord At(std::size_t index) const override {
+        const int point = static_cast<int>(index);
+        const auto value = [&](SeriesId id) { return form_.Series(id)->PointAt(point).value; };
+        const QCPGraphData electrons = form_.Series(SeriesId::ElectronsKelvin)->PointAt(point);
+        return {electrons.key, electrons.value, value(SeriesId::HolesKelvin),
+                value(SeriesId::FermiKelvin), value(SeriesId::GapKelvin)};
+    }
+
+  private:
+    const TForm1 &form_;
+};
+
+} // namespace
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     : QMainWindow(parent), dialogs_(std::move(dialogs)) {
@@ -150,6 +172,7 @@ void TForm1::SetUpCharts() {
         added->setLineStyle(QCPGraph::lsLine);
         series_[static_cast<std::size_t>(id)] = added;
     }
+    StringGrid1->Model()->SetSource(std::make_unique<SeriesResults>(*this));
     SetUpChartReading();
 }
 

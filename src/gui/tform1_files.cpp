@@ -235,7 +235,8 @@ void TForm1::Date1Click() {
     contents.Majority = Utf8(Edit11->text());
     contents.Minority = Utf8(Edit12->text());
     contents.Type = Utf8(Edit13->text());
-    contents.Results = StringGrid1->Model()->Records();
+    const std::vector<veltrane::ResultRecord> results = StringGrid1->Model()->Records();
+    contents.Results = results;
     contents.TableLines = static_cast<std::size_t>(std::max(StringGrid1->RowCount() - 1, 0));
     SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents));
 }

@@ -102,7 +102,6 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
         TResultGrid *grid = form_.StringGrid1;
         if (form_.ResultRow >= grid->RowCount())
             grid->SetRowCount(grid->RowCount() + 1);
-        grid->SetRecord(form_.ResultRow, record);
         const double inverse = 1000 / record.Temperature;
         const auto add = [this](SeriesId id, double x, double y) {
             form_.Series(id)->AddPoint(x, y);
@@ -115,6 +114,8 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
         add(SeriesId::FermiInverse, inverse, record.FermiLevel);
         add(SeriesId::GapKelvin, record.Temperature, record.BandGap);
         add(SeriesId::GapInverse, inverse, record.BandGap);
+        // The table reads the row from the series against T.
+        grid->Model()->SetPublishedRows(form_.ResultRow);
         ++form_.ResultRow;
         unshown_ = true;
     }
@@ -129,7 +130,6 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
             series->Flush();
             series->Squeeze();
         }
-        form_.StringGrid1->Model()->Squeeze();
         ShowEverything();
         form_.repaint();
     }
@@ -371,8 +371,10 @@ void TForm1::BackgroundRunDeleter::operator()(BackgroundRun *run) const {
 }
 
 TForm1::~TForm1() {
-    // The sweep's thread must not outlive the window it publishes to.
+    // The sweep's thread must not outlive the window it publishes to, nor the table the series
+    // it reads.
     background_.reset();
+    StringGrid1->Model()->SetSource(nullptr);
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
@@ -518,10 +520,9 @@ void TForm1::CalculateCarriers() {
     // Named from the start: a sweep that stops early leaves its rows on show.
     ResultStatistics = inputs.Statistics;
     ShowResultStatistics(ResultStatistics);
-    // Room for every row up front, so a long sweep does not hold twice its table while
+    // Room for every point up front, so a long sweep does not hold twice its results while
     // the storage grows.
     if (const auto steps = ExpectedRows(inputs.Parameters)) {
-        StringGrid1->Model()->Reserve(*steps);
         for (TChartSeries *series : series_)
             series->Reserve(static_cast<int>(*steps));
     }
