@@ -22,7 +22,6 @@
 #include "chartinteraction.h"
 #include "chartseries.h"
 #include "inputcheck.h"
-#include "numtext.h"
 #include "tform1.h"
 
 namespace {
@@ -54,17 +53,6 @@ constexpr qint64 BackgroundRepaintIntervalMs = 100;
 // following after the events that came in meanwhile.
 constexpr qint64 TakeIntervalMs = 5;
 constexpr qint64 PublicationSliceMs = 15;
-
-// The number of rows the sweep will publish, when the temperature texts tell it.
-std::optional<std::size_t> ExpectedRows(const veltrane::ParameterTexts &texts) {
-    try {
-        return veltrane::CountTemperatures(veltrane::ParseNumber(texts.Start),
-                                           veltrane::ParseNumber(texts.End),
-                                           veltrane::ParseNumber(texts.Step));
-    } catch (const veltrane::ConversionError &) {
-        return std::nullopt; // the sweep itself reports the text
-    }
-}
 
 } // namespace
 
@@ -520,12 +508,6 @@ void TForm1::CalculateCarriers() {
     // Named from the start: a sweep that stops early leaves its rows on show.
     ResultStatistics = inputs.Statistics;
     ShowResultStatistics(ResultStatistics);
-    // Room for every point up front, so a long sweep does not hold twice its results while
-    // the storage grows.
-    if (const auto steps = ExpectedRows(inputs.Parameters)) {
-        for (TChartSeries *series : series_)
-            series->Reserve(static_cast<int>(*steps));
-    }
     // The sweep counts rows from 1 as soon as it starts reading, before a dopant cell that
     // is no number can end it.
     ResultRow = 1;
@@ -540,6 +522,10 @@ void TForm1::CalculateCarriers() {
         throw;
     }
     veltrane::CarrierRun &run = *prepared;
+    // Room for every point up front, so a long sweep does not hold twice its results while
+    // the storage grows.
+    for (TChartSeries *series : series_)
+        series->Reserve(static_cast<int>(run.TemperatureCount()));
     if (run.TemperatureCount() * (run.SpeciesCount() + 1) <= ForegroundRunSteps) {
         RunPublisher publisher(*this);
         run.Publish(publisher);
