@@ -1,7 +1,7 @@
 // The window's share of a run: the example from F5 to "Complete", a 100,000-temperature run
 // through the window against the core sweep alone, and the memory a 1,000,000-temperature
-// run keeps per temperature (the eight series, which the table reads). Long runs in the background: time
-// from F5 to the first paint, the longest wait between two events during a run, and the time
+// run keeps per temperature (the eight series, which the table reads). Long runs in the background:
+// time from F5 to the first paint, the longest wait between two events during a run, and the time
 // a cancel takes.
 #include <QApplication>
 #include <QElapsedTimer>
