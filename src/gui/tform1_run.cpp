@@ -211,7 +211,8 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
     enum class Outcome { Running, Completed, Cancelled, Failed };
 
     BackgroundRun(TForm1 &form, veltrane::CarrierRun run)
-        : Publisher(form), run_(std::move(run)), worker_([this] { Sweep(); }) {}
+        : Publisher(form), run_(std::move(run)), take_(form.publishTimer_),
+          worker_([this] { Sweep(); }) {}
 
     ~BackgroundRun() override { Stop(); }
     BackgroundRun(const BackgroundRun &) = delete;
@@ -308,9 +309,15 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
         } catch (...) {
             error = std::current_exception();
         }
-        std::lock_guard lock(mutex_);
-        outcome_ = outcome;
-        error_ = error;
+        {
+            std::lock_guard lock(mutex_);
+            outcome_ = outcome;
+            error_ = error;
+        }
+        // The window takes the rest at once rather than at its next turn. (Should the run be
+        // over by then, the take finds nothing to do.)
+        QMetaObject::invokeMethod(
+            take_, [take = take_] { take->start(0); }, Qt::QueuedConnection);
     }
 
     // The sweep's calls, on its thread.
@@ -330,6 +337,7 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
     void Completion() override {}
 
     const veltrane::CarrierRun run_;
+    QTimer *const take_; // the window's timer that takes the queue
     mutable std::mutex mutex_;
     std::condition_variable space_;
     std::atomic<bool> cancel_ = false;
