@@ -41,19 +41,44 @@ QString FormatAxisExponent(double value) {
 // yet written: the window shows itself before the pages are touched). A run of a million
 // temperatures prepends to four series. QCustomPlot makes room in front 32,768 points at a
 // time, moving every point it holds each time, and its last step would reach past the reserved
-// storage and reallocate it. Here a series that turns out to grow in front takes all of its
-// reservation as room in front at once, so its points are never moved again and a run that
-// fills it exactly keeps no spare room.
+// storage and reallocate it. Storage reserved for points that come in falling x is all room in
+// front instead, so the points are written once where they stay, and a run that fills it
+// keeps no room to give back.
 class TChartSeries::Storage final : public QCPGraphDataContainer {
   public:
-    void Reserve(int count) {
+    void Reserve(int count, Arrival arrival) {
         if (!isEmpty() || count <= 0)
             return;
         clear();
         mData.squeeze();
-        mData.reserve(count);
+        if (arrival == Arrival::FallingX) {
+            QArrayDataPointer<QCPGraphData> block(
+                QTypedArrayData<QCPGraphData>::allocate(LargePageCapacity(count)));
+            if (block.data() == nullptr)
+                return;
+            // QCPGraphData is a primitive type to Qt's containers: no element needs
+            // constructing or destroying, so the room is counted in the size without being
+            // written (QCustomPlot never reads in front of its points).
+            static_assert(QTypeInfo<QCPGraphData>::isRelocatable &&
+                          !QTypeInfo<QCPGraphData>::isComplex);
+            block.size = count;
+            mData = QVector<QCPGraphData>(std::move(block));
+            mPreallocSize = count;
+        } else {
+            mData.reserve(LargePageCapacity(count));
+        }
         AdviseLargePages(mData.constData(),
                          sizeof(QCPGraphData) * static_cast<std::size_t>(mData.capacity()));
+    }
+
+    // Gives back the room in front, and the room behind when it is worth a copy of the points
+    // (Qt copies them into new storage to give it back).
+    void Squeeze() { squeeze(true, mData.capacity() - mData.size() > LargePagePoints); }
+
+    // Every point and all storage gone.
+    void Clear() {
+        clear();
+        squeeze();
     }
 
     // add() for points in ascending order, except that it keeps to the reserved storage.
@@ -62,7 +87,7 @@ class TChartSeries::Storage final : public QCPGraphDataContainer {
         if (isEmpty() && mPreallocSize == 0) {
             Append(first, last);
         } else if (isEmpty() || !qcpLessThanSortKey<QCPGraphData>(*constBegin(), last[-1])) {
-            if (mPreallocSize < count && !TakeSpareAsFrontRoom(count)) {
+            if (mPreallocSize < count) {
                 add(QVector<QCPGraphData>(first, last), true);
                 return;
             }
@@ -82,29 +107,16 @@ class TChartSeries::Storage final : public QCPGraphDataContainer {
         mData.append(Points(first), Points(last));
     }
 
-    // Makes the whole spare capacity room in front of the points, when that is room enough
-    // for `needed` more. The room is left unwritten (QCustomPlot never reads in front of its
-    // points), so its pages are first touched by the points themselves; only the points held
-    // so far move, once.
-    bool TakeSpareAsFrontRoom(int needed) {
-        const qsizetype capacity = mData.capacity();
-        const qsizetype count = size();
-        if (capacity - count < needed)
-            return false;
-        QArrayDataPointer<QCPGraphData> whole(QTypedArrayData<QCPGraphData>::allocate(capacity));
-        if (whole.data() == nullptr)
-            return false;
-        // QCPGraphData is a primitive type to Qt's containers: no element needs constructing
-        // or destroying, so the room is counted in the size without being written.
-        static_assert(QTypeInfo<QCPGraphData>::isRelocatable &&
-                      !QTypeInfo<QCPGraphData>::isComplex);
-        whole.size = capacity - count;
-        whole->copyAppend(mData.constData() + mPreallocSize, mData.constData() + mData.size());
-        mData = QVector<QCPGraphData>(std::move(whole));
-        mPreallocSize = static_cast<int>(capacity - count);
-        AdviseLargePages(mData.constData(),
-                         sizeof(QCPGraphData) * static_cast<std::size_t>(capacity));
-        return true;
+    // Storage for a million points fills whole large pages, with room for the few bytes the
+    // allocator and Qt keep in front of it: the system then starts it on a large-page boundary
+    // and can back every page of it with a large one. Smaller storage is taken as asked.
+    static constexpr qsizetype LargePagePoints = (qsizetype{1} << 21) / sizeof(QCPGraphData);
+    static qsizetype LargePageCapacity(qsizetype count) {
+        constexpr qsizetype Headers = 3; // points' worth of bytes in front of the storage
+        if (count < LargePagePoints)
+            return count;
+        const qsizetype pages = (count + Headers + LargePagePoints - 1) / LargePagePoints;
+        return pages * LargePagePoints - Headers;
     }
 };
 
@@ -115,8 +127,8 @@ TChartSeries::TChartSeries(QCPAxis *keyAxis, QCPAxis *valueAxis)
 
 TChartSeries::~TChartSeries() = default;
 
-void TChartSeries::Reserve(int count) {
-    storage_->Reserve(count);
+void TChartSeries::Reserve(int count, Arrival arrival) {
+    storage_->Reserve(count, arrival);
 }
 
 void TChartSeries::Flush() {
@@ -138,15 +150,14 @@ void TChartSeries::Flush() {
 void TChartSeries::Clear() {
     pending_.clear();
     pending_.shrink_to_fit();
-    storage_->clear();
-    storage_->squeeze();
+    storage_->Clear();
     extents_ = {};
     extentsValid_ = true;
 }
 
 void TChartSeries::Squeeze() {
     pending_.shrink_to_fit();
-    storage_->squeeze();
+    storage_->Squeeze();
 }
 
 QCPRange TChartSeries::Extent::Result(bool &found) const {

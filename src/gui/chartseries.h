@@ -59,9 +59,11 @@ class TChartSeries : public QCPGraph {
     TChartSeries(QCPAxis *keyAxis, QCPAxis *valueAxis);
     ~TChartSeries() override;
 
-    // Storage for `count` points in an empty series: a long run then keeps no spare room once
-    // it is complete, and moves few points while it grows.
-    void Reserve(int count);
+    // Storage for `count` points in an empty series, laid out for the order they will come in:
+    // a long run then writes each point once where it stays, and keeps no spare room once it is
+    // complete. Points that come otherwise are still kept in order, at the cost of moves.
+    enum class Arrival { RisingX, FallingX };
+    void Reserve(int count, Arrival arrival = Arrival::RisingX);
 
     bool Active() const { return visible(); }
     void SetActive(bool active) { setVisible(active); }

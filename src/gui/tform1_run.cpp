@@ -531,9 +531,14 @@ void TForm1::CalculateCarriers() {
     }
     veltrane::CarrierRun &run = *prepared;
     // Room for every point up front, so a long sweep does not hold twice its results while
-    // the storage grows.
-    for (TChartSeries *series : series_)
-        series->Reserve(static_cast<int>(run.TemperatureCount()));
+    // the storage grows. The temperatures rise: against 1000/T the points come in falling x.
+    const int points = static_cast<int>(run.TemperatureCount());
+    for (const Quantity quantity :
+         {Quantity::Electrons, Quantity::Holes, Quantity::FermiLevel, Quantity::BandGap}) {
+        Series(SeriesOf(quantity, TemperatureAxis::Kelvin))->Reserve(points);
+        Series(SeriesOf(quantity, TemperatureAxis::Inverse))
+            ->Reserve(points, TChartSeries::Arrival::FallingX);
+    }
     if (run.TemperatureCount() * (run.SpeciesCount() + 1) <= ForegroundRunSteps) {
         RunPublisher publisher(*this);
         run.Publish(publisher);

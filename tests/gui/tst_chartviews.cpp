@@ -55,6 +55,7 @@ QVector<Batch> Reversed(QVector<Batch> batches) {
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<Batch>)
+Q_DECLARE_METATYPE(TChartSeries::Arrival)
 
 class TestChartViews : public QObject {
     Q_OBJECT
@@ -255,32 +256,46 @@ class TestChartViews : public QObject {
     // whether storage was reserved, it holds the points QCustomPlot would hold, and reports
     // the ranges QCustomPlot's scans of them find, in every sign domain.
     void storageAndExtentsMatchQCustomPlot_data() {
+        using Arrival = TChartSeries::Arrival;
         QTest::addColumn<QVector<Batch>>("batches");
         QTest::addColumn<int>("reserve");
+        QTest::addColumn<Arrival>("arrival");
         const QVector<Batch> falling = InverseBatches(10, 70000, 700);
-        QTest::newRow("falling x, reserved, room grown in front") << falling << 70000;
-        QTest::newRow("falling x, not reserved") << falling << 0;
-        QTest::newRow("rising x, reserved") << Reversed(falling) << 70000;
-        QTest::newRow("fewer reserved than come") << falling << 1000;
-        QTest::newRow("reservation taken in front, then outgrown") << falling << 2000;
+        QTest::newRow("falling x, reserved in front") << falling << 70000 << Arrival::FallingX;
+        QTest::newRow("falling x, reserved behind") << falling << 70000 << Arrival::RisingX;
+        QTest::newRow("falling x, not reserved") << falling << 0 << Arrival::RisingX;
+        QTest::newRow("rising x, reserved") << Reversed(falling) << 70000 << Arrival::RisingX;
+        QTest::newRow("rising x, reserved in front")
+            << Reversed(falling) << 70000 << Arrival::FallingX;
+        QTest::newRow("fewer reserved in front than come") << falling << 1000 << Arrival::FallingX;
+        QTest::newRow("fewer reserved behind than come")
+            << Reversed(falling) << 1000 << Arrival::RisingX;
+        // Past one large page of points: the storage is sized to whole large pages.
+        const QVector<Batch> many = InverseBatches(10, 140000, 7000);
+        QTest::newRow("large pages, in front") << many << 140000 << Arrival::FallingX;
+        QTest::newRow("large pages, behind") << Reversed(many) << 140000 << Arrival::RisingX;
         Batch unsorted{{3, 1}, {-2, -5}, {7, 0}, {0, 2}, {-1, std::nan("")}, {5, -0.5}};
         Batch later{{4, 9}, {-3, 1e-300}, {8, -1e300}};
-        QTest::newRow("unsorted, keys of both signs") << QVector<Batch>{unsorted, later} << 0;
+        QTest::newRow("unsorted, keys of both signs")
+            << QVector<Batch>{unsorted, later} << 0 << Arrival::RisingX;
         Batch noValues{{1, std::nan("")}, {2, std::nan("")}};
-        QTest::newRow("no point has a value") << QVector<Batch>{noValues} << 0;
-        QTest::newRow("all negative") << QVector<Batch>{{{-4, -1}, {-3, -2}}} << 10;
+        QTest::newRow("no point has a value") << QVector<Batch>{noValues} << 0 << Arrival::RisingX;
+        QTest::newRow("all negative")
+            << QVector<Batch>{{{-4, -1}, {-3, -2}}} << 10 << Arrival::RisingX;
         const double inf = std::numeric_limits<double>::infinity();
         Batch infinite{{-inf, 1}, {1, inf}, {2, -inf}, {inf, 0}};
-        QTest::newRow("infinite keys and values") << QVector<Batch>{infinite, {{0.5, -inf}}} << 0;
+        QTest::newRow("infinite keys and values")
+            << QVector<Batch>{infinite, {{0.5, -inf}}} << 0 << Arrival::RisingX;
     }
 
     void storageAndExtentsMatchQCustomPlot() {
         QFETCH(QVector<Batch>, batches);
         QFETCH(int, reserve);
+        QFETCH(TChartSeries::Arrival, arrival);
         QCustomPlot plot;
         auto *series = new TChartSeries(plot.xAxis, plot.yAxis);
         auto *plain = new QCPGraph(plot.xAxis, plot.yAxis);
-        series->Reserve(reserve);
+        series->Reserve(reserve, arrival);
         const auto verifyRanges = [&] {
             for (const QCP::SignDomain domain : {QCP::sdNegative, QCP::sdBoth, QCP::sdPositive}) {
                 bool found = false, expectedFound = false;
