@@ -131,31 +131,37 @@ void TChartSeries::Reserve(int count, Arrival arrival) {
     storage_->Reserve(count, arrival);
 }
 
+void TChartSeries::GrowPending() {
+    pending_.resize(std::max<std::size_t>(256, 2 * pending_.size()));
+}
+
 void TChartSeries::Flush() {
-    if (pending_.empty())
+    if (pendingCount_ == 0)
         return;
+    QCPGraphData *first = pending_.data(), *last = first + pendingCount_;
+    pendingCount_ = 0;
     // A sweep delivers either rising or falling x; anything else is sorted.
-    if (pending_.size() > 1 && pending_.front().key > pending_.back().key)
-        std::reverse(pending_.begin(), pending_.end());
-    const QCPGraphData *first = pending_.data(), *last = first + pending_.size();
+    if (last - first > 1 && first->key > last[-1].key)
+        std::reverse(first, last);
     Extend(first, last);
     if (std::is_sorted(first, last,
                        [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; }))
         storage_->AddSorted(first, last);
     else
         storage_->add(QVector<QCPGraphData>(first, last), false);
-    pending_.clear();
 }
 
 void TChartSeries::Clear() {
     pending_.clear();
     pending_.shrink_to_fit();
+    pendingCount_ = 0;
     storage_->Clear();
     extents_ = {};
     extentsValid_ = true;
 }
 
 void TChartSeries::Squeeze() {
+    pending_.resize(pendingCount_);
     pending_.shrink_to_fit();
     storage_->Squeeze();
 }
@@ -168,29 +174,53 @@ QCPRange TChartSeries::Extent::Result(bool &found) const {
 void TChartSeries::Extend(const QCPGraphData *first, const QCPGraphData *last) {
     // The conditions are those of QCPDataContainer::keyRange and valueRange: a point without
     // a value has no place on either axis; each sign domain keeps its own side of zero.
-    for (; first != last; ++first) {
-        if (std::isnan(first->value))
+    constexpr int negative = QCP::sdNegative, both = QCP::sdBoth, positive = QCP::sdPositive;
+    Extent keys, values;
+    for (const QCPGraphData *point = first; point != last; ++point) {
+        if (std::isnan(point->value))
             continue;
         // QCustomPlot takes the x range of all points from the first and last in order,
         // which a point without an x makes a matter of where it was sorted to.
-        if (std::isnan(first->key))
+        if (std::isnan(point->key))
             extentsValid_ = false;
-        extents_.Keys.Include(first->key);
-        extents_.Values.Include(first->value);
+        keys.Include(point->key);
+        values.Include(point->value);
     }
+    // A batch on one side of zero (the usual case) counts in that side's domain as a whole;
+    // only a batch that reaches zero or both sides is gone through point by point.
+    const auto sides = [&](DomainExtents &into, const Extent &batch, double QCPGraphData::*axis) {
+        into[both].Include(batch);
+        if (batch.Lower > 0) {
+            into[positive].Include(batch);
+        } else if (batch.Upper < 0) {
+            into[negative].Include(batch);
+        } else if (batch.Lower <= batch.Upper) {
+            for (const QCPGraphData *point = first; point != last; ++point) {
+                const double coordinate = point->*axis;
+                if (std::isnan(point->value))
+                    continue;
+                if (coordinate < 0)
+                    into[negative].Include(coordinate);
+                else if (coordinate > 0)
+                    into[positive].Include(coordinate);
+            }
+        }
+    };
+    sides(extents_.Keys, keys, &QCPGraphData::key);
+    sides(extents_.Values, values, &QCPGraphData::value);
 }
 
 QCPRange TChartSeries::getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const {
     if (!extentsValid_)
         return QCPGraph::getKeyRange(foundRange, inSignDomain);
-    return extents_.Keys.Domains[inSignDomain].Result(foundRange);
+    return extents_.Keys[inSignDomain].Result(foundRange);
 }
 
 QCPRange TChartSeries::getValueRange(bool &foundRange, QCP::SignDomain inSignDomain,
                                      const QCPRange &inKeyRange) const {
     if (!extentsValid_ || inKeyRange != QCPRange())
         return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
-    return extents_.Values.Domains[inSignDomain].Result(foundRange);
+    return extents_.Values[inSignDomain].Result(foundRange);
 }
 
 void TChartSeries::getOptimizedLineData(QVector<QCPGraphData> *lineData,

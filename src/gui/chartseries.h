@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVector>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -68,12 +69,20 @@ class TChartSeries : public QCPGraph {
     bool Active() const { return visible(); }
     void SetActive(bool active) { setVisible(active); }
 
-    void AddPoint(double x, double y) { pending_.emplace_back(x, y); }
+    void AddPoint(double x, double y) {
+        // The batch's slots stay constructed from one batch to the next: QCustomPlot's point
+        // constructors are out of line, a call per point.
+        if (pendingCount_ == pending_.size())
+            GrowPending();
+        QCPGraphData &point = pending_[pendingCount_++];
+        point.key = x;
+        point.value = y;
+    }
     void Flush();
     void Clear();
     void Squeeze();
     // Points stored, including any not yet flushed.
-    int PointCount() const { return dataCount() + static_cast<int>(pending_.size()); }
+    int PointCount() const { return dataCount() + static_cast<int>(pendingCount_); }
     // The point at `index` < PointCount(): the stored points in order, then those not yet
     // flushed as they were added (a series a run fills in rising x keeps the run's order).
     QCPGraphData PointAt(int index) const {
@@ -104,26 +113,25 @@ class TChartSeries : public QCPGraph {
             Lower = coordinate < Lower ? coordinate : Lower;
             Upper = coordinate > Upper ? coordinate : Upper;
         }
+        void Include(const Extent &other) {
+            if (other.Lower <= other.Upper) {
+                Include(other.Lower);
+                Include(other.Upper);
+            }
+        }
         QCPRange Result(bool &found) const;
     };
     // By QCP::SignDomain: negative, both, positive.
-    struct DomainExtents {
-        Extent Domains[3];
-        void Include(double coordinate) {
-            Domains[QCP::sdBoth].Include(coordinate);
-            if (coordinate < 0)
-                Domains[QCP::sdNegative].Include(coordinate);
-            else if (coordinate > 0)
-                Domains[QCP::sdPositive].Include(coordinate);
-        }
-    };
+    using DomainExtents = std::array<Extent, 3>;
     struct Extents {
         DomainExtents Keys, Values;
     };
     void Extend(const QCPGraphData *first, const QCPGraphData *last);
+    void GrowPending();
 
-    QSharedPointer<Storage> storage_; // also the graph's data container
-    std::vector<QCPGraphData> pending_;
+    QSharedPointer<Storage> storage_;   // also the graph's data container
+    std::vector<QCPGraphData> pending_; // slots for the batch, of which the first
+    std::size_t pendingCount_ = 0;      // pendingCount_ hold points
     Extents extents_;
     bool extentsValid_ = true; // false once a point has no usable x
 };
