@@ -314,6 +314,13 @@ class TestChartViews : public QObject {
         for (const Batch &batch : batches) {
             for (const QCPGraphData &point : batch)
                 series->AddPoint(point.key, point.value);
+            // Before the flush the points wait after the stored ones, as they came.
+            const int stored = series->dataCount();
+            QCOMPARE(series->PointCount(), stored + int(batch.size()));
+            for (int i = 0; i < batch.size(); i += std::max<int>(1, int(batch.size()) / 7)) {
+                const QCPGraphData waiting = series->PointAt(stored + i);
+                QCOMPARE(waiting.key, batch[i].key);
+            }
             series->Flush();
             plain->data()->add(batch, false);
             if (batches.size() < 200 || &batch == &batches[batches.size() / 2])
