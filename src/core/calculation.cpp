@@ -313,19 +313,20 @@ ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &brack
 // Reading, the step bound and the type decision, shared by both sweeps.
 SampleType PrepareRun(CalculationState &state, const RunInputs &inputs) {
     ReadRunInputs(state, inputs);
-    if (!CountTemperatures(state.StartTemperature, state.EndTemperature, state.StepTemperature)) {
+    const std::optional<std::size_t> count =
+        CountTemperatures(state.StartTemperature, state.EndTemperature, state.StepTemperature);
+    if (!count) {
         throw TooManyStepsError();
     }
+    state.TemperatureCount = *count;
     return DecideType(state);
 }
 
-// Temperatures by repeated addition. Counted first: a million temperatures grown by doubling
-// would copy and fault in twice the memory they end in.
+// Temperatures by repeated addition, into room for as many as PrepareRun counted: a million
+// temperatures grown by doubling would copy and fault in twice the memory they end in.
 std::vector<double> SweepTemperatures(const CalculationState &state) {
     std::vector<double> temperatures;
-    if (const auto count =
-            CountTemperatures(state.StartTemperature, state.EndTemperature, state.StepTemperature))
-        temperatures.reserve(*count);
+    temperatures.reserve(state.TemperatureCount);
     double t = state.StartTemperature;
     while (t <= state.EndTemperature) {
         temperatures.push_back(t);

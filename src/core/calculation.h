@@ -113,6 +113,7 @@ struct CalculationState {
     double StartTemperature = 0;
     double EndTemperature = 0;
     double StepTemperature = 0;
+    std::size_t TemperatureCount = 0; // as PrepareRun counted them
 };
 
 // Reading phase: converts the inputs into SI units in the documented order; a text that is

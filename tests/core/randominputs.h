@@ -9,11 +9,14 @@
 #include "calculation.h"
 #include "numtext.h"
 
+// A number drawn evenly from [low, high).
+inline double Uniform(std::mt19937_64 &random, double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+}
+
 // Dopant densities reach 10^maxDensityExponent cm^-3.
 inline veltrane::RunInputs RandomRunInputs(std::mt19937_64 &random, double maxDensityExponent) {
-    auto uniform = [&](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
+    auto uniform = [&](double low, double high) { return Uniform(random, low, high); };
     auto text = [](double value) { return veltrane::FormatGeneral(value); };
     veltrane::RunInputs inputs;
     veltrane::ParameterTexts &p = inputs.Parameters;

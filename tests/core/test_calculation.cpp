@@ -508,9 +508,7 @@ TEST(FastSweepTest, ExtremeRandomInputsMatchTheReference) {
     // densities over 22 decades, temperatures from 0.01 K to 5000 K, none to 60 species of
     // a kind, gaps from barely open to wide. Sweeps are short so that the plain loop keeps up.
     std::mt19937_64 random(20261216);
-    auto uniform = [&](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
+    auto uniform = [&](double low, double high) { return Uniform(random, low, high); };
     auto text = [](double value) { return FormatGeneral(value); };
     auto count = [&]() {
         // mostly few species, sometimes many

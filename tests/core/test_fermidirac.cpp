@@ -161,9 +161,7 @@ TEST(FermiDiracHalfTest, OneSidedBoundsHoldForEveryArgumentBeyond) {
     // right: near neighbours (where a non-monotonic library would show), far ones, and
     // arguments across the joins of the library's ranges, the exp() tail and the subnormals.
     std::mt19937_64 random(12);
-    auto uniform = [&](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
+    auto uniform = [&](double low, double high) { return Uniform(random, low, high); };
     std::vector<double> etas = {-745.5, -740, -708.4, -40.0, -39.99, -3, -1, 0,
                                 1,      4,    7,      7.5,   8,      10, 30, 1e6};
     for (int i = 0; i < 4000; ++i) {
@@ -385,9 +383,7 @@ TEST(FermiDiracSweepTest, FastSweepMatchesTheReferenceOnRandomDegenerateInputs) 
     // Random materials with every dopant entry from near to far past degeneracy, and a few
     // large temperature steps.
     std::mt19937_64 random(4096);
-    auto uniform = [&](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
+    auto uniform = [&](double low, double high) { return Uniform(random, low, high); };
     for (int round = 0; round < 80; ++round) {
         RunInputs inputs = RandomRunInputs(random, 22);
         inputs.Statistics = CarrierStatistics::FermiDirac;
