@@ -429,6 +429,16 @@ bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *can
     return PublishFast(State, Type, Statistics, Temperatures, publisher, cancel, counts);
 }
 
+ResultRecord ComputeRecord(const CalculationState &state, SampleType type,
+                           CarrierStatistics statistics, double temperature) {
+    if (statistics == CarrierStatistics::FermiDirac) {
+        return detail::FermiDiracRecord(state, temperature);
+    }
+    const ChargeBracket bracket(state);
+    detail::NoCounts counts;
+    return ComputeFast(state, bracket, type, temperature, counts);
+}
+
 bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,
                        const std::atomic<bool> *cancel) {
     return CarrierRun(inputs).Publish(publisher, cancel);

@@ -138,6 +138,10 @@ class CarrierRun {
     std::size_t SpeciesCount() const {
         return State.DonorDensity.size() + State.AcceptorDensity.size();
     }
+    const CalculationState &Inputs() const { return State; }
+    SampleType Kind() const { return Type; }
+    CarrierStatistics Model() const { return Statistics; }
+    const std::vector<double> &TemperatureList() const { return Temperatures; }
 
     // Publishes Classification, every temperature, then Completion. Temperatures are computed
     // in parallel where that pays; publication is always in sweep order. Once `cancel` reads
@@ -152,6 +156,12 @@ class CarrierRun {
     CarrierStatistics Statistics;
     std::vector<double> Temperatures;
 };
+
+// One temperature exactly as a sweep of `state` computes it, bit for bit: the same kernel. A
+// sample of either type searches the neutral level; Intrinsic under Boltzmann statistics takes
+// the closed form, as a run of equal totals does. Safe to call from several threads at once.
+ResultRecord ComputeRecord(const CalculationState &state, SampleType type,
+                           CarrierStatistics statistics, double temperature);
 
 // CarrierRun(inputs).Publish(publisher, cancel).
 bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,

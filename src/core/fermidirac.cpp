@@ -363,6 +363,13 @@ void SweepFermiDiracReference(const CalculationState &run, SweepPublisher &publi
     }
 }
 
+ResultRecord FermiDiracRecord(const CalculationState &run, double temperature) {
+    SwitchOffGslAborts();
+    const FastKernel kernel(run);
+    NoCounts counts;
+    return kernel.Compute(temperature, counts);
+}
+
 namespace {
 
 template <class RunCounts>

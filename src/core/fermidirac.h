@@ -39,6 +39,8 @@ double HalfAtLeast(double eta);
 // Every sample takes the search, whatever its type: the closed intrinsic formulas hold only for
 // Boltzmann statistics.
 void SweepFermiDiracReference(const CalculationState &run, SweepPublisher &publisher);
+// One temperature as the fast sweep computes it.
+ResultRecord FermiDiracRecord(const CalculationState &run, double temperature);
 // Stops within a temperature once `cancel` reads true and returns false. The counting one is
 // for CalculateCarriersCounting.
 struct NoRunCounts;
