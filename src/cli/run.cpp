@@ -1,7 +1,9 @@
 // run and example: the sweep of a data file's inputs (or of the built-in example), written as
 // the data file that Save As -> Data would write right after that run, or as CSV.
+#include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "calculation.h"
 #include "commands.h"
@@ -61,6 +63,7 @@ class StreamingPublisher : public veltrane::SweepPublisher {
             buffer_.clear();
         }
     }
+    void Warnings(const std::vector<std::string> &messages) override { warnings_ = messages; }
     void Completion() override {
         if (!csv_) {
             veltrane::AppendDataFileBlankRows(buffer_, rows_, kTableLines);
@@ -69,6 +72,8 @@ class StreamingPublisher : public veltrane::SweepPublisher {
         sink_.Write(buffer_);
         buffer_.clear();
     }
+
+    const std::vector<std::string> &Warnings() const { return warnings_; }
 
   private:
     static constexpr std::size_t kBlockBytes = 1 << 18;
@@ -79,6 +84,7 @@ class StreamingPublisher : public veltrane::SweepPublisher {
     const bool csv_;
     std::string buffer_;
     std::size_t rows_ = 0;
+    std::vector<std::string> warnings_;
 };
 
 const CommandSyntax kRunSyntax{"run", {"--csv"}, {"--output", "--statistics"}, {"an INPUT file"}};
@@ -90,13 +96,16 @@ int Produce(const std::string &material, veltrane::RunInputs inputs,
             const ParsedArguments &options) {
     if (const auto statistics = options.Statistics())
         inputs.Statistics = *statistics;
-    Check(veltrane::CheckRunParameters(inputs.Parameters));
+    Check(veltrane::CheckRunInputs(inputs));
     Sink sink(options.Value("--output"));
     StreamingPublisher publisher(sink, material, inputs, options.Flag("--csv"));
     // An interrupted run leaves the temporary file to the writer, which removes it.
     if (!veltrane::CalculateCarriers(inputs, publisher, &Interrupted) || Interrupted)
         throw InterruptedRun();
     sink.Finish();
+    // The rows stand as computed; where they are not to be trusted is said beside them.
+    for (const std::string &warning : publisher.Warnings())
+        std::fprintf(stderr, "veltrane-cli: warning: %s\n", warning.c_str());
     return kExitSuccess;
 }
 

@@ -2,6 +2,7 @@
 // statistics see the same band edges, dopant occupancies and temperatures to the last bit.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "calculation.h"
@@ -26,7 +27,42 @@ struct IonisedDopants {
 IonisedDopants IonisedAt(const CalculationState &run, double temperature, double bandGap,
                          double fermiLevel);
 
-// The run's temperatures, by repeated addition from the start.
+// The run's temperatures, start + k * step.
 std::vector<double> TemperaturesOf(const CalculationState &run);
+
+// The ionised fraction of a donor, 1 / (1 + 2 exp((Ef - Ed) / kT)), from x = (Ed - Ef) / kT,
+// written as h / (h + 1) with h = e^x / 2: deep in freeze-out h falls below the extended
+// epsilon, where 1 - 1 / (h + 1) would cancel every digit. An h that overflows is fully
+// ionised (h / (h + 1) would be NaN there).
+inline long double DonorFraction(double x) {
+    const long double half = 0.5L * std::exp(static_cast<long double>(x));
+    if (std::isinf(half)) {
+        return 1.0L;
+    }
+    return half / (half + 1.0L);
+}
+
+// The ionised fraction of an acceptor from y = (Ea - Ef) / kT; no cancellation, and an
+// overflow of e^y gives exactly 0.
+inline long double AcceptorFraction(double y) {
+    return 1.0L / (4.0L * std::exp(static_cast<long double>(y)) + 1.0L);
+}
+
+// How far past either band edge the search for the Fermi level reaches (J): 1 eV and 100 kT.
+inline double SearchReach(double temperature) {
+    return PhysicalConstants::ElementaryCharge * 1.0 +
+           100 * PhysicalConstants::BoltzmannConstant * temperature;
+}
+
+// The record as it may be published: a non-finite number (the model overflowing at an absurd
+// temperature) ends the run there with an OverflowError instead.
+inline const ResultRecord &Published(const ResultRecord &record) {
+    if (!std::isfinite(record.Temperature) || !std::isfinite(record.ElectronDensity) ||
+        !std::isfinite(record.HoleDensity) || !std::isfinite(record.FermiLevel) ||
+        !std::isfinite(record.BandGap)) {
+        throw OverflowError(record.Temperature);
+    }
+    return record;
+}
 
 } // namespace veltrane::detail

@@ -8,10 +8,16 @@
 #include "levelsearch.h"
 #include "numtext.h"
 #include "sweep.h"
+#include "validity.h"
 
 namespace veltrane {
 
 TooManyStepsError::TooManyStepsError() : std::runtime_error(TooManyStepsMessage) {}
+
+OverflowError::OverflowError(double temperature)
+    : std::runtime_error("The calculation overflows at " + FormatGeneral(temperature) +
+                         " K: the run stopped there"),
+      Temperature(temperature) {}
 
 Classification ClassificationTexts(SampleType type) {
     switch (type) {
@@ -76,20 +82,25 @@ SampleType DecideType(const CalculationState &state) {
 
 std::optional<std::size_t> CountTemperatures(double start, double end, double step,
                                              std::size_t limit) {
+    // The k-th temperature is start + k * step, computed anew, so that a fine step neither
+    // drifts nor loses the end to the rounding of a running sum; the tolerance keeps an end
+    // that the exact arithmetic reaches.
+    const double last = end + step * 1e-9;
     std::size_t count = 0;
-    double temperature = start;
-    while (temperature <= end) {
-        ++count;
-        if (count > limit) {
+    double previous = 0;
+    for (;;) {
+        const double temperature = start + static_cast<double>(count) * step;
+        if (!(temperature <= last)) {
+            return count;
+        }
+        if (count > 0 && !(temperature > previous)) {
+            return std::nullopt; // the step no longer raises the temperature
+        }
+        if (++count > limit) {
             return std::nullopt;
         }
-        const double next = temperature + step;
-        if (!(next > temperature)) {
-            return std::nullopt; // the sweep would never get past this temperature
-        }
-        temperature = next;
+        previous = temperature;
     }
-    return count;
 }
 
 namespace {
@@ -112,9 +123,6 @@ struct TemperatureWork {
     double PositiveCharge = 0;
     detail::LevelInterval Search;
 };
-
-// The search starts from the top of the valence band.
-constexpr double SearchFloor = 0;
 
 // Nc, Nv and Eg(T) for w.Temperature.
 void ComputeBands(const CalculationState &run, TemperatureWork &w) {
@@ -154,14 +162,13 @@ void EvaluateCharges(const CalculationState &run, TemperatureWork &w) {
     for (std::size_t i = 0; i < donors; ++i) {
         const double x =
             (w.BandGap - w.FermiLevel - run.DonorEnergy[i]) / (C::BoltzmannConstant * t);
-        const long double fraction =
-            1.0L - 1.0L / (0.5L * std::exp(static_cast<long double>(x)) + 1.0L);
+        const long double fraction = detail::DonorFraction(x);
         w.IonisedDonors = static_cast<double>(w.IonisedDonors + fraction * run.DonorDensity[i]);
     }
     const std::size_t acceptors = run.AcceptorDensity.size();
     for (std::size_t j = 0; j < acceptors; ++j) {
         const double y = (run.AcceptorEnergy[j] - w.FermiLevel) / (C::BoltzmannConstant * t);
-        const long double fraction = 1.0L / (4.0L * std::exp(static_cast<long double>(y)) + 1.0L);
+        const long double fraction = detail::AcceptorFraction(y);
         w.IonisedAcceptors =
             static_cast<double>(w.IonisedAcceptors + fraction * run.AcceptorDensity[j]);
     }
@@ -228,8 +235,9 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
         return {};
     }
     thread_local double previousLevel = 0;
+    const double reach = detail::SearchReach(w.Temperature);
     const std::optional<detail::LevelGuess> guess = detail::FindNeutralLevel(
-        SearchFloor, w.BandGap, kt, previousLevel,
+        -reach, w.BandGap + reach, kt, previousLevel,
         [&](double level) { return EvaluateLogBalance(run, w, level); }, counts);
     if (!guess) {
         return {};
@@ -241,9 +249,12 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
         [&](double level) { return NegativeAbove(bracket, w, level); }, counts);
 }
 
+// The level may lie inside a band (a degenerate sample): the search reaches as far past
+// either edge as the Fermi-Dirac search does, so that every row is charge-neutral.
 void StartSearch(TemperatureWork &w) {
-    w.Search.High = w.BandGap;
-    w.Search.Low = SearchFloor;
+    const double reach = detail::SearchReach(w.Temperature);
+    w.Search.High = w.BandGap + reach;
+    w.Search.Low = -reach;
     w.Search.Steps = 0;
 }
 
@@ -322,15 +333,12 @@ SampleType PrepareRun(CalculationState &state, const RunInputs &inputs) {
     return DecideType(state);
 }
 
-// Temperatures by repeated addition, into room for as many as PrepareRun counted: a million
+// The temperatures CountTemperatures counted, into room for exactly that many: a million
 // temperatures grown by doubling would copy and fault in twice the memory they end in.
 std::vector<double> SweepTemperatures(const CalculationState &state) {
-    std::vector<double> temperatures;
-    temperatures.reserve(state.TemperatureCount);
-    double t = state.StartTemperature;
-    while (t <= state.EndTemperature) {
-        temperatures.push_back(t);
-        t = t + state.StepTemperature;
+    std::vector<double> temperatures(state.TemperatureCount);
+    for (std::size_t k = 0; k < temperatures.size(); ++k) {
+        temperatures[k] = state.StartTemperature + static_cast<double>(k) * state.StepTemperature;
     }
     return temperatures;
 }
@@ -364,7 +372,40 @@ std::vector<double> TemperaturesOf(const CalculationState &run) {
 
 } // namespace detail
 
-void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publisher) {
+namespace {
+
+// Hands everything on, and the rows' validity messages before the completion.
+class WatchingPublisher final : public SweepPublisher {
+  public:
+    WatchingPublisher(SweepPublisher &inner, CarrierStatistics statistics)
+        : Inner(inner), Watch(statistics) {}
+
+    void Classification(SampleType type) override { Inner.Classification(type); }
+    void Progress(double temperature, double start, double end) override {
+        Inner.Progress(temperature, start, end);
+    }
+    void Row(const ResultRecord &record) override {
+        Watch.Observe(record);
+        Inner.Row(record);
+    }
+    void Warnings(const std::vector<std::string> &messages) override { Inner.Warnings(messages); }
+    void Completion() override {
+        const std::vector<std::string> messages = Watch.Messages();
+        if (!messages.empty()) {
+            Inner.Warnings(messages);
+        }
+        Inner.Completion();
+    }
+
+  private:
+    SweepPublisher &Inner;
+    ValidityWatch Watch;
+};
+
+} // namespace
+
+void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &outer) {
+    WatchingPublisher publisher(outer, inputs.Statistics);
     CalculationState run;
     const SampleType type = PrepareRun(run, inputs);
     publisher.Classification(type);
@@ -374,8 +415,8 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
         return;
     }
     TemperatureWork w;
-    w.Temperature = run.StartTemperature;
-    while (w.Temperature <= run.EndTemperature) {
+    for (const double temperature : SweepTemperatures(run)) {
+        w.Temperature = temperature;
         publisher.Progress(w.Temperature, run.StartTemperature, run.EndTemperature);
         ComputeBands(run, w);
         if (type == SampleType::Intrinsic) {
@@ -386,8 +427,7 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
             }
             FinishDoped(w);
         }
-        publisher.Row(MakeRecord(w, type));
-        w.Temperature = w.Temperature + run.StepTemperature;
+        publisher.Row(detail::Published(MakeRecord(w, type)));
     }
     publisher.Completion();
 }
@@ -396,8 +436,9 @@ namespace {
 
 template <class Counts>
 bool PublishFast(const CalculationState &run, SampleType type, CarrierStatistics statistics,
-                 const std::vector<double> &temperatures, SweepPublisher &publisher,
+                 const std::vector<double> &temperatures, SweepPublisher &outer,
                  const std::atomic<bool> *cancel, Counts &counts) {
+    WatchingPublisher publisher(outer, statistics);
     publisher.Classification(type);
     bool complete = false;
     if (statistics == CarrierStatistics::FermiDirac) {

@@ -76,7 +76,7 @@ struct RowTexts {
 RowTexts FormatResultRow(const ResultRecord &record);
 
 // The sweep's only way out. Calls arrive in this order: Classification once, then for each
-// temperature Progress then Row, then Completion once.
+// temperature Progress then Row, then Warnings (when there are any) and Completion once.
 class SweepPublisher {
   public:
     virtual ~SweepPublisher() = default;
@@ -84,6 +84,9 @@ class SweepPublisher {
     // Called before the temperature is computed; start/end are the run's bounds (for the bar).
     virtual void Progress(double temperature, double start, double end) = 0;
     virtual void Row(const ResultRecord &record) = 0;
+    // Where the rows are not to be trusted (see validity.h): called once, right before
+    // Completion, with every message, and only when there is one.
+    virtual void Warnings(const std::vector<std::string> &messages) { (void)messages; }
     virtual void Completion() = 0;
 };
 
@@ -190,8 +193,9 @@ void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publishe
 // the interval 1e8 J wide (a band gap of about 1e27 eV) would otherwise loop for ever.
 void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publisher);
 
-// Number of temperatures the repeated addition produces, or nullopt once it passes `limit`
-// or an addition fails to raise the temperature.
+// Number of temperatures of a sweep: start + k * step for k = 0, 1, ... up to the largest with
+// start + k * step <= end + step * 1e-9; nullopt once it passes `limit` or a step fails to
+// raise the temperature.
 inline constexpr std::size_t MaxTemperatureSteps = 1000000;
 std::optional<std::size_t> CountTemperatures(double start, double end, double step,
                                              std::size_t limit = MaxTemperatureSteps);
@@ -202,6 +206,14 @@ inline constexpr const char *TooManyStepsMessage = "Too many temperature steps (
 class TooManyStepsError : public std::runtime_error {
   public:
     TooManyStepsError();
+};
+
+// Raised by a sweep when the model overflows at a temperature (a row would hold a number that is
+// not finite): every temperature before it has been published, none from it on.
+class OverflowError : public std::runtime_error {
+  public:
+    explicit OverflowError(double temperature);
+    double Temperature;
 };
 
 } // namespace veltrane

@@ -74,7 +74,7 @@ LevelSearch StartSearch(const CalculationState &run, double temperature) {
     LevelSearch s;
     s.Temperature = temperature;
     s.Bands = detail::BandsAt(run, temperature);
-    const double reach = C::ElementaryCharge * 1.0 + 100 * C::BoltzmannConstant * temperature;
+    const double reach = detail::SearchReach(temperature);
     s.Interval.Low = -reach;
     s.Interval.High = s.Bands.BandGap + reach;
     return s;
@@ -359,7 +359,7 @@ void SweepFermiDiracReference(const CalculationState &run, SweepPublisher &publi
     SwitchOffGslAborts();
     for (const double temperature : TemperaturesOf(run)) {
         publisher.Progress(temperature, run.StartTemperature, run.EndTemperature);
-        publisher.Row(ComputeReference(run, temperature));
+        publisher.Row(Published(ComputeReference(run, temperature)));
     }
 }
 

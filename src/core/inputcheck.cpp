@@ -1,5 +1,9 @@
 #include "inputcheck.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "numtext.h"
 
 namespace veltrane {
@@ -67,6 +71,47 @@ CheckOutcome CheckTemperatureCount(const ParameterTexts &texts) {
 CheckOutcome CheckRunParameters(const ParameterTexts &texts) {
     const CheckOutcome outcome = CheckParameters(texts);
     return outcome.Passed ? CheckTemperatureCount(texts) : outcome;
+}
+
+} // namespace veltrane
+
+namespace veltrane {
+
+namespace {
+
+std::optional<CheckOutcome> NegativeDensity(const std::vector<DopantEntry> &entries,
+                                            const char *list) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        double density = 0;
+        try {
+            density = ParseNumber(entries[i].Density);
+        } catch (const ConversionError &) {
+            continue;
+        }
+        if (density < 0) {
+            std::string entry = std::string(list) + " " + std::to_string(i + 1);
+            if (!entries[i].Species.empty())
+                entry += " (" + entries[i].Species + ")";
+            return CheckOutcome{
+                false, "The density of " + entry + " is negative: please input 0 or more", false};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CheckOutcome CheckDopantDensities(const RunInputs &inputs) {
+    if (const auto outcome = NegativeDensity(inputs.Donors, "donor"))
+        return *outcome;
+    if (const auto outcome = NegativeDensity(inputs.Acceptors, "acceptor"))
+        return *outcome;
+    return {};
+}
+
+CheckOutcome CheckRunInputs(const RunInputs &inputs) {
+    const CheckOutcome outcome = CheckRunParameters(inputs.Parameters);
+    return outcome.Passed ? CheckDopantDensities(inputs) : outcome;
 }
 
 } // namespace veltrane

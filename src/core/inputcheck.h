@@ -22,8 +22,16 @@ CheckOutcome CheckParameters(const ParameterTexts &texts);
 // temperatures (or never end). Returns a failed outcome with TooManyStepsMessage.
 CheckOutcome CheckTemperatureCount(const ParameterTexts &texts);
 
-// What the Run command (and the command line) checks before a sweep: the ten checks, then the
-// temperature-count bound.
+// The ten checks, then the temperature-count bound.
 CheckOutcome CheckRunParameters(const ParameterTexts &texts);
+
+// Refuses a negative dopant density, naming the list and the entry. A density that is no
+// number is left to the reading phase, which reports it as it always has; zero and any
+// ionisation energy pass.
+CheckOutcome CheckDopantDensities(const RunInputs &inputs);
+
+// What the Run command (and the command line) checks before a sweep: the parameters, then the
+// dopant densities.
+CheckOutcome CheckRunInputs(const RunInputs &inputs);
 
 } // namespace veltrane

@@ -121,9 +121,10 @@ class RunCounts {
 // exp is within 0.52 ulp (1.04 u relative) and expl within a few ulps of the extended format
 // (1e-18 relative), so the double fraction lies within 3.1 u of the true fraction of the same
 // argument (exp, one addition, one division; the fraction is no more sensitive than the
-// exponential), and the full pass's extended fraction within 1e-17 relative plus 2e-19 absolute
-// (the cancellation in 1 - 1/(...)). RelativeError (1.5e-15, 13.5 u) covers both plus the two
-// roundings of our own products with a margin of two; AbsoluteError (1e-18) the cancellation.
+// exponential), and the full pass's extended fraction (h / (h + 1), free of cancellation)
+// within 1e-17 relative. RelativeError (1.5e-15, 13.5 u) covers both plus the two roundings of
+// our own products with a margin of two; AbsoluteError (1e-18) is kept as a margin for
+// fractions that end up subnormal.
 // The ionised sums are sums of non-negative terms. Ours are added in the extended format
 // (1e-19 per term); the full pass rounds its running sum to double after every term, at most
 // u of the sum each time: the slack of a sum allows 1.5 u per term of it and 6e-16 for the
@@ -350,8 +351,9 @@ inline void AddPlainDopants(const CalculationState &run, double kt, double bandG
         const double x = std::clamp((bandGap - level - run.DonorEnergy[i]) / kt, -700.0, 700.0);
         const double half = 0.5 * std::exp(x);
         const double empty = 1 / (half + 1);
-        c.Positive += (1 - empty) * run.DonorDensity[i];
-        c.PositiveSlope += (1 - empty) * empty * run.DonorDensity[i];
+        const double ionised = half * empty; // 1 - empty cancels deep in freeze-out
+        c.Positive += ionised * run.DonorDensity[i];
+        c.PositiveSlope += ionised * empty * run.DonorDensity[i];
     }
     const std::size_t acceptors = run.AcceptorDensity.size();
     for (std::size_t j = 0; j < acceptors; ++j) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "bandmodel.h"
+
 namespace veltrane {
 
 namespace {
@@ -115,7 +117,8 @@ class ParallelSweep {
             slot.Computed = 0;
             try {
                 for (; slot.Computed < count && !Cancelled(Cancel); ++slot.Computed) {
-                    slot.Records[slot.Computed] = Kernel(Temperatures[first + slot.Computed]);
+                    slot.Records[slot.Computed] =
+                        detail::Published(Kernel(Temperatures[first + slot.Computed]));
                 }
             } catch (...) {
                 slot.Error = std::current_exception();
@@ -166,7 +169,7 @@ bool PublishSweep(std::span<const double> temperatures, double start, double end
             return false;
         }
         publisher.Progress(temperature, start, end);
-        publisher.Row(kernel(temperature));
+        publisher.Row(detail::Published(kernel(temperature)));
     }
     return true;
 }

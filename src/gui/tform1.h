@@ -210,6 +210,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     veltrane::CarrierStatistics ChosenStatistics() const;
     // Captions on the Data and chart pages naming the results' statistics; none when empty.
     void ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics);
+    // Where the last run's rows are not to be trusted; an empty list takes the notice away.
+    void ShowRunWarnings(const std::vector<std::string> &messages);
     void BlankUsedResultRows();
     void ClearAllSeries();
     void SelectPage(QTabWidget *pages, QWidget *page); // runs no page-change handler
@@ -243,6 +245,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
         void operator()(BackgroundRun *run) const;
     };
     using BackgroundRunPtr = std::unique_ptr<BackgroundRun, BackgroundRunDeleter>;
-    BackgroundRunPtr background_;    // the long run in progress, if any
-    QTimer *publishTimer_ = nullptr; // publishes a long run's queue at the repaint interval
+    BackgroundRunPtr background_;      // the long run in progress, if any
+    QTimer *publishTimer_ = nullptr;   // publishes a long run's queue at the repaint interval
+    QLabel *validityNotice_ = nullptr; // under the statistics caption of the chart page
 };

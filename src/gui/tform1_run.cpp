@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -106,6 +107,10 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
         grid->Model()->SetPublishedRows(form_.ResultRow);
         ++form_.ResultRow;
         unshown_ = true;
+    }
+
+    void Warnings(const std::vector<std::string> &messages) override {
+        form_.ShowRunWarnings(messages);
     }
 
     void Completion() override {
@@ -334,8 +339,21 @@ class TForm1::BackgroundRun final : public veltrane::SweepPublisher {
         queued_.push_back(record);
         progress_ = lastProgress_;
     }
+    void Warnings(const std::vector<std::string> &messages) override {
+        std::lock_guard lock(mutex_);
+        warnings_ = messages;
+    }
     void Completion() override {}
 
+  public:
+    // The sweep's warnings, once it has ended.
+    std::vector<std::string> TakeWarnings() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(warnings_, {});
+    }
+
+  private:
+    std::vector<std::string> warnings_;
     const veltrane::CarrierRun run_;
     QTimer *const take_; // the window's timer that takes the queue
     mutable std::mutex mutex_;
@@ -412,6 +430,7 @@ void TForm1::EndBackgroundRun(bool cancelled) {
     const BackgroundRun::Outcome outcome =
         cancelled ? BackgroundRun::Outcome::Cancelled : run->PublishQueued();
     if (outcome == BackgroundRun::Outcome::Completed) {
+        run->Publisher.Warnings(run->TakeWarnings());
         run->Publisher.Completion();
     } else {
         run->Publisher.ShowEverything();
@@ -461,7 +480,7 @@ veltrane::RunInputs TForm1::ReadRunInputs() const {
 }
 
 void TForm1::CheckRunInputs() {
-    const veltrane::CheckOutcome outcome = veltrane::CheckRunParameters(ReadParameterTexts());
+    const veltrane::CheckOutcome outcome = veltrane::CheckRunInputs(ReadRunInputs());
     if (!outcome.Passed) {
         ShowInputError(QString::fromStdString(outcome.Message));
         if (outcome.SwitchesAdvancedMode)
@@ -490,6 +509,40 @@ void TForm1::ResetResults() {
     WriteResultHeader();
     ClearAllSeries();
     ShowResultStatistics(std::nullopt);
+    ShowRunWarnings({});
+}
+
+void TForm1::ShowRunWarnings(const std::vector<std::string> &messages) {
+    if (!validityNotice_) {
+        // Under the statistics caption, where the reader of the charts looks for the model.
+        validityNotice_ = new QLabel(TabSheet2);
+        validityNotice_->setObjectName(QStringLiteral("ValidityNotice"));
+        validityNotice_->setGeometry(Label44->x(), Label44->y() + Label44->height() + 2,
+                                     Label44->width(), 62);
+        validityNotice_->setWordWrap(true);
+        validityNotice_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        validityNotice_->setStyleSheet(
+            QStringLiteral("QLabel { color: #7a4a00; background: #fff3cd; border: 1px solid "
+                           "#e0b040; padding: 2px; }"));
+    }
+    if (messages.empty()) {
+        validityNotice_->hide();
+        validityNotice_->clear();
+        validityNotice_->setToolTip(QString());
+        return;
+    }
+    QStringList all;
+    for (const std::string &message : messages)
+        all << QString::fromStdString(message);
+    const bool boltzmann = messages.front().starts_with("Boltzmann");
+    validityNotice_->setText(boltzmann ? QStringLiteral("\u26A0 Boltzmann statistics is not "
+                                                        "valid in part of this run")
+                                       : QStringLiteral("\u26A0 The band gap is negative in "
+                                                        "part of this run"));
+    validityNotice_->setToolTip(all.join(QLatin1Char('\n')));
+    validityNotice_->show();
+    // Said in full where the eye goes after a run; the next prompt takes its place.
+    SetStatusPanel(0, all.front());
 }
 
 veltrane::CarrierStatistics TForm1::ChosenStatistics() const {

@@ -444,4 +444,42 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(version.Out, "veltrane-cli 1.0.0\n");
 }
 
+// Inputs a run cannot stand behind: a negative density is refused before anything is written,
+// an overflow stops the run with nothing written, and a degenerate Boltzmann run is written
+// whole, with the warning on standard error.
+TEST_F(CliTest, RefusalsOverflowAndWarnings) {
+    const std::string example = Slurp(kDataDir + "/example.txt");
+    const auto edited = [&](std::vector<std::pair<std::string, std::string>> edits) {
+        std::string bytes = example;
+        for (const auto &[from, to] : edits)
+            bytes.replace(bytes.find(from), from.size(), to);
+        const fs::path path = dir_ / "input.txt";
+        Spit(path, bytes);
+        return path.string();
+    };
+    const std::string output = (work_ / "out.txt").string();
+
+    Outcome outcome =
+        Cli({"run", edited({{"Nd[cm^-3]: 1E16", "Nd[cm^-3]: -1E16"}}), "--output", output});
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_EQ(outcome.Err, "The density of donor 1 (Sb) is negative: please input 0 or more\n");
+    EXPECT_TRUE(WorkEntries().empty());
+
+    outcome = Cli({"run",
+                   edited({{"End Temperature[K]: 1000", "End Temperature[K]: 1E200"},
+                           {"Step Temperature[K]: 10", "Step Temperature[K]: 1E199"}}),
+                   "--output", output});
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_NE(outcome.Err.find("overflows at 1E199 K"), std::string::npos) << outcome.Err;
+    EXPECT_TRUE(WorkEntries().empty());
+
+    outcome = Cli({"run", edited({{"Nd[cm^-3]: 1E16", "Nd[cm^-3]: 1E21"}}), "--output", output});
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Err.find("veltrane-cli: warning: Boltzmann statistics is not valid from "),
+              0u)
+        << outcome.Err;
+    EXPECT_NE(outcome.Err.find("the Fermi level reaches the conduction band"), std::string::npos);
+    EXPECT_EQ(LinesAfterHeader(Slurp(output)), 100u);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,7 +42,10 @@ class RecordingPublisher : public SweepPublisher {
         Rows.push_back(record);
         Events.push_back({Kind::Row, record.Temperature});
     }
+    void Warnings(const std::vector<std::string> &messages) override { Warned = messages; }
     void Completion() override { Events.push_back({Kind::Completion}); }
+
+    std::vector<std::string> Warned;
 
     const ResultRecord *RowAt(double temperature) const {
         for (const ResultRecord &row : Rows) {
@@ -302,21 +306,42 @@ TEST(CountTemperaturesTest, LimitIsInclusive) {
     EXPECT_EQ(CountTemperatures(1, 5, 1, 4), std::nullopt);
 }
 
-TEST(SweepTest, FractionalStepPublishesTheRunningSum) {
-    std::vector<double> expected;
-    for (double t = 10; t <= 11; t += 0.1) {
-        expected.push_back(t);
-    }
+// Temperatures were once made by repeated addition, which drifted below 11 here; the k-th is
+// now start + k * step, so the end is exactly 11.
+TEST(SweepTest, FractionalStepPublishesStartPlusKSteps) {
     RecordingPublisher publisher;
     CalculateCarriers(Silicon("10", "11", "0.1"), publisher);
-    ASSERT_EQ(publisher.Rows.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(publisher.Rows[i].Temperature, expected[i]);
+    ASSERT_EQ(publisher.Rows.size(), 11u);
+    for (std::size_t k = 0; k < publisher.Rows.size(); ++k) {
+        EXPECT_EQ(publisher.Rows[k].Temperature, 10 + static_cast<double>(k) * 0.1);
     }
-    // The running sum stops just below 11, which the general format shows as 11.
-    EXPECT_LT(publisher.Rows.back().Temperature, 11.0);
-    EXPECT_EQ(Cells(publisher.Rows.back())[0], "11");
+    EXPECT_EQ(publisher.Rows.back().Temperature, 11.0);
     EXPECT_EQ(publisher.Rows.size(), CountTemperatures(10, 11, 0.1));
+}
+
+// A thousandth of a kelvin over a wide range: every temperature reads as the clean decimal a
+// user expects, and the end is there; so is the end of 0.5 K to 3 K in tenths, which the
+// running sum used to miss.
+TEST(SweepTest, FineStepsGiveCleanTemperaturesAndKeepTheEnd) {
+    struct Grid {
+        const char *Start, *End, *Step;
+        std::size_t Count;
+        int Decimals;
+    };
+    for (const Grid &grid : {Grid{"3.5", "1000", "0.001", 996501, 3},
+                             Grid{"0.5", "3", "0.1", 26, 1}, Grid{"1", "2", "0.01", 101, 2}}) {
+        const CarrierRun run(Silicon(grid.Start, grid.End, grid.Step));
+        const std::vector<double> &temperatures = run.TemperatureList();
+        ASSERT_EQ(temperatures.size(), grid.Count) << grid.Step;
+        EXPECT_EQ(FormatGeneral(temperatures.back()), grid.End);
+        for (std::size_t k = 0; k < temperatures.size(); ++k) {
+            const std::string text = FormatGeneral(temperatures[k]);
+            const std::size_t point = text.find('.');
+            ASSERT_TRUE(point == std::string::npos ||
+                        text.size() - point - 1 <= static_cast<std::size_t>(grid.Decimals))
+                << "temperature " << k << " reads " << text;
+        }
+    }
 }
 
 TEST(SweepTest, EndlessOrOverlongSweepIsRefusedBeforePublishing) {
@@ -354,14 +379,27 @@ bool SameBits(double a, double b) {
 }
 
 // Runs both sweeps on the same inputs and demands identical publications.
+// Both stop alike, too, where the model overflows.
 void ExpectFastMatchesReference(const RunInputs &inputs) {
     RecordingPublisher fast;
     RecordingPublisher reference;
-    CalculateCarriers(inputs, fast);
-    CalculateCarriersReference(inputs, reference);
+    std::optional<double> fastOverflow;
+    std::optional<double> referenceOverflow;
+    try {
+        CalculateCarriers(inputs, fast);
+    } catch (const OverflowError &error) {
+        fastOverflow = error.Temperature;
+    }
+    try {
+        CalculateCarriersReference(inputs, reference);
+    } catch (const OverflowError &error) {
+        referenceOverflow = error.Temperature;
+    }
+    ASSERT_EQ(fastOverflow, referenceOverflow);
+    EXPECT_EQ(fast.Warned, reference.Warned);
     ASSERT_EQ(fast.Types, reference.Types);
     ASSERT_EQ(fast.Rows.size(), reference.Rows.size());
-    ASSERT_FALSE(fast.Rows.empty());
+    ASSERT_FALSE(fast.Rows.empty() && !fastOverflow);
     for (std::size_t i = 0; i < fast.Rows.size(); ++i) {
         ASSERT_EQ(0, std::memcmp(&fast.Rows[i], &reference.Rows[i], sizeof(ResultRecord)))
             << "row " << i << " at T = " << reference.Rows[i].Temperature << ": "
@@ -611,6 +649,131 @@ TEST(CarrierRunTest, CancelledRunPublishesAPrefixAndNoCompletion) {
         std::memcmp(again.Rows.data(), whole.Rows.data(), whole.Rows.size() * sizeof(ResultRecord)),
         0);
     EXPECT_EQ(again.Events.back().What, Kind::Completion);
+}
+
+// Freeze-out, against the exact solution of neutrality for donors alone. Deep in freeze-out
+// p vanishes and n = Nd+ with Nd+ = Nd / (1 + 2 n e^(dEd/kT) / Nc), a quadratic in n whose
+// stable root, in long double with the calculation's own constants, needs no search at all.
+// Fermi-Dirac statistics agrees there, since F1/2(eta) = e^eta this far below the band.
+TEST(FreezeOutTest, ElectronsFollowTheExactSolutionDownToOneKelvin) {
+    using C = PhysicalConstants;
+    for (const char *density : {"1E15", "1E16"}) {
+        RunInputs inputs = With(Silicon("1", "10", "1"), {{"P", "45", density}}, {});
+        for (const CarrierStatistics statistics :
+             {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+            inputs.Statistics = statistics;
+            RecordingPublisher publisher;
+            CalculateCarriers(inputs, publisher);
+            ASSERT_EQ(publisher.Rows.size(), 10u);
+            for (const ResultRecord &row : publisher.Rows) {
+                const long double t = row.Temperature;
+                const long double kt = static_cast<long double>(C::BoltzmannConstant) * t;
+                const long double mass = 0.33L * static_cast<long double>(C::ElectronRestMass);
+                const long double h = C::PlanckConstant;
+                const long double nc =
+                    std::pow(2 * static_cast<long double>(C::Pi) * mass * kt / (h * h), 1.5L) *
+                    (2 * 6) * 1e-6L; // cm^-3
+                const long double a =
+                    2 * std::exp(45e-3L * static_cast<long double>(C::ElementaryCharge) / kt) / nc;
+                const long double nd = ParseNumber(density);
+                const long double n = 2 * nd / (1 + std::sqrt(1 + 4 * a * nd));
+                EXPECT_NEAR(row.ElectronDensity / static_cast<double>(n), 1.0, 1e-9)
+                    << density << " at " << row.Temperature << " K, statistics "
+                    << static_cast<int>(statistics);
+            }
+        }
+    }
+}
+
+// The rows of the freeze-out test above, as a user reads them.
+TEST(FreezeOutTest, SiliconWithPhosphorusAtOneAndFiveKelvin) {
+    RecordingPublisher publisher;
+    CalculateCarriers(With(Silicon("1", "10", "1"), {{"P", "45", "1E15"}}, {}), publisher);
+    ASSERT_EQ(publisher.Rows.size(), 10u);
+    EXPECT_NEAR(publisher.Rows[0].ElectronDensity / 6.684e-99, 1, 0.0001);
+    EXPECT_NEAR(publisher.Rows[4].ElectronDensity / 1.161e-7, 1, 0.0005);
+}
+
+// A sample doped past Nc needs its level inside the band: under Boltzmann statistics too,
+// every row balances its charges instead of stopping at the band edge, and the run says
+// that the statistics does not hold there.
+TEST(DegenerateTest, BoltzmannRowsAreNeutralAndWarned) {
+    using C = PhysicalConstants;
+    struct Case {
+        RunInputs Inputs;
+        const char *Band;
+    };
+    const Case cases[] = {
+        {With(Silicon("300", "300", "1"), {{"P", "45", "1E21"}}, {}), "conduction band"},
+        {With(Silicon("100", "600", "100"), {}, {{"B", "45", "1E21"}}), "valence band"},
+    };
+    for (const Case &c : cases) {
+        RecordingPublisher publisher;
+        CalculateCarriers(c.Inputs, publisher);
+        ASSERT_FALSE(publisher.Rows.empty());
+        for (const ResultRecord &row : publisher.Rows) {
+            const double kt = C::BoltzmannConstant * row.Temperature / C::ElementaryCharge;
+            const double nd = c.Inputs.Donors.empty() ? 0 : 1e21;
+            const double na = c.Inputs.Acceptors.empty() ? 0 : 1e21;
+            const double ionisedDonors =
+                nd / (1 + 2 * std::exp((row.FermiLevel - (row.BandGap - 0.045)) / kt));
+            const double ionisedAcceptors = na / (1 + 4 * std::exp((0.045 - row.FermiLevel) / kt));
+            const double negative = row.ElectronDensity + ionisedAcceptors;
+            const double positive = row.HoleDensity + ionisedDonors;
+            EXPECT_NEAR(negative / positive, 1.0, 1e-9) << c.Band << " at " << row.Temperature;
+            EXPECT_TRUE(row.FermiLevel > row.BandGap - 3 * kt || row.FermiLevel < 3 * kt)
+                << "the level stays inside the gap at " << row.Temperature;
+        }
+        ASSERT_EQ(publisher.Warned.size(), 1u);
+        EXPECT_NE(publisher.Warned[0].find(c.Band), std::string::npos) << publisher.Warned[0];
+        EXPECT_EQ(publisher.Warned[0].find("Boltzmann statistics is not valid"), 0u);
+    }
+    // Si with P at 1E21, 300 K: the neutral Boltzmann answer.
+    RecordingPublisher si;
+    CalculateCarriers(cases[0].Inputs, si);
+    EXPECT_NEAR(si.Rows[0].ElectronDensity, 4.88e19, 0.01e19);
+    EXPECT_NEAR(si.Rows[0].FermiLevel, 1.1384, 0.0001);
+    // The same run under Fermi-Dirac statistics is valid and says nothing.
+    RunInputs fermiDirac = cases[0].Inputs;
+    fermiDirac.Statistics = CarrierStatistics::FermiDirac;
+    RecordingPublisher fd;
+    CalculateCarriers(fermiDirac, fd);
+    EXPECT_NEAR(fd.Rows[0].ElectronDensity, 3.875e19, 0.001e19);
+    EXPECT_TRUE(fd.Warned.empty());
+    // Nor does the example, whose level stays well inside the gap.
+    RecordingPublisher example;
+    CalculateCarriers(ExampleInputs(), example);
+    EXPECT_TRUE(example.Warned.empty());
+}
+
+// Absurd temperatures overflow the densities of states: the run publishes what came before
+// and stops with the temperature, never a row of INF or NAN.
+TEST(OverflowTest, RunStopsAtTheFirstNonFiniteRow) {
+    for (const CarrierStatistics statistics :
+         {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+        RunInputs inputs =
+            With(Silicon("1000", "1E200", "1E199"), {{"P", "45", "1E16"}}, {{"B", "45", "1E10"}});
+        inputs.Statistics = statistics;
+        for (const bool reference : {false, true}) {
+            RecordingPublisher publisher;
+            try {
+                if (reference) {
+                    CalculateCarriersReference(inputs, publisher);
+                } else {
+                    CalculateCarriers(inputs, publisher);
+                }
+                ADD_FAILURE() << "no overflow reported";
+            } catch (const OverflowError &error) {
+                EXPECT_EQ(error.Temperature, 1000 + 1E199);
+                EXPECT_NE(std::string(error.what()).find(FormatGeneral(1000 + 1E199) + " K"),
+                          std::string::npos)
+                    << error.what();
+            }
+            ASSERT_EQ(publisher.Rows.size(), 1u);
+            EXPECT_EQ(publisher.Rows[0].Temperature, 1000);
+            EXPECT_NE(publisher.Events.back().What, Kind::Completion);
+        }
+    }
 }
 
 } // namespace

@@ -262,10 +262,16 @@ TEST(FermiDiracSweepTest, HeavyDopingPutsTheLevelInsideABand) {
         } else {
             EXPECT_LT(row.FermiLevel, 0);
         }
-        // Boltzmann's search cannot leave the gap, so its majority density stops at the band's
-        // effective density of states.
-        EXPECT_GE(b.Rows[0].FermiLevel, 0);
-        EXPECT_LE(b.Rows[0].FermiLevel, b.Rows[0].BandGap);
+        // Boltzmann's search used to stop at the band edge, leaving the row not charge-neutral;
+        // it now reaches into the band as Fermi-Dirac's does, though less far: e^eta exceeds
+        // F1/2(eta), so the classical density reaches the same value sooner.
+        if (c.InConductionBand) {
+            EXPECT_GT(b.Rows[0].FermiLevel, b.Rows[0].BandGap);
+            EXPECT_LT(b.Rows[0].FermiLevel, row.FermiLevel);
+        } else {
+            EXPECT_LT(b.Rows[0].FermiLevel, 0);
+            EXPECT_GT(b.Rows[0].FermiLevel, row.FermiLevel);
+        }
     }
 }
 

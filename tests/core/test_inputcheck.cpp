@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "inputcheck.h"
 #include "numtext.h"
@@ -224,6 +225,50 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               "Please input the number of α", true}),
     [](const testing::TestParamInfo<CheckCase> &param) { return std::string(param.param.Name); });
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// A negative density once ran as if it were the other kind of dopant; it is refused, naming
+// the list and the entry, while zero, any energy and texts the reading phase reports pass.
+TEST(CheckDopantDensitiesTest, RefusesNegativeDensitiesOnly) {
+    struct Case {
+        const char *Name;
+        std::vector<DopantEntry> Donors;
+        std::vector<DopantEntry> Acceptors;
+        const char *Expected; // nullptr: passes
+    };
+    const Case cases[] = {
+        {"example", {{"Sb", "39", "1E16"}}, {{"B", "45", "10000000000"}}, nullptr},
+        {"zero and odd energies", {{"X", "-5", "0"}}, {{"Y", "0", "-0"}}, nullptr},
+        {"no number is left to the reading", {{"X", "39", "many"}}, {}, nullptr},
+        {"second donor",
+         {{"Sb", "39", "1E16"}, {"P", "45", "-1E16"}},
+         {},
+         "The density of donor 2 (P) is negative: please input 0 or more"},
+        {"acceptor without a name",
+         {{"Sb", "39", "1E16"}},
+         {{"", "45", "-1"}},
+         "The density of acceptor 1 is negative: please input 0 or more"},
+    };
+    for (const Case &c : cases) {
+        RunInputs inputs = ExampleInputs();
+        inputs.Donors = c.Donors;
+        inputs.Acceptors = c.Acceptors;
+        const CheckOutcome outcome = CheckRunInputs(inputs);
+        EXPECT_EQ(outcome.Passed, c.Expected == nullptr) << c.Name;
+        EXPECT_EQ(outcome.Message, c.Expected ? c.Expected : "") << c.Name;
+        EXPECT_FALSE(outcome.SwitchesAdvancedMode) << c.Name;
+    }
+    // The parameters are checked first.
+    RunInputs both = ExampleInputs();
+    both.Parameters.Start = "";
+    both.Donors[0].Density = "-1";
+    EXPECT_EQ(CheckRunInputs(both).Message, CheckRunParameters(both.Parameters).Message);
+}
 
 } // namespace
 } // namespace veltrane

@@ -1,5 +1,7 @@
 // The Run command's input check: the ten checks in order, their messages, the Advanced-mode
 // rule, conversion errors through the general error display, and the temperature bound.
+#include <QLabel>
+
 #include "chartseries.h"
 #include "guitest.h"
 
@@ -120,6 +122,64 @@ class TestRunCheck : public QObject {
         QCOMPARE(window->StringGrid1->Cell(0, 1), QStringLiteral("10"));
         QCOMPARE(window->StringGrid1->Cell(0, 2), QString());
         QCOMPARE(window->ResultRow, 2);
+    }
+
+    static void AddDonor(TForm1 &form, const QString &energy, const QString &density) {
+        form.Edit1->setText(energy);
+        form.Edit2->setText(density);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+    }
+
+    // A negative density is refused like the other checks, before anything is reset.
+    void negativeDensityIsRefused() {
+        TestWindow window;
+        Fill(*window, Silicon);
+        AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E16"));
+        AddDonor(*window, QStringLiteral("39"), QStringLiteral("-1E15"));
+        window->RunR2->trigger();
+        QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
+        QVERIFY2(
+            window.dialogs->Boxes.front().Text.startsWith(QStringLiteral("The density of donor 2")),
+            qPrintable(window.dialogs->Boxes.front().Text));
+        QCOMPARE(window->ResultRow, 0);
+        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
+    }
+
+    // A degenerate sample under Boltzmann statistics: the run completes, and the window says
+    // where the statistics does not hold; the next valid run takes the notice away.
+    void validityWarningIsShownAndCleared() {
+        TestWindow window;
+        Fill(*window, Silicon);
+        AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E21"));
+        window->RunR2->trigger();
+        QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
+        auto *notice = window->findChild<QLabel *>(QStringLiteral("ValidityNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisibleTo(&*window));
+        QVERIFY(notice->toolTip().startsWith(
+            QStringLiteral("Boltzmann statistics is not valid from 50 K to 1000 K")));
+        QVERIFY(window->StatusPanel(0).contains(QStringLiteral("conduction band")));
+
+        window->FermiDiracstatistics1->setChecked(true);
+        window->RunR2->trigger();
+        QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
+        QVERIFY(!notice->isVisibleTo(&*window));
+    }
+
+    // The model overflowing at an absurd temperature stops the run there: the rows before it
+    // stay, and the message names the temperature.
+    void overflowStopsTheRun() {
+        TestWindow window;
+        Fill(*window, Silicon);
+        Fill(*window, {{"Edit6", "1E200"}, {"Edit7", "1E199"}});
+        AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E16"));
+        window->RunR2->trigger();
+        QCOMPARE(window.dialogs->Errors.size(), 1);
+        QVERIFY2(window.dialogs->Errors.front().contains(QStringLiteral("overflows at 1E199 K")),
+                 qPrintable(window.dialogs->Errors.front()));
+        QCOMPARE(window->StringGrid1->Cell(0, 1), QStringLiteral("10"));
+        QCOMPARE(window->StringGrid1->Cell(0, 2), QString());
+        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
     }
 
     void f5RunsFromTheWindow() {
