@@ -160,7 +160,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
         QLineEdit *Energy;
         QLineEdit *Density;
         const char *Placeholder;
-        std::optional<int> (*FindEnergy)(std::string_view material, std::string_view species);
+        std::optional<std::string_view> (*FindEnergy)(std::string_view material,
+                                                      std::string_view species);
     };
     DopantList Donors();
     DopantList Acceptors();
@@ -212,7 +213,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics);
     void BlankUsedResultRows();
     void ClearAllSeries();
-    void SelectPage(QTabWidget *pages, QWidget *page); // runs no page-change handler
+    // Runs no page-change handler; the view options still follow the sub-page shown.
+    void SelectPage(QTabWidget *pages, QWidget *page);
     void RescaleChart(QCustomPlot *chart);
     void RescaleAllCharts();
     void ReplotAllCharts();
@@ -230,6 +232,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     static void DeleteLastEntry(const DopantList &list);
     void LookUpSpecies(const DopantList &list);
     void EmptyDopantLists();
+    void OfferCatalogue(); // the species boxes' items: the material box's catalogue
 
     // Long runs (tform1_run.cpp)
     void PublishQueuedResults();
