@@ -40,6 +40,9 @@ key Home
 sub() { click $((8 + $1)) $((tabs + 10)); }
 sub 200; shot 05-example-chart2
 sub 340; shot 06-example-chart3
+# F5 from the band-gap sub-page: the run turns to the concentration sub-page, whose view
+# options and legend come with it.
+key F5; shot 06b-run-from-chart3
 sub 40
 click $((532 + 12 + 10)) $((tabs + 24 + 136 + 16 + 8)) # temperature Linear
 shot 07-example-chart1-linear-T

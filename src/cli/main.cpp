@@ -24,7 +24,8 @@ constexpr std::string_view kUsage =
     "  example     run the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K)\n"
     "\n"
     "Options:\n"
-    "  --output FILE  write to FILE (replaced as a whole) instead of standard output\n"
+    "  --output FILE  write to FILE instead of standard output: a file is replaced as a\n"
+    "                 whole once complete; an existing FIFO, device or socket is written into\n"
     "  --csv          write the results table as UTF-8 CSV instead of the data file\n"
     "  --statistics S carrier statistics of the run: boltzmann or fermi-dirac (for heavily\n"
     "                 doped samples); without it a data file's \"Statistics: Fermi-Dirac\"\n"
@@ -32,7 +33,8 @@ constexpr std::string_view kUsage =
     "                 exactly when the run used fermi-dirac\n"
     "\n"
     "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
-    "130 interrupted (Ctrl+C) before anything was written.\n";
+    "128+N stopped by signal N before the output was complete (130 Ctrl+C, 129 SIGHUP,\n"
+    "143 SIGTERM); a file is then left as it was.\n";
 
 struct Command {
     std::string_view Name;

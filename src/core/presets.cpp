@@ -6,21 +6,20 @@ namespace veltrane {
 
 namespace {
 
-constexpr CatalogueEntry SiliconDonors[] = {{"Li", 33},  {"Sb", 39},  {"P", 45},
-                                            {"As", 54},  {"Bi", 69},  {"Mn", 530},
-                                            {"Ag", 330}, {"Pt", 370}, {"Hg", 390}};
-constexpr CatalogueEntry SiliconAcceptors[] = {{"B", 45},   {"Al", 57},  {"Ga", 65},
-                                               {"In", 160}, {"Ti", 260}, {"Co", 390},
-                                               {"O", 30},   {"Ag", 340}, {"Hg", 360}};
-// Germanium's Li and Sb really are 95 and 96 meV in the catalogue, not 9.5 and 9.6.
+constexpr CatalogueEntry SiliconDonors[] = {{"Li", "33"},  {"Sb", "39"},  {"P", "45"},
+                                            {"As", "54"},  {"Bi", "69"},  {"Mn", "530"},
+                                            {"Ag", "330"}, {"Pt", "370"}, {"Hg", "390"}};
+constexpr CatalogueEntry SiliconAcceptors[] = {{"B", "45"},   {"Al", "57"},  {"Ga", "65"},
+                                               {"In", "160"}, {"Ti", "260"}, {"Co", "390"},
+                                               {"O", "30"},   {"Ag", "340"}, {"Hg", "360"}};
 constexpr CatalogueEntry GermaniumDonors[] = {
-    {"Li", 95}, {"Sb", 96}, {"P", 12}, {"As", 13}, {"S", 180}};
+    {"Li", "9.3"}, {"Sb", "9.6"}, {"P", "12"}, {"As", "13"}, {"S", "180"}};
 constexpr CatalogueEntry GermaniumAcceptors[] = {
-    {"B", 10}, {"Al", 10}, {"Tl", 10}, {"Ga", 11}, {"In", 11}};
-constexpr CatalogueEntry GalliumArsenideDonors[] = {{"Te", 3}, {"Si", 2}};
+    {"B", "10"}, {"Al", "10"}, {"Tl", "10"}, {"Ga", "11"}, {"In", "11"}};
+constexpr CatalogueEntry GalliumArsenideDonors[] = {{"Te", "3"}, {"Si", "2"}};
 constexpr CatalogueEntry GalliumArsenideAcceptors[] = {
-    {"Mg", 12},  {"C", 19},   {"Cd", 21}, {"Li", 23}, {"Zn", 24}, {"Mn", 96},
-    {"Co", 160}, {"Ni", 210}, {"Si", 26}, {"Ge", 80}, {"Cr", 700}};
+    {"Mg", "12"},  {"C", "19"},   {"Cd", "21"}, {"Li", "23"}, {"Zn", "24"}, {"Mn", "96"},
+    {"Co", "160"}, {"Ni", "210"}, {"Si", "26"}, {"Ge", "80"}, {"Cr", "700"}};
 
 const MaterialPreset Presets[] = {
     {"Si", "1.17", "4.73", "636", "6", "0.33", "0.55", SiliconDonors, SiliconAcceptors},
@@ -31,7 +30,8 @@ const MaterialPreset Presets[] = {
 
 constexpr std::string_view Names[] = {"Si", "Ge", "GaAs", "Original"};
 
-std::optional<int> FindEnergy(std::span<const CatalogueEntry> table, std::string_view species) {
+std::optional<std::string_view> FindEnergy(std::span<const CatalogueEntry> table,
+                                           std::string_view species) {
     for (const CatalogueEntry &entry : table) {
         if (entry.Species == species) {
             return entry.EnergyMeV;
@@ -55,12 +55,14 @@ const MaterialPreset *FindMaterial(std::string_view name) {
     return nullptr;
 }
 
-std::optional<int> FindDonorEnergy(std::string_view material, std::string_view species) {
+std::optional<std::string_view> FindDonorEnergy(std::string_view material,
+                                                std::string_view species) {
     const MaterialPreset *preset = FindMaterial(material);
     return preset ? FindEnergy(preset->Donors, species) : std::nullopt;
 }
 
-std::optional<int> FindAcceptorEnergy(std::string_view material, std::string_view species) {
+std::optional<std::string_view> FindAcceptorEnergy(std::string_view material,
+                                                   std::string_view species) {
     const MaterialPreset *preset = FindMaterial(material);
     return preset ? FindEnergy(preset->Acceptors, species) : std::nullopt;
 }
@@ -83,9 +85,9 @@ RunInputs ExampleInputs() {
     p.Step = "10";
     ApplyMaterial(silicon, p);
     inputs.Donors.push_back(
-        {"Sb", std::to_string(*FindDonorEnergy(ExampleMaterial, "Sb")), FormatGeneral(1e16)});
+        {"Sb", std::string(*FindDonorEnergy(ExampleMaterial, "Sb")), FormatGeneral(1e16)});
     inputs.Acceptors.push_back(
-        {"B", std::to_string(*FindAcceptorEnergy(ExampleMaterial, "B")), FormatGeneral(1e10)});
+        {"B", std::string(*FindAcceptorEnergy(ExampleMaterial, "B")), FormatGeneral(1e10)});
     return inputs;
 }
 

@@ -9,9 +9,11 @@
 
 namespace veltrane {
 
+// The energy is the text the program writes into the energy field, in meV: the general number
+// format of the value ("45", "9.3"), so that it reads as if the user had typed it.
 struct CatalogueEntry {
     std::string_view Species;
-    int EnergyMeV;
+    std::string_view EnergyMeV;
 };
 
 // A material's parameter texts carry the names of the ParameterTexts they fill.
@@ -36,9 +38,11 @@ std::span<const std::string_view> MaterialNames();
 // Exact, case-sensitive lookup of "Si", "Ge" or "GaAs"; nullptr for anything else.
 const MaterialPreset *FindMaterial(std::string_view name);
 
-// Ionisation energy in meV of a species for a material, or nullopt when either is unknown.
-std::optional<int> FindDonorEnergy(std::string_view material, std::string_view species);
-std::optional<int> FindAcceptorEnergy(std::string_view material, std::string_view species);
+// Ionisation energy text in meV of a species for a material, or nullopt when either is unknown.
+std::optional<std::string_view> FindDonorEnergy(std::string_view material,
+                                                std::string_view species);
+std::optional<std::string_view> FindAcceptorEnergy(std::string_view material,
+                                                   std::string_view species);
 
 // The "defult" example: silicon, Sb donor 1E16, B acceptor 10000000000, 10..1000 step 10.
 inline constexpr std::string_view ExampleMaterial = "Si";

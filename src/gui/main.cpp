@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "fonts.h"
 #include "startup.h"
@@ -57,7 +58,9 @@ int main(int argc, char *argv[]) {
         break;
     }
 
-    QApplication app(argc, argv);
+    // Without a display this ends the process with status 1 and one line of explanation.
+    const std::unique_ptr<QApplication> application = StartApplication(argc, argv);
+    QApplication &app = *application;
     InstallFontSubstitutions();
     try {
         TForm1 form;

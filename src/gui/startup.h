@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class QApplication;
 class TForm1;
 
 struct StartupRequest {
@@ -19,6 +21,16 @@ StartupRequest ParseStartupArguments(const QStringList &args);
 
 // The text of --help, also shown after a usage error.
 QString StartupUsage();
+
+// Constructs the application object. When no Qt platform can start (no display, a platform
+// plugin that is missing or fails), Qt would abort the process; instead this prints one line on
+// standard error and ends the process with status 1. Qt's messages while it starts are held
+// back and shown as usual once it has started.
+std::unique_ptr<QApplication> StartApplication(int &argc, char **argv);
+
+// The line printed when no platform starts, from the messages Qt gave while trying; `noDisplay`
+// adds that neither DISPLAY nor WAYLAND_DISPLAY is set.
+QString PlatformFailureLine(const QStringList &warnings, const QString &fatal, bool noDisplay);
 
 // Opens `path` as File -> Open does once the event loop runs; an error shows in the window's
 // error box and leaves the window as it started.

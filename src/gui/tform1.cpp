@@ -423,6 +423,12 @@ TChartSeries *TForm1::Series(QCustomPlot *chart, int index) const {
 }
 
 void TForm1::SelectPage(QTabWidget *pages, QWidget *page) {
-    const QSignalBlocker quiet(pages);
-    pages->setCurrentWidget(page);
+    {
+        const QSignalBlocker quiet(pages);
+        pages->setCurrentWidget(page);
+    }
+    // A sub-page turned to from code (after a run, for one) must not keep the view options of
+    // the one it replaced, disabled with their legend hidden.
+    if (pages == PageControl2)
+        PageControl2Change();
 }

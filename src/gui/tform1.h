@@ -160,7 +160,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
         QLineEdit *Energy;
         QLineEdit *Density;
         const char *Placeholder;
-        std::optional<int> (*FindEnergy)(std::string_view material, std::string_view species);
+        std::optional<std::string_view> (*FindEnergy)(std::string_view material,
+                                                      std::string_view species);
     };
     DopantList Donors();
     DopantList Acceptors();
@@ -214,7 +215,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ShowRunWarnings(const std::vector<std::string> &messages);
     void BlankUsedResultRows();
     void ClearAllSeries();
-    void SelectPage(QTabWidget *pages, QWidget *page); // runs no page-change handler
+    // Runs no page-change handler; the view options still follow the sub-page shown.
+    void SelectPage(QTabWidget *pages, QWidget *page);
     void RescaleChart(QCustomPlot *chart);
     void RescaleAllCharts();
     void ReplotAllCharts();
@@ -232,6 +234,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     static void DeleteLastEntry(const DopantList &list);
     void LookUpSpecies(const DopantList &list);
     void EmptyDopantLists();
+    void OfferCatalogue(); // the species boxes' items: the material box's catalogue
 
     // Long runs (tform1_run.cpp)
     void PublishQueuedResults();

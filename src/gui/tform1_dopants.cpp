@@ -88,17 +88,25 @@ void TForm1::EmptyDopantLists() {
         Button4Click();
 }
 
-void TForm1::ComboBox3Change() {
-    MaterialName = ComboBox3->Text();
+// Only the boxes' items change: their texts and the lists stay.
+void TForm1::OfferCatalogue() {
     ComboBox1->ClearItems();
     ComboBox2->ClearItems();
+    if (const veltrane::MaterialPreset *preset =
+            veltrane::FindMaterial(ComboBox3->Text().toStdString())) {
+        AddCatalogueItems(ComboBox1, preset->Donors);
+        AddCatalogueItems(ComboBox2, preset->Acceptors);
+    }
+}
+
+void TForm1::ComboBox3Change() {
+    MaterialName = ComboBox3->Text();
+    OfferCatalogue();
     if (const veltrane::MaterialPreset *preset =
             veltrane::FindMaterial(MaterialName.toStdString())) {
         veltrane::ParameterTexts texts;
         veltrane::ApplyMaterial(*preset, texts);
         WriteParameterTexts(texts, MaterialFields());
-        AddCatalogueItems(ComboBox1, preset->Donors);
-        AddCatalogueItems(ComboBox2, preset->Acceptors);
         EmptyDopantLists();
     } else if (MaterialName == QStringLiteral("Original")) {
         WriteParameterTexts({}, MaterialFields());
@@ -122,7 +130,7 @@ void TForm1::ComboBox2Change() {
 void TForm1::LookUpSpecies(const DopantList &list) {
     if (const auto energy =
             list.FindEnergy(ComboBox3->Text().toStdString(), list.Species->Text().toStdString()))
-        list.Energy->setText(QString::number(*energy));
+        list.Energy->setText(QString::fromUtf8(energy->data(), qsizetype(energy->size())));
     if (ComboBox3->Text() == QStringLiteral("Original"))
         return;
     if (list.Species->Text().isEmpty())

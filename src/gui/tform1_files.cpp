@@ -203,6 +203,9 @@ void TForm1::OpenDataFile(const QString &path) {
     // In file order, the material first. The material's text is set without applying its
     // preset; each edit shows its prompt as its text changes, as a typed change would.
     ComboBox3->SetText(QString::fromStdString(file.Material));
+    // The species boxes offer what the user would pick for that material; the preset is not
+    // applied and the lists are filled from the file below.
+    OfferCatalogue();
     WriteParameterTexts(file.Inputs.Parameters);
 
     // The entries go in as the Add buttons put them.

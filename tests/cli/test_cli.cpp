@@ -7,9 +7,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +50,7 @@ void Spit(const fs::path &path, const std::string &bytes) {
 
 struct Outcome {
     int Status = -1;
+    int Signal = 0; // the signal that ended the program, if one did
     std::string Out, Err;
 };
 
@@ -73,13 +80,25 @@ class CliTest : public testing::Test {
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        // The signals the tests send act as they would from a terminal, also when the tests
+        // themselves run with some of them ignored or blocked (nohup, a background job).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            sigaddset(&signals, signal);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         std::vector<char *> argv{const_cast<char *>(kCli.c_str())};
         for (const std::string &arg : args)
             argv.push_back(const_cast<char *>(arg.c_str()));
         argv.push_back(nullptr);
         pid_t pid = 0;
         const int spawned =
-            posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ);
+            posix_spawn(&pid, kCli.c_str(), &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << kCli;
@@ -96,6 +115,7 @@ class CliTest : public testing::Test {
         int status = 0;
         waitpid(pid, &status, 0);
         outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         outcome.Out = Slurp(dir_ / "stdout");
         outcome.Err = Slurp(dir_ / "stderr");
         return outcome;
@@ -344,6 +364,115 @@ TEST_F(CliTest, UnwritableOutputExitsOneAndLeavesNothing) {
     }
 }
 
+// Everything that can be read from `fd` now; the writer has finished.
+std::string Drain(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// A FIFO, reached by its name or through a link, is written into: it stays a FIFO, its reader
+// gets the bytes, and no temporary file is left (it used to be replaced by a regular file,
+// and the reader got nothing).
+TEST_F(CliTest, OutputIntoAFifoIsWrittenInPlace) {
+    const fs::path fifo = work_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("fifo", work_ / "link");
+    for (const char *name : {"fifo", "link"}) {
+        SCOPED_TRACE(name);
+        for (const bool csv : {false, true}) {
+            // The reader is there first and reads once the writer is done: the example fits
+            // in the FIFO's buffer, and its bytes stay there after the writer closes.
+            const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            std::vector<std::string> args{"example", "--output", (work_ / name).string()};
+            if (csv)
+                args.push_back("--csv");
+            const Outcome outcome = Cli(args);
+            const std::string received = Drain(reader);
+            close(reader);
+            EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+            EXPECT_EQ(outcome.Out, "");
+            if (csv)
+                EXPECT_EQ(received, Cli({"example", "--csv"}).Out);
+            else
+                EXPECT_EQ(received, Slurp(kDataDir + "/example.txt"));
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(work_ / "link")));
+    EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"fifo", "link"}));
+}
+
+// A listening socket gets the bytes through a connection of its own, and stays a socket.
+TEST_F(CliTest, OutputIntoASocketIsWrittenInPlace) {
+    const fs::path path = work_ / "socket";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    // The connection waits in the backlog and the bytes in its buffer until accepted.
+    const Outcome outcome = Cli({"example", "--output", path.string()});
+    EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 0), 1);
+    const int connection = accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(Drain(connection), Slurp(kDataDir + "/example.txt"));
+    close(connection);
+    close(listener);
+    EXPECT_TRUE(fs::is_socket(fs::symlink_status(path)));
+    EXPECT_EQ(WorkEntries(), std::vector<std::string>{"socket"});
+}
+
+// Character devices are written into, never replaced; a device's own refusal is the error.
+TEST_F(CliTest, OutputIntoADeviceIsWrittenInPlace) {
+    struct Case {
+        const char *Device;
+        int Status;
+        const char *Message;
+    };
+    for (const Case &c : {Case{"/dev/null", 0, ""},
+                          Case{"/dev/full", 1, "Cannot write \"/dev/full\": No space left"}}) {
+        SCOPED_TRACE(c.Device);
+        struct stat before {};
+        if (stat(c.Device, &before) != 0 || !S_ISCHR(before.st_mode))
+            continue; // not on this system
+        const Outcome outcome = Cli({"example", "--output", c.Device});
+        struct stat after {};
+        const bool kept = stat(c.Device, &after) == 0 && S_ISCHR(after.st_mode) &&
+                          after.st_rdev == before.st_rdev;
+        // Run as root, a regression would have replaced the system's device: put it back.
+        if (!kept && geteuid() == 0) {
+            unlink(c.Device);
+            mknod(c.Device, S_IFCHR | 0666, before.st_rdev);
+        }
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(outcome.Status, c.Status) << outcome.Err;
+        EXPECT_EQ(outcome.Out, "");
+        if (c.Status == 0)
+            EXPECT_EQ(outcome.Err, "");
+        else
+            EXPECT_NE(outcome.Err.find(c.Message), std::string::npos) << outcome.Err;
+    }
+}
+
+// True once `pid` waits in the system call `number` (from /proc; false when that cannot be read).
+bool WaitsInSystemCall(pid_t pid, long number) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long current = -1;
+    return static_cast<bool>(in >> current) && current == number;
+}
+
 // CPU time (user + system, in clock ticks) the process has used so far, or -1 once it is gone.
 long CpuTicks(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -365,41 +494,87 @@ long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
-TEST_F(CliTest, CtrlCDuringTheSweepWritesNothingAndExits130) {
-    // The example over about a million temperatures with forty donors: minutes of work, so
-    // the interrupt surely arrives while the sweep runs.
+// The example over about a million temperatures with forty donors: minutes of work, so a
+// signal surely arrives while the sweep runs.
+std::string LongRunInput() {
     std::string input = Slurp(kDataDir + "/example.txt");
     const auto replace = [&input](const std::string &from, const std::string &to) {
         const std::size_t at = input.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        input.replace(at, from.size(), to);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            input.replace(at, from.size(), to);
     };
     replace("Step Temperature[K]: 10\r\n", "Step Temperature[K]: 0.001\r\n");
     std::string donors;
     for (int i = 0; i < 40; ++i)
         donors += "Donor: Sb\r\ndEd[meV]: " + std::to_string(30 + i) + "\r\nNd[cm^-3]: 1E15\r\n";
     replace("------------Donor------------\r\n", "------------Donor------------\r\n" + donors);
-    const fs::path inputPath = dir_ / "long.txt";
-    Spit(inputPath, input);
+    return input;
+}
 
-    for (const bool toFile : {true, false}) {
-        SCOPED_TRACE(toFile ? "to a file" : "to standard output");
-        std::vector<std::string> args{"run", inputPath.string()};
-        if (toFile)
-            args.insert(args.end(), {"--output", (work_ / "out.txt").string()});
-        const pid_t pid = Start(args);
-        ASSERT_NE(pid, 0);
-        // Reading the file takes a few milliseconds; a third of a second of CPU is the sweep.
-        const long tick = sysconf(_SC_CLK_TCK);
-        for (int wait = 0; wait < 3000 && CpuTicks(pid) >= 0 && CpuTicks(pid) < tick / 3; ++wait)
-            usleep(10000);
-        ASSERT_EQ(kill(pid, SIGINT), 0);
-        const Outcome outcome = Finish(pid);
-        EXPECT_EQ(outcome.Status, 130) << outcome.Err;
-        EXPECT_EQ(outcome.Out, "");
-        EXPECT_EQ(outcome.Err, "");
-        EXPECT_EQ(WorkEntries(), std::vector<std::string>{});
+class InterruptTest : public CliTest {
+  protected:
+    // Sends `signal` once the long run is sweeping, to a file and to standard output: the
+    // program exits with `status`, and neither output, nor a temporary file, is left.
+    void StopsCleanly(int signal, int status) {
+        const fs::path inputPath = dir_ / "long.txt";
+        Spit(inputPath, LongRunInput());
+        for (const bool toFile : {true, false}) {
+            SCOPED_TRACE(toFile ? "to a file" : "to standard output");
+            std::vector<std::string> args{"run", inputPath.string()};
+            if (toFile)
+                args.insert(args.end(), {"--output", (work_ / "out.txt").string()});
+            const pid_t pid = Start(args);
+            ASSERT_NE(pid, 0);
+            // Reading the file takes a few milliseconds; a third of a second of CPU is the
+            // sweep.
+            const long tick = sysconf(_SC_CLK_TCK);
+            for (int wait = 0; wait < 3000 && CpuTicks(pid) >= 0 && CpuTicks(pid) < tick / 3;
+                 ++wait)
+                usleep(10000);
+            ASSERT_EQ(kill(pid, signal), 0);
+            const Outcome outcome = Finish(pid);
+            EXPECT_EQ(outcome.Status, status) << outcome.Err;
+            EXPECT_EQ(outcome.Signal, 0);
+            EXPECT_EQ(outcome.Out, "");
+            EXPECT_EQ(outcome.Err, "");
+            EXPECT_EQ(WorkEntries(), std::vector<std::string>{});
+        }
     }
+};
+
+TEST_F(InterruptTest, CtrlCDuringTheSweepWritesNothingAndExits130) {
+    StopsCleanly(SIGINT, 130);
+}
+
+// SIGTERM and SIGHUP stop the run as Ctrl+C does (they used to end the program on the spot,
+// leaving its hidden temporary file behind); the status is 128 + the signal's number.
+TEST_F(InterruptTest, TermAndHangUpStopAsCtrlCDoesWithTheirOwnStatus) {
+    StopsCleanly(SIGTERM, 143);
+    StopsCleanly(SIGHUP, 129);
+}
+
+// Opening a FIFO waits for a reader; a signal ends the wait, with the signal's status, and
+// the FIFO stays.
+TEST_F(InterruptTest, SignalWhileWaitingForAFifoReader) {
+    const fs::path fifo = work_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = Start({"example", "--output", fifo.string()});
+    ASSERT_NE(pid, 0);
+    bool waiting = false;
+    for (int wait = 0; wait < 1000 && !waiting; ++wait) {
+        waiting = WaitsInSystemCall(pid, SYS_openat);
+        if (!waiting)
+            usleep(10000);
+    }
+    if (!waiting)
+        usleep(1000000); // no /proc/PID/syscall: the example is done long before this
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const Outcome outcome = Finish(pid);
+    EXPECT_EQ(outcome.Status, 143) << outcome.Err;
+    EXPECT_EQ(outcome.Err, "");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_EQ(WorkEntries(), std::vector<std::string>{"fifo"});
 }
 
 TEST_F(CliTest, UsageErrorsExitTwo) {

@@ -18,10 +18,10 @@ std::vector<std::string> Species(std::span<const CatalogueEntry> table) {
     return names;
 }
 
-std::vector<int> Energies(std::span<const CatalogueEntry> table) {
-    std::vector<int> energies;
+std::vector<std::string> Energies(std::span<const CatalogueEntry> table) {
+    std::vector<std::string> energies;
     for (const CatalogueEntry &entry : table) {
-        energies.push_back(entry.EnergyMeV);
+        energies.emplace_back(entry.EnergyMeV);
     }
     return energies;
 }
@@ -30,9 +30,9 @@ struct PresetCase {
     const char *Name;
     std::array<const char *, 6> Fields;
     std::vector<std::string> Donors;
-    std::vector<int> DonorEnergies;
+    std::vector<std::string> DonorEnergies;
     std::vector<std::string> Acceptors;
-    std::vector<int> AcceptorEnergies;
+    std::vector<std::string> AcceptorEnergies;
 };
 
 void PrintTo(const PresetCase &c, std::ostream *os) {
@@ -62,6 +62,14 @@ TEST_P(MaterialPresetTest, FieldTextsAreTheGeneralFormatOfTheirValues) {
     for (const char *text : GetParam().Fields) {
         EXPECT_EQ(FormatGeneral(ParseNumber(text)), text);
     }
+    // So are the catalogue's energies, whole or with a decimal.
+    const MaterialPreset *preset = FindMaterial(GetParam().Name);
+    ASSERT_NE(preset, nullptr);
+    for (const auto &table : {preset->Donors, preset->Acceptors}) {
+        for (const std::string &text : Energies(table)) {
+            EXPECT_EQ(FormatGeneral(ParseNumber(text)), text);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,21 +77,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PresetCase{"Si",
                                {"1.17", "4.73", "636", "6", "0.33", "0.55"},
                                {"Li", "Sb", "P", "As", "Bi", "Mn", "Ag", "Pt", "Hg"},
-                               {33, 39, 45, 54, 69, 530, 330, 370, 390},
+                               {"33", "39", "45", "54", "69", "530", "330", "370", "390"},
                                {"B", "Al", "Ga", "In", "Ti", "Co", "O", "Ag", "Hg"},
-                               {45, 57, 65, 160, 260, 390, 30, 340, 360}},
+                               {"45", "57", "65", "160", "260", "390", "30", "340", "360"}},
+                    // Germanium's Li and Sb: 9.3 and 9.6 meV as in the standard tables (once
+                    // listed as 95 and 96, which froze a Ge:Sb sample out ten times too early).
                     PresetCase{"Ge",
                                {"0.7437", "4.774", "235", "4", "0.22", "0.29"},
                                {"Li", "Sb", "P", "As", "S"},
-                               {95, 96, 12, 13, 180},
+                               {"9.3", "9.6", "12", "13", "180"},
                                {"B", "Al", "Tl", "Ga", "In"},
-                               {10, 10, 10, 11, 11}},
-                    PresetCase{"GaAs",
-                               {"1.519", "5.405", "204", "1", "0.067", "0.47"},
-                               {"Te", "Si"},
-                               {3, 2},
-                               {"Mg", "C", "Cd", "Li", "Zn", "Mn", "Co", "Ni", "Si", "Ge", "Cr"},
-                               {12, 19, 21, 23, 24, 96, 160, 210, 26, 80, 700}}),
+                               {"10", "10", "10", "11", "11"}},
+                    PresetCase{
+                        "GaAs",
+                        {"1.519", "5.405", "204", "1", "0.067", "0.47"},
+                        {"Te", "Si"},
+                        {"3", "2"},
+                        {"Mg", "C", "Cd", "Li", "Zn", "Mn", "Co", "Ni", "Si", "Ge", "Cr"},
+                        {"12", "19", "21", "23", "24", "96", "160", "210", "26", "80", "700"}}),
     [](const testing::TestParamInfo<PresetCase> &param) { return std::string(param.param.Name); });
 
 TEST(MaterialNamesTest, ListsTheBoxItemsInOrder) {
@@ -102,8 +113,8 @@ TEST(FindMaterialTest, OnlyExactNamesOfBuiltInMaterials) {
 struct LookupCase {
     const char *Material;
     const char *Species;
-    std::optional<int> Donor;
-    std::optional<int> Acceptor;
+    std::optional<std::string_view> Donor;
+    std::optional<std::string_view> Acceptor;
 };
 
 class CatalogueLookupTest : public testing::TestWithParam<LookupCase> {};
@@ -117,13 +128,14 @@ TEST_P(CatalogueLookupTest, FindsEnergiesExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CatalogueLookupTest,
     testing::Values(
-        LookupCase{"Si", "P", 45, std::nullopt}, LookupCase{"Si", "Sb", 39, std::nullopt},
-        LookupCase{"Si", "B", std::nullopt, 45}, LookupCase{"Si", "Ag", 330, 340},
-        LookupCase{"Si", "Hg", 390, 360}, LookupCase{"Si", "Li", 33, std::nullopt},
-        LookupCase{"Ge", "Li", 95, std::nullopt}, LookupCase{"Ge", "Sb", 96, std::nullopt},
-        LookupCase{"Ge", "S", 180, std::nullopt}, LookupCase{"Ge", "In", std::nullopt, 11},
-        LookupCase{"GaAs", "Te", 3, std::nullopt}, LookupCase{"GaAs", "Si", 2, 26},
-        LookupCase{"GaAs", "Li", std::nullopt, 23}, LookupCase{"GaAs", "Cr", std::nullopt, 700},
+        LookupCase{"Si", "P", "45", std::nullopt}, LookupCase{"Si", "Sb", "39", std::nullopt},
+        LookupCase{"Si", "B", std::nullopt, "45"}, LookupCase{"Si", "Ag", "330", "340"},
+        LookupCase{"Si", "Hg", "390", "360"}, LookupCase{"Si", "Li", "33", std::nullopt},
+        // Germanium's Li and Sb carry a decimal, written as typed
+        LookupCase{"Ge", "Li", "9.3", std::nullopt}, LookupCase{"Ge", "Sb", "9.6", std::nullopt},
+        LookupCase{"Ge", "S", "180", std::nullopt}, LookupCase{"Ge", "In", std::nullopt, "11"},
+        LookupCase{"GaAs", "Te", "3", std::nullopt}, LookupCase{"GaAs", "Si", "2", "26"},
+        LookupCase{"GaAs", "Li", std::nullopt, "23"}, LookupCase{"GaAs", "Cr", std::nullopt, "700"},
         // a species of another material, wrong case, blanks, placeholders
         LookupCase{"Si", "Te", std::nullopt, std::nullopt},
         LookupCase{"Si", "p", std::nullopt, std::nullopt},

@@ -157,6 +157,37 @@ class TestChartViews : public QObject {
         QVERIFY(!f.CheckBox2->isChecked()); // states kept while disabled
     }
 
+    // A run, Open and the example turn to the concentration sub-page from wherever the user
+    // was; its view options come with it (they used to stay disabled, the legend hidden).
+    void viewOptionsFollowTheSubPageTurnedTo_data() {
+        QTest::addColumn<int>("userPage");
+        QTest::addColumn<QString>("command");
+        for (const int page : {1, 2})
+            for (const char *command : {"RunR2", "defult1", "OpenO1"})
+                QTest::addRow("%s from sub-page %d", command, page) << page << QString(command);
+    }
+
+    void viewOptionsFollowTheSubPageTurnedTo() {
+        QFETCH(int, userPage);
+        QFETCH(QString, command);
+        TestWindow window;
+        window->show();
+        TForm1 &f = *window;
+        f.defult1->trigger(); // inputs that Run accepts
+        f.PageControl2->tabBar()->setCurrentIndex(userPage);
+        QVERIFY(!f.CheckBox1->isEnabled());
+        window.dialogs->NextPath = QStringLiteral(VELTRANE_TEST_DATA "/example.txt");
+        window.Command(command);
+        QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
+        QCOMPARE(f.StringGrid1->RowCount(), 101); // the command ran
+        QCOMPARE(f.PageControl2->currentWidget(), f.TabSheet4);
+        for (QWidget *w : std::initializer_list<QWidget *>{f.CheckBox1, f.CheckBox2, f.GroupBox9,
+                                                           f.RadioButton1, f.RadioButton2})
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(!f.Label40->isHidden());
+        QVERIFY(!f.Label41->isHidden());
+    }
+
     void axisLabels_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");

@@ -122,6 +122,42 @@ class TestClear : public QObject {
         QVERIFY(window.dialogs->Boxes.empty());
     }
 
+    // The example is silicon: its species boxes offer silicon's catalogue, whatever they
+    // offered before, and the example's entries stay in the lists.
+    void defultOffersTheSiliconCatalogue_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("start-up items") << "";
+        QTest::newRow("germanium's") << "Ge";
+        QTest::newRow("gallium arsenide's") << "GaAs";
+        QTest::newRow("none (Original)") << "Original";
+    }
+
+    void defultOffersTheSiliconCatalogue() {
+        QFETCH(QString, before);
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        if (!before.isEmpty())
+            PickItem(f.ComboBox3, before);
+        f.defult1->trigger();
+        const veltrane::MaterialPreset *silicon = veltrane::FindMaterial("Si");
+        QVERIFY(silicon);
+        QStringList donors, acceptors;
+        for (const veltrane::CatalogueEntry &entry : silicon->Donors)
+            donors << QString::fromUtf8(entry.Species);
+        for (const veltrane::CatalogueEntry &entry : silicon->Acceptors)
+            acceptors << QString::fromUtf8(entry.Species);
+        QCOMPARE(f.ComboBox1->Items(), donors);
+        QCOMPARE(f.ComboBox2->Items(), acceptors);
+        QCOMPARE(f.DonorCount, 1);
+        QCOMPARE(f.AcceptorCount, 1);
+        QCOMPARE(ListRow(f.StringGrid2, 1), (QStringList{"Sb", "39", "1E16"}));
+        QCOMPARE(ListRow(f.StringGrid3, 1), (QStringList{"B", "45", "10000000000"}));
+        // What the boxes offer is what a pick finds.
+        PickItem(f.ComboBox1, "P");
+        QCOMPARE(f.Edit1->text(), QStringLiteral("45"));
+    }
+
     void defultMatchesTheCoreSweep() {
         TestWindow window;
         TForm1 &f = *window;

@@ -321,10 +321,11 @@ class TestDopants : public QObject {
                                << "530";
         QTest::newRow("Si O acceptor") << "Si" << false << "O"
                                        << "30";
+        // Germanium's Li and Sb are 9.3 and 9.6 meV (once 95 and 96), written as typed.
         QTest::newRow("Ge Li") << "Ge" << true << "Li"
-                               << "95";
+                               << "9.3";
         QTest::newRow("Ge Sb") << "Ge" << true << "Sb"
-                               << "96";
+                               << "9.6";
         QTest::newRow("Ge In acceptor") << "Ge" << false << "In"
                                         << "11";
         QTest::newRow("GaAs Te") << "GaAs" << true << "Te"
@@ -360,14 +361,15 @@ class TestDopants : public QObject {
         PickItem(f.ComboBox3, "Ge");
         TypeInto(f.ComboBox1, "S");
         QCOMPARE(f.Edit1->text(), QStringLiteral("180"));
+        // Ge's Sb is 9.6 meV (the catalogue once said 96).
         QTest::keyClicks(f.ComboBox1->lineEdit(), "b");
-        QCOMPARE(f.Edit1->text(), QStringLiteral("96"));
+        QCOMPARE(f.Edit1->text(), QStringLiteral("9.6"));
         // A species of another material leaves the energy alone.
         TypeInto(f.ComboBox1, "Te");
-        QCOMPARE(f.Edit1->text(), QStringLiteral("96"));
+        QCOMPARE(f.Edit1->text(), QStringLiteral("9.6"));
         // Changing the material keeps the energy until a species is chosen again.
         PickItem(f.ComboBox3, "Si");
-        QCOMPARE(f.Edit1->text(), QStringLiteral("96"));
+        QCOMPARE(f.Edit1->text(), QStringLiteral("9.6"));
     }
 
     // Erasing a species box: the placeholder comes back except under "Original".

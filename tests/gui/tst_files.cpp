@@ -17,6 +17,7 @@
 #include "chartseries.h"
 #include "datafile.h"
 #include "guitest.h"
+#include "presets.h"
 #include "qtdialogs.h"
 
 namespace {
@@ -385,6 +386,71 @@ class TestFiles : public QObject {
         QCOMPARE(saved, ExpectedResave(ReadBytes(DataPath(file))));
         if (!golden.isEmpty())
             QCOMPARE(saved, ReadBytes(DataPath(golden)));
+    }
+
+    // The species boxes offer the catalogue of the material the file names, whatever they
+    // offered before; the file's entries stay in the lists, its energies as written, and
+    // the material's preset is not applied.
+    void openOffersTheMaterialsCatalogue_data() {
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<QString>("before");   // the material picked before the file is opened
+        QTest::addColumn<QString>("sbEnergy"); // what picking the donor "Sb" then looks up
+        QTest::newRow("Ge") << "Ge"
+                            << "Si"
+                            << "9.6";
+        QTest::newRow("GaAs") << "GaAs"
+                              << "Ge"
+                              << "";
+        QTest::newRow("Si") << "Si"
+                            << "Ge"
+                            << "39";
+        QTest::newRow("Si from the start-up items") << "Si"
+                                                    << ""
+                                                    << "39";
+        QTest::newRow("Original") << "Original"
+                                  << "Si"
+                                  << "";
+    }
+
+    void openOffersTheMaterialsCatalogue() {
+        QFETCH(QString, material);
+        QFETCH(QString, before);
+        QFETCH(QString, sbEnergy);
+        QByteArray bytes = ReadBytes(DataPath("example.txt"));
+        QVERIFY(bytes.contains("Material: Si\r\n"));
+        bytes.replace("Material: Si\r\n", "Material: " + material.toLatin1() + "\r\n");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("material.txt");
+        QVERIFY(WriteBytes(path, bytes));
+
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        if (!before.isEmpty())
+            PickItem(f.ComboBox3, before);
+        window.Open(path);
+        QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
+
+        QStringList donors, acceptors;
+        if (const veltrane::MaterialPreset *preset =
+                veltrane::FindMaterial(material.toStdString())) {
+            for (const veltrane::CatalogueEntry &entry : preset->Donors)
+                donors << QString::fromUtf8(entry.Species);
+            for (const veltrane::CatalogueEntry &entry : preset->Acceptors)
+                acceptors << QString::fromUtf8(entry.Species);
+        }
+        QCOMPARE(f.ComboBox3->Text(), material);
+        QCOMPARE(f.ComboBox1->Items(), donors);
+        QCOMPARE(f.ComboBox2->Items(), acceptors);
+        QCOMPARE(f.ComboBox1->Text(), QStringLiteral("Donor"));
+        QCOMPARE(Entries(f.StringGrid2, f.DonorCount), QStringList{"Sb|39|1E16"});
+        QCOMPARE(Entries(f.StringGrid3, f.AcceptorCount), QStringList{"B|45|10000000000"});
+        QCOMPARE(f.Edit8->text(), QStringLiteral("1.17"));
+        QCOMPARE(f.StringGrid1->RowCount(), 101);
+        if (!sbEnergy.isEmpty()) {
+            PickItem(f.ComboBox1, "Sb");
+            QCOMPARE(f.Edit1->text(), sbEnergy);
+        }
     }
 
     void openReportsInputCheck_data() {

@@ -91,7 +91,8 @@ class TestPublication : public QObject {
     void exampleRun() {
         TestWindow window;
         // Start on another chart page: the run selects its pages from code, which runs no
-        // page-change handler, so the view controls keep the state that page gave them.
+        // page-change handler; the view controls still follow the concentration page it turns
+        // to (they used to keep the disabled state the other page gave them).
         window->show();
         window->PageControl2->tabBar()->setCurrentIndex(1);
         QVERIFY(!window->CheckBox1->isEnabled());
@@ -128,8 +129,8 @@ class TestPublication : public QObject {
         QVERIFY(f.SaveS1->menuAction()->isEnabled());
         QCOMPARE(f.PageControl1->currentWidget(), f.TabSheet2);
         QCOMPARE(f.PageControl2->currentWidget(), f.TabSheet4);
-        QVERIFY(!f.CheckBox1->isEnabled());
-        QVERIFY(f.Label40->isHidden());
+        QVERIFY(f.CheckBox1->isEnabled());
+        QVERIFY(!f.Label40->isHidden());
         QVERIFY(window.dialogs->Errors.isEmpty());
     }
 
