@@ -96,7 +96,7 @@ std::vector<veltrane::DopantEntry> DopantsFromState(const py::tuple &state) {
 
 } // namespace
 
-PYBIND11_MODULE(veltrane, m) {
+PYBIND11_MODULE(_core, m) {
     m.doc() = "Veltrane's carrier-statistics calculation: the Fermi level and the densities of "
               "free electrons and holes of a doped semiconductor over a temperature sweep.";
     m.attr("__version__") = VELTRANE_VERSION;
@@ -272,6 +272,10 @@ classification texts, statistics the statistics the sweep used.)");
             made.BandGap = ColumnFromBytes(state[9], size);
             return made;
         }));
+
+    // Pickles and reprs name the classes where users import them from.
+    inputsClass.attr("__module__") = "veltrane";
+    resultClass.attr("__module__") = "veltrane";
 
     m.def("example", &vp::Example, "The built-in silicon example of the \"defult\" command.");
     m.def(
