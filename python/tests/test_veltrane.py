@@ -344,3 +344,18 @@ def test_a_signal_handler_that_returns_lets_the_sweep_go_on():
         signal.signal(signal.SIGUSR1, previous)
     assert calls == [1]
     np.testing.assert_array_equal(result.n, veltrane.sweep(inputs).n)
+
+
+def test_stub_describes_the_module():
+    import ast
+
+    stub = ast.parse(open(os.path.join(os.path.dirname(veltrane.__file__), "__init__.pyi")).read())
+    names = {node.name for node in stub.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    assert names == set(veltrane.__all__)
+    for node in stub.body:
+        if isinstance(node, ast.ClassDef):
+            members = {item.name for item in node.body if isinstance(item, ast.FunctionDef)}
+            members |= {item.target.id for item in node.body if isinstance(item, ast.AnnAssign)}
+            public = {name for name in dir(getattr(veltrane, node.name)) if not name.startswith("_")}
+            assert public <= members, (node.name, public - members)
+            assert members - {"__init__", "__eq__", "__copy__", "__deepcopy__", "__len__"} <= public
