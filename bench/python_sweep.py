@@ -46,9 +46,11 @@ def load_peer(path):
 
 
 def seconds(call):
-    start = time.perf_counter()
+    """Wall and CPU seconds (all threads) of the call. On a loaded machine the CPU time is the
+    fairer measure: the sweep's worker threads wait for cores that the peer never asks for."""
+    wall, cpu = time.perf_counter(), time.process_time()
     call()
-    return time.perf_counter() - start
+    return time.perf_counter() - wall, time.process_time() - cpu
 
 
 def median_per_call(call, repeats):
@@ -68,10 +70,13 @@ def against_peer(path, peer_path, runs):
     for run in range(runs):
         ours.append(seconds(lambda: veltrane.sweep(veltrane.read_inputs(path))))
         theirs.append(seconds(lambda: peer.main(path, None)))
-        print(f"run {run + 1}: veltrane {ours[-1]:.3f} s, numpy peer {theirs[-1]:.3f} s")
-    a, b = statistics.median(ours), statistics.median(theirs)
-    print(f"200k sweep: veltrane.read_inputs + sweep {a:.3f} s, numpy peer main {b:.3f} s, "
-          f"ratio {b / a:.1f}x (target >= 50x)")
+        print(f"run {run + 1}: veltrane {ours[-1][0]:.3f} s (CPU {ours[-1][1]:.3f} s), "
+              f"numpy peer {theirs[-1][0]:.3f} s (CPU {theirs[-1][1]:.3f} s)")
+    for kind, index in (("wall", 0), ("CPU", 1)):
+        a = statistics.median(t[index] for t in ours)
+        b = statistics.median(t[index] for t in theirs)
+        print(f"200k sweep, {kind} time: veltrane.read_inputs + sweep {a:.3f} s, numpy peer "
+              f"main {b:.3f} s, ratio {b / a:.1f}x (target >= 50x)")
 
 
 def call_overhead():
@@ -85,8 +90,12 @@ def call_overhead():
     overhead = t_short - 100 * per_temperature
     print(f"100 temperatures: {t_short * 1e6:.1f} us a call, {per_temperature * 1e9:.0f} ns per "
           f"temperature, call overhead {overhead * 1e6:.1f} us (target <= 100 us)")
-    t_one = median_per_call(lambda: veltrane.sweep(veltrane.Inputs.preset("Si")), 200)
-    print(f"(a whole sweep of the Si preset, 100 temperatures, no dopants: {t_one * 1e6:.1f} us)")
+    # No dopants: the closed form, next to nothing to compute, so the whole call is about the
+    # overhead (reading the inputs, the check, the result and its wrapping included).
+    intrinsic = veltrane.Inputs.preset("Si")
+    t_bare = median_per_call(lambda: veltrane.sweep(intrinsic), 500)
+    print(f"a whole sweep of the Si preset (100 temperatures, no dopants, closed form): "
+          f"{t_bare * 1e6:.1f} us, an upper bound of the call overhead (target <= 100 us)")
 
 
 def interrupt_latency(runs):

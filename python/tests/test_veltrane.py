@@ -107,7 +107,10 @@ def test_classification_and_statistics(tmp_path):
     assert not np.array_equal(by_inputs.n, n_type.n)
 
 
-@pytest.mark.parametrize("name, statistics", [("example.txt", None), ("six_donors.txt", "fermi-dirac")])
+@pytest.mark.parametrize(
+    "name, statistics",
+    [("example.txt", None), ("six_donors.txt", "fermi-dirac"), ("cp932_dopant_name.txt", None)],
+)
 def test_data_file_is_the_cli_data_file(tmp_path, name, statistics):
     inputs = veltrane.read_inputs(data(name))
     out = tmp_path / "out.txt"
