@@ -9,9 +9,9 @@ import numpy.typing as npt
 
 __version__: str
 
-Statistics = Literal["boltzmann", "fermi-dirac"]
-Dopant = Tuple[str, float, float]
-StrPath = Union[str, "os.PathLike[str]"]
+_Statistics = Literal["boltzmann", "fermi-dirac"]
+_Dopant = Tuple[str, float, float]
+_StrPath = Union[str, "os.PathLike[str]"]
 
 class Inputs:
     """The inputs of a run, as the window holds them.
@@ -36,9 +36,9 @@ class Inputs:
     mc: Optional[float]
     mde: Optional[float]
     mdh: Optional[float]
-    donors: list[Dopant]
-    acceptors: list[Dopant]
-    statistics: Statistics
+    donors: list[_Dopant]
+    acceptors: list[_Dopant]
+    statistics: _Statistics
     def __init__(
         self,
         *,
@@ -52,9 +52,9 @@ class Inputs:
         mc: Optional[float] = None,
         mde: Optional[float] = None,
         mdh: Optional[float] = None,
-        donors: Sequence[Dopant] = ...,
-        acceptors: Sequence[Dopant] = ...,
-        statistics: Statistics = "boltzmann",
+        donors: Sequence[_Dopant] = ...,
+        acceptors: Sequence[_Dopant] = ...,
+        statistics: _Statistics = "boltzmann",
     ) -> None: ...
     @staticmethod
     def preset(material: Literal["Si", "Ge", "GaAs"]) -> Inputs:
@@ -91,19 +91,19 @@ class Result:
     @property
     def type(self) -> str: ...
     @property
-    def statistics(self) -> Statistics: ...
+    def statistics(self) -> _Statistics: ...
     def __len__(self) -> int: ...
 
 def example() -> Inputs:
     """The built-in silicon example of the "defult" command."""
 
-def read_inputs(path: StrPath) -> Inputs:
+def read_inputs(path: _StrPath) -> Inputs:
     """The inputs of a data file, as File -> Open reads them."""
 
-def write_data_file(path: StrPath, inputs: Inputs, result: Result) -> None:
+def write_data_file(path: _StrPath, inputs: Inputs, result: Result) -> None:
     """Writes the data file that Save As -> Data writes right after the run of `result`."""
 
-def sweep(inputs: Inputs, statistics: Optional[Statistics] = None) -> Result:
+def sweep(inputs: Inputs, statistics: Optional[_Statistics] = None) -> Result:
     """Checks the inputs as the Run command does and sweeps the temperature.
 
     Raises ValueError with the CLI's message for a refused input. The GIL is released while
