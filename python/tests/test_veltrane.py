@@ -362,3 +362,22 @@ def test_stub_describes_the_module():
             public = {name for name in dir(getattr(veltrane, node.name)) if not name.startswith("_")}
             assert public <= members, (node.name, public - members)
             assert members - {"__init__", "__eq__", "__copy__", "__deepcopy__", "__len__"} <= public
+
+
+def test_sweeps_in_threads_at_once_match_one_by_one():
+    from concurrent.futures import ThreadPoolExecutor
+
+    cases = []
+    for k, statistics in enumerate(["boltzmann", "fermi-dirac"] * 2):
+        inputs = veltrane.example()
+        inputs.start, inputs.end, inputs.step = 5, 900, 0.05  # long enough to run on a worker
+        inputs.donors = [("P", 45, 10 ** (15 + k))]
+        inputs.statistics = statistics
+        cases.append(inputs)
+    with ThreadPoolExecutor(len(cases)) as pool:
+        together = list(pool.map(veltrane.sweep, cases))
+    for inputs, result in zip(cases, together):
+        alone = veltrane.sweep(inputs)
+        assert result.type == alone.type
+        for name in ["temperature", "n", "p", "fermi_level", "band_gap"]:
+            np.testing.assert_array_equal(getattr(result, name), getattr(alone, name))
