@@ -80,22 +80,16 @@ def against_peer(path, peer_path, runs):
 
 
 def call_overhead():
-    short = veltrane.example()  # 10..1000 K in steps of 10: 100 temperatures
-    long = veltrane.example()
-    long.step = 1  # the same range, 991 temperatures: the same physics per temperature
-    assert len(veltrane.sweep(short)) == 100 and len(veltrane.sweep(long)) == 991
-    t_short = median_per_call(lambda: veltrane.sweep(short), 200)
-    t_long = median_per_call(lambda: veltrane.sweep(long), 20)
-    per_temperature = (t_long - t_short) / (991 - 100)
-    overhead = t_short - 100 * per_temperature
-    print(f"100 temperatures: {t_short * 1e6:.1f} us a call, {per_temperature * 1e9:.0f} ns per "
-          f"temperature, call overhead {overhead * 1e6:.1f} us (target <= 100 us)")
+    example = veltrane.example()  # 10..1000 K in steps of 10: 100 temperatures, two species
+    assert len(veltrane.sweep(example)) == 100
+    t_example = median_per_call(lambda: veltrane.sweep(example), 200)
     # No dopants: the closed form, next to nothing to compute, so the whole call is about the
-    # overhead (reading the inputs, the check, the result and its wrapping included).
+    # overhead (converting the inputs, the check, the run's set-up, the result and its arrays).
     intrinsic = veltrane.Inputs.preset("Si")
     t_bare = median_per_call(lambda: veltrane.sweep(intrinsic), 500)
-    print(f"a whole sweep of the Si preset (100 temperatures, no dopants, closed form): "
-          f"{t_bare * 1e6:.1f} us, an upper bound of the call overhead (target <= 100 us)")
+    print(f"the example, 100 temperatures: {t_example * 1e6:.1f} us a call")
+    print(f"the Si preset, 100 temperatures, no dopants (closed form): {t_bare * 1e6:.1f} us a "
+          f"call, an upper bound of the call overhead (target <= 100 us)")
 
 
 def interrupt_latency(runs):
