@@ -11,6 +11,9 @@ packages=(
   xvfb xdotool imagemagick x11-utils
   clang-format librsvg2-bin desktop-file-utils appstream man-db
   python3-numpy bc
+  # the Python module, its tests and examples (Dask, the notebook through nbclient)
+  pybind11-dev python3-dev python3-pytest python3-distributed python3-nbclient python3-ipykernel
+  python3-matplotlib
 )
 # scripts/package.sh: what CPack's DEB generator and the package checks use.
 if [[ "${VELTRANE_WANT_PACKAGING:-0}" == 1 ]]; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when a C++ file under src/ tests/ bench/ fuzz/ differs from what clang-format makes of
+# Fails when a C++ file under src/ tests/ bench/ fuzz/ python/ differs from what clang-format makes of
 # it (.clang-format at the top). Without clang-format installed it says so and passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ if [[ -z "$format" ]]; then
   exit 0
 fi
 
-mapfile -d '' files < <(find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
+mapfile -d '' files < <(find src tests bench fuzz python -type f \( -name '*.cpp' -o -name '*.h' \) \
   -print0 | sort -z)
 if ((${#files[@]} == 0)); then
   echo "format check: no files found" >&2

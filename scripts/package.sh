@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a clean tree in build-package/ (Release, no tests or
 # benchmarks), shows it, runs lintian, installs it with dpkg and checks that the installed
-# veltrane-cli writes the example data file byte for byte. Needs root (or sudo) for dpkg -i.
+# veltrane-cli writes the example data file byte for byte and that the installed Python module
+# sweeps it. Needs root (or sudo) for dpkg -i.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$PWD
@@ -51,4 +52,9 @@ if ! cmp "$out" tests/data/example.txt; then
   exit 1
 fi
 /usr/bin/veltrane --version
+# The Python module, where it was built (pybind11-dev and python3-dev present).
+if dpkg-deb --contents "$deb" | grep -q '/dist-packages/veltrane/__init__.py$'; then
+  (cd / && /usr/bin/python3 -c "import veltrane; assert veltrane.sweep(veltrane.example()).type == 'n-type'")
+  echo "installed Python module imports and sweeps"
+fi
 echo "package OK: $deb"

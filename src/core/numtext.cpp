@@ -50,6 +50,37 @@ std::string NonFinite(double value) {
     return value < 0 ? "-INF" : "INF";
 }
 
+// Significant digits d1d2... (no trailing zeros) times 10^exponent in the general format's
+// notation: plain for 1e-4 <= |v| < 1e15, otherwise "1.5E16" / "5E-5".
+std::string LayOut(const std::string &digits, int exponent) {
+    const int count = static_cast<int>(digits.size());
+    std::string text;
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            text += "0.";
+            text.append(static_cast<std::size_t>(-exponent - 1), '0');
+            text += digits;
+        } else if (count <= exponent + 1) {
+            text += digits;
+            text.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            const auto split = static_cast<std::size_t>(exponent + 1);
+            text += digits.substr(0, split);
+            text += '.';
+            text += digits.substr(split);
+        }
+        return text;
+    }
+    text += digits[0];
+    if (count > 1) {
+        text += '.';
+        text += digits.substr(1);
+    }
+    text += 'E';
+    text += std::to_string(exponent);
+    return text;
+}
+
 } // namespace
 
 std::string FormatGeneral(double value) {
@@ -63,33 +94,34 @@ std::string FormatGeneral(double value) {
     while (decimal.Digits.size() > 1 && decimal.Digits.back() == '0') {
         decimal.Digits.pop_back();
     }
-    std::string text = decimal.Negative ? "-" : "";
-    const int exponent = decimal.Exponent;
-    const int count = static_cast<int>(decimal.Digits.size());
-    if (exponent >= -4 && exponent < 15) {
-        if (exponent < 0) {
-            text += "0.";
-            text.append(static_cast<std::size_t>(-exponent - 1), '0');
-            text += decimal.Digits;
-        } else if (count <= exponent + 1) {
-            text += decimal.Digits;
-            text.append(static_cast<std::size_t>(exponent + 1 - count), '0');
-        } else {
-            const auto split = static_cast<std::size_t>(exponent + 1);
-            text += decimal.Digits.substr(0, split);
-            text += '.';
-            text += decimal.Digits.substr(split);
+    return (decimal.Negative ? "-" : "") + LayOut(decimal.Digits, decimal.Exponent);
+}
+
+std::string FormatShortest(double value) {
+    if (!std::isfinite(value)) {
+        return NonFinite(value);
+    }
+    if (value == 0) {
+        return std::signbit(value) ? "-0" : "0";
+    }
+    // Without a precision, to_chars writes the fewest digits that read back to the value.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                      std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (text[i] != '.') {
+            digits.push_back(text[i]);
         }
-        return text;
     }
-    text += decimal.Digits[0];
-    if (count > 1) {
-        text += '.';
-        text += decimal.Digits.substr(1);
+    int exponent = 0;
+    std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent);
+    if (text[e + 1] == '-') {
+        exponent = -exponent;
     }
-    text += 'E';
-    text += std::to_string(exponent);
-    return text;
+    return (std::signbit(value) ? "-" : "") + LayOut(digits, exponent);
 }
 
 std::string FormatScientific10(double value) {

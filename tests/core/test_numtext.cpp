@@ -146,5 +146,30 @@ TEST(FormatRoundTripTest, GeneralTextParsesBackToTheRoundedValue) {
     }
 }
 
+class FormatShortestTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatShortestTest, WritesTheShortestTextThatReadsBack) {
+    const FormatCase &c = GetParam();
+    EXPECT_EQ(FormatShortest(c.Value), c.Text);
+    const double back = ParseNumber(FormatShortest(c.Value));
+    EXPECT_EQ(back, c.Value);
+    EXPECT_EQ(std::signbit(back), std::signbit(c.Value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatShortestTest,
+    testing::Values(FormatCase{0.0, "0"}, FormatCase{-0.0, "-0"}, FormatCase{300.0, "300"},
+                    FormatCase{0.33, "0.33"}, FormatCase{4.73, "4.73"}, FormatCase{1e16, "1E16"},
+                    FormatCase{1e10, "10000000000"}, FormatCase{1500.0, "1500"},
+                    FormatCase{1e-5, "1E-5"}, FormatCase{0.001, "0.001"},
+                    FormatCase{-2.5e-7, "-2.5E-7"}, FormatCase{1e15, "1E15"},
+                    FormatCase{999999999999999.0, "999999999999999"}, FormatCase{1e-4, "0.0001"},
+                    // digits FormatGeneral's 15 would lose
+                    FormatCase{0.1 + 0.2, "0.30000000000000004"},
+                    FormatCase{1.0 / 3.0, "0.3333333333333333"}, FormatCase{1000.005, "1000.005"},
+                    FormatCase{1234567890123456.7, "1.2345678901234568E15"},
+                    FormatCase{4.9406564584124654e-324, "5E-324"},
+                    FormatCase{1.7976931348623157e308, "1.7976931348623157E308"}));
+
 } // namespace
 } // namespace veltrane

@@ -1,0 +1,109 @@
+#include "inputs.h"
+
+#include <cmath>
+#include <utility>
+
+#include "datafile.h"
+#include "fileio.h"
+#include "numtext.h"
+#include "presets.h"
+
+namespace veltrane::python {
+
+const std::array<ParameterField, 9> ParameterFields = {{
+    {"start", &ParameterTexts::Start},
+    {"end", &ParameterTexts::End},
+    {"step", &ParameterTexts::Step},
+    {"eg0", &ParameterTexts::GapAtZero},
+    {"alpha", &ParameterTexts::Alpha},
+    {"beta", &ParameterTexts::Beta},
+    {"mc", &ParameterTexts::ValleyCount},
+    {"mde", &ParameterTexts::ElectronMass},
+    {"mdh", &ParameterTexts::HoleMass},
+}};
+
+std::optional<double> FieldValue(const std::string &text) {
+    if (text.empty())
+        return std::nullopt;
+    return ParseNumber(text);
+}
+
+namespace {
+
+std::string NumberText(std::string_view name, double value) {
+    if (!std::isfinite(value))
+        throw Refused(std::string(name) + " must be a finite number, not " + FormatGeneral(value));
+    return FormatShortest(value);
+}
+
+} // namespace
+
+std::string FieldText(std::string_view name, std::optional<double> value) {
+    return value ? NumberText(name, *value) : std::string();
+}
+
+std::vector<Dopant> DopantValues(const std::vector<DopantEntry> &entries) {
+    std::vector<Dopant> values;
+    values.reserve(entries.size());
+    for (const DopantEntry &entry : entries)
+        values.emplace_back(entry.Species, ParseNumber(entry.Energy), ParseNumber(entry.Density));
+    return values;
+}
+
+std::vector<DopantEntry> DopantTexts(std::string_view list, const std::vector<Dopant> &dopants) {
+    std::vector<DopantEntry> entries;
+    entries.reserve(dopants.size());
+    for (const auto &[species, energy, density] : dopants) {
+        const std::string where = std::string(list) + " '" + species + "'";
+        entries.push_back({species, NumberText(where + " energy", energy),
+                           NumberText(where + " density", density)});
+    }
+    return entries;
+}
+
+CarrierStatistics StatisticsNamed(std::string_view name) {
+    if (name == "boltzmann")
+        return CarrierStatistics::Boltzmann;
+    if (name == "fermi-dirac")
+        return CarrierStatistics::FermiDirac;
+    throw Refused("statistics takes boltzmann or fermi-dirac, not '" + std::string(name) + "'");
+}
+
+const char *StatisticsName(CarrierStatistics statistics) {
+    return statistics == CarrierStatistics::FermiDirac ? "fermi-dirac" : "boltzmann";
+}
+
+Inputs Preset(std::string_view material) {
+    const MaterialPreset *preset = FindMaterial(material);
+    if (!preset)
+        throw Refused("no preset for '" + std::string(material) + "': Si, Ge or GaAs");
+    Inputs inputs;
+    inputs.Material = preset->Name;
+    ParameterTexts &p = inputs.Run.Parameters;
+    p.Start = "10";
+    p.End = "1000";
+    p.Step = "10";
+    ApplyMaterial(*preset, p);
+    return inputs;
+}
+
+Inputs Example() {
+    return {std::string(ExampleMaterial), ExampleInputs()};
+}
+
+Inputs ReadInputs(const std::string &path) {
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const std::runtime_error &error) {
+        throw FileError(error.what());
+    }
+    try {
+        ParsedDataFile parsed = ParseDataFile(bytes);
+        return {std::move(parsed.Material), std::move(parsed.Inputs)};
+    } catch (const ParseError &error) {
+        throw Refused(path + ": " + error.what());
+    }
+}
+
+} // namespace veltrane::python

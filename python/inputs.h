@@ -1,0 +1,67 @@
+// veltrane.Inputs: the inputs of a run as the window and the data file hold them, as texts.
+// Numbers set from Python become the shortest text that reads back to them; texts read from
+// a file stay as they were, so a file read and written again keeps its bytes.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "calculation.h"
+
+namespace veltrane::python {
+
+// An input refused as the CLI refuses it; Python sees a ValueError with the message.
+class Refused : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be read or written; Python sees an OSError with the message.
+class FileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Inputs {
+    std::string Material = "Original"; // the material box's item for parameters typed in
+    RunInputs Run;
+    bool operator==(const Inputs &) const = default;
+};
+
+// The nine parameters by their Python names, in the data file's order.
+struct ParameterField {
+    const char *Name;
+    std::string ParameterTexts::*Text;
+};
+extern const std::array<ParameterField, 9> ParameterFields;
+
+// A parameter's value: nullopt for an empty field; a text that is no number throws
+// ConversionError (its message is the window's).
+std::optional<double> FieldValue(const std::string &text);
+// The text a number set from Python is kept as; nullopt empties the field. A value that is
+// not finite is refused (Refused, naming `name`).
+std::string FieldText(std::string_view name, std::optional<double> value);
+
+// A dopant list as Python sees it, (name, energy in meV, density in cm^-3).
+using Dopant = std::tuple<std::string, double, double>;
+std::vector<Dopant> DopantValues(const std::vector<DopantEntry> &entries);
+std::vector<DopantEntry> DopantTexts(std::string_view list, const std::vector<Dopant> &dopants);
+
+CarrierStatistics StatisticsNamed(std::string_view name);
+const char *StatisticsName(CarrierStatistics statistics);
+
+// Inputs.preset("Si" | "Ge" | "GaAs"): the window's preset, 10 K to 1000 K in steps of 10 K,
+// no dopants. An unknown name is refused.
+Inputs Preset(std::string_view material);
+// The "defult" example.
+Inputs Example();
+// A data file's inputs as File -> Open reads them. A file that cannot be read throws
+// FileError; one that does not parse, Refused with the path in front (as the CLI says it).
+Inputs ReadInputs(const std::string &path);
+
+} // namespace veltrane::python

@@ -1,0 +1,305 @@
+// The Python module `veltrane`: the calculation of the window and the CLI, over the same core,
+// with results as NumPy arrays. The bindings only convert; the core computes.
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <pybind11/numpy.h>
+#include <pybind11/operators.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include "calculation.h"
+#include "datafile.h"
+#include "inputs.h"
+#include "numtext.h"
+#include "result.h"
+
+namespace py = pybind11;
+using namespace py::literals;
+namespace vp = veltrane::python;
+
+namespace {
+
+// A column of the result as a read-only array over the result's own storage: no copy, and
+// the array keeps the result alive through its base.
+py::array Column(const py::object &owner, const std::vector<double> vp::Result::*column) {
+    const std::vector<double> &values = owner.cast<const vp::Result &>().*column;
+    py::array array(py::dtype::of<double>(), {values.size()}, {sizeof(double)}, values.data(),
+                    owner);
+    py::detail::array_proxy(array.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    return array;
+}
+
+py::bytes ColumnBytes(const std::vector<double> &values) {
+    return {reinterpret_cast<const char *>(values.data()), values.size() * sizeof(double)};
+}
+
+std::vector<double> ColumnFromBytes(const py::bytes &bytes, std::size_t size) {
+    const std::string_view data = bytes;
+    if (data.size() != size * sizeof(double))
+        throw std::invalid_argument("Result state: columns of unequal length");
+    std::vector<double> values(size);
+    std::memcpy(values.data(), data.data(), data.size());
+    return values;
+}
+
+// A field in a repr: its number, None when empty, else the text as it stands.
+py::object ReprValue(const std::string &text) {
+    try {
+        const std::optional<double> value = vp::FieldValue(text);
+        return value ? py::object(py::float_(*value)) : py::object(py::none());
+    } catch (const veltrane::ConversionError &) {
+        return py::str(text);
+    }
+}
+
+py::list ReprDopants(const std::vector<veltrane::DopantEntry> &entries) {
+    py::list list;
+    for (const veltrane::DopantEntry &entry : entries)
+        list.append(
+            py::make_tuple(entry.Species, ReprValue(entry.Energy), ReprValue(entry.Density)));
+    return list;
+}
+
+std::string Repr(const vp::Inputs &inputs) {
+    std::string text =
+        "veltrane.Inputs(material=" + std::string(py::repr(py::str(inputs.Material)));
+    for (const vp::ParameterField &field : vp::ParameterFields) {
+        text += std::string(", ") + field.Name + "=";
+        text += py::repr(ReprValue(inputs.Run.Parameters.*field.Text));
+    }
+    text += ", donors=" + std::string(py::repr(ReprDopants(inputs.Run.Donors)));
+    text += ", acceptors=" + std::string(py::repr(ReprDopants(inputs.Run.Acceptors)));
+    text += ", statistics='" + std::string(vp::StatisticsName(inputs.Run.Statistics)) + "')";
+    return text;
+}
+
+py::tuple DopantState(const std::vector<veltrane::DopantEntry> &entries) {
+    py::list list;
+    for (const veltrane::DopantEntry &entry : entries)
+        list.append(py::make_tuple(entry.Species, entry.Energy, entry.Density));
+    return py::tuple(list);
+}
+
+std::vector<veltrane::DopantEntry> DopantsFromState(const py::tuple &state) {
+    std::vector<veltrane::DopantEntry> entries;
+    for (const py::handle item : state) {
+        const auto texts = item.cast<std::tuple<std::string, std::string, std::string>>();
+        entries.push_back({std::get<0>(texts), std::get<1>(texts), std::get<2>(texts)});
+    }
+    return entries;
+}
+
+} // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "Veltrane's carrier-statistics calculation: the Fermi level and the densities of "
+              "free electrons and holes of a doped semiconductor over a temperature sweep.";
+    m.attr("__version__") = VELTRANE_VERSION;
+
+    py::register_exception_translator([](std::exception_ptr error) {
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const vp::FileError &e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        } catch (const vp::Refused &e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        } catch (const veltrane::ConversionError &e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        } catch (const veltrane::TooManyStepsError &e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        } catch (const veltrane::ParseError &e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        } catch (const veltrane::EncodingError &e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    });
+
+    py::class_<vp::Inputs> inputsClass(m, "Inputs",
+                                       R"(The inputs of a run, as the window holds them.
+
+Numbers are in the window's units: temperatures in K, eg0 in eV, alpha is the "α*1e-4" field
+(4.73 for Si), beta in K, mc the number of conduction-band minima, mde and mdh the effective
+masses over m0; donors and acceptors are lists of (name, energy in meV, density in cm^-3).
+An empty field reads as None and is refused by a sweep, as the window refuses it.
+
+Every input is kept as a text: inputs read from a data file write back the same bytes, and a
+number set from Python is kept as the shortest text that reads back to it.)");
+    inputsClass.def(
+        py::init([](std::string material, std::optional<double> start, std::optional<double> end,
+                    std::optional<double> step, std::optional<double> eg0,
+                    std::optional<double> alpha, std::optional<double> beta,
+                    std::optional<double> mc, std::optional<double> mde, std::optional<double> mdh,
+                    const std::vector<vp::Dopant> &donors, const std::vector<vp::Dopant> &acceptors,
+                    const std::string &statistics) {
+            vp::Inputs made;
+            made.Material = std::move(material);
+            const std::optional<double> values[] = {start, end, step, eg0, alpha,
+                                                    beta,  mc,  mde,  mdh};
+            for (std::size_t i = 0; i < vp::ParameterFields.size(); ++i)
+                made.Run.Parameters.*vp::ParameterFields[i].Text =
+                    vp::FieldText(vp::ParameterFields[i].Name, values[i]);
+            made.Run.Donors = vp::DopantTexts("donor", donors);
+            made.Run.Acceptors = vp::DopantTexts("acceptor", acceptors);
+            made.Run.Statistics = vp::StatisticsNamed(statistics);
+            return made;
+        }),
+        py::kw_only(), "material"_a = "Original", "start"_a = py::none(), "end"_a = py::none(),
+        "step"_a = py::none(), "eg0"_a = py::none(), "alpha"_a = py::none(), "beta"_a = py::none(),
+        "mc"_a = py::none(), "mde"_a = py::none(), "mdh"_a = py::none(),
+        "donors"_a = std::vector<vp::Dopant>(), "acceptors"_a = std::vector<vp::Dopant>(),
+        "statistics"_a = "boltzmann");
+    inputsClass.def_static("preset", &vp::Preset, "material"_a,
+                           "The window's preset for \"Si\", \"Ge\" or \"GaAs\": 10 K to 1000 K in "
+                           "steps of 10 K, no dopants.");
+    inputsClass.def_readwrite("material", &vp::Inputs::Material);
+    for (const vp::ParameterField &field : vp::ParameterFields) {
+        const auto text = field.Text;
+        const std::string name = field.Name;
+        inputsClass.def_property(
+            field.Name,
+            [text](const vp::Inputs &self) { return vp::FieldValue(self.Run.Parameters.*text); },
+            [text, name](vp::Inputs &self, std::optional<double> value) {
+                self.Run.Parameters.*text = vp::FieldText(name, value);
+            });
+    }
+    inputsClass.def_property(
+        "donors", [](const vp::Inputs &self) { return vp::DopantValues(self.Run.Donors); },
+        [](vp::Inputs &self, const std::vector<vp::Dopant> &donors) {
+            self.Run.Donors = vp::DopantTexts("donor", donors);
+        });
+    inputsClass.def_property(
+        "acceptors", [](const vp::Inputs &self) { return vp::DopantValues(self.Run.Acceptors); },
+        [](vp::Inputs &self, const std::vector<vp::Dopant> &acceptors) {
+            self.Run.Acceptors = vp::DopantTexts("acceptor", acceptors);
+        });
+    inputsClass.def_property(
+        "statistics",
+        [](const vp::Inputs &self) { return vp::StatisticsName(self.Run.Statistics); },
+        [](vp::Inputs &self, const std::string &name) {
+            self.Run.Statistics = vp::StatisticsNamed(name);
+        });
+    inputsClass.def_property_readonly(
+        "texts",
+        [](const vp::Inputs &self) {
+            py::dict texts;
+            for (const vp::ParameterField &field : vp::ParameterFields)
+                texts[field.Name] = self.Run.Parameters.*field.Text;
+            return texts;
+        },
+        "The nine parameters as the texts a data file holds for them.");
+    inputsClass.def("__repr__", &Repr);
+    inputsClass.def(py::self == py::self); // same texts
+    inputsClass.def("__copy__", [](const vp::Inputs &self) { return self; });
+    inputsClass.def("__deepcopy__", [](const vp::Inputs &self, const py::dict &) { return self; });
+    inputsClass.def(py::pickle(
+        [](const vp::Inputs &self) {
+            py::list parameters;
+            for (const vp::ParameterField &field : vp::ParameterFields)
+                parameters.append(self.Run.Parameters.*field.Text);
+            return py::make_tuple(self.Material, py::tuple(parameters),
+                                  DopantState(self.Run.Donors), DopantState(self.Run.Acceptors),
+                                  vp::StatisticsName(self.Run.Statistics));
+        },
+        [](const py::tuple &state) {
+            if (state.size() != 5)
+                throw std::invalid_argument("Inputs state: expected 5 items");
+            vp::Inputs made;
+            made.Material = state[0].cast<std::string>();
+            const auto parameters = state[1].cast<std::vector<std::string>>();
+            if (parameters.size() != vp::ParameterFields.size())
+                throw std::invalid_argument("Inputs state: expected 9 parameters");
+            for (std::size_t i = 0; i < parameters.size(); ++i)
+                made.Run.Parameters.*vp::ParameterFields[i].Text = parameters[i];
+            made.Run.Donors = DopantsFromState(state[2].cast<py::tuple>());
+            made.Run.Acceptors = DopantsFromState(state[3].cast<py::tuple>());
+            made.Run.Statistics = vp::StatisticsNamed(state[4].cast<std::string>());
+            return made;
+        }));
+
+    py::class_<vp::Result> resultClass(m, "Result", R"(What a sweep published.
+
+temperature (K), n and p (cm^-3), fermi_level and band_gap (eV) are read-only float64 arrays
+over the result's own storage (their base is the result); majority, minority and type are the
+classification texts, statistics the statistics the sweep used.)");
+    resultClass.def_property_readonly("temperature", [](const py::object &self) {
+        return Column(self, &vp::Result::Temperature);
+    });
+    resultClass.def_property_readonly(
+        "n", [](const py::object &self) { return Column(self, &vp::Result::Electrons); });
+    resultClass.def_property_readonly(
+        "p", [](const py::object &self) { return Column(self, &vp::Result::Holes); });
+    resultClass.def_property_readonly("fermi_level", [](const py::object &self) {
+        return Column(self, &vp::Result::FermiLevel);
+    });
+    resultClass.def_property_readonly(
+        "band_gap", [](const py::object &self) { return Column(self, &vp::Result::BandGap); });
+    resultClass.def_readonly("majority", &vp::Result::Majority);
+    resultClass.def_readonly("minority", &vp::Result::Minority);
+    resultClass.def_readonly("type", &vp::Result::Type);
+    resultClass.def_property_readonly(
+        "statistics", [](const vp::Result &self) { return vp::StatisticsName(self.Statistics); });
+    resultClass.def("__len__", &vp::Result::Size);
+    resultClass.def("__repr__", [](const vp::Result &self) {
+        return "<veltrane.Result " + self.Type + ", " + std::to_string(self.Size()) +
+               " temperatures, " + vp::StatisticsName(self.Statistics) + ">";
+    });
+    resultClass.def(py::pickle(
+        [](const vp::Result &self) {
+            return py::make_tuple(
+                self.Majority, self.Minority, self.Type, vp::StatisticsName(self.Statistics),
+                self.Size(), ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
+                ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel), ColumnBytes(self.BandGap));
+        },
+        [](const py::tuple &state) {
+            if (state.size() != 10)
+                throw std::invalid_argument("Result state: expected 10 items");
+            vp::Result made;
+            made.Majority = state[0].cast<std::string>();
+            made.Minority = state[1].cast<std::string>();
+            made.Type = state[2].cast<std::string>();
+            made.Statistics = vp::StatisticsNamed(state[3].cast<std::string>());
+            const auto size = state[4].cast<std::size_t>();
+            made.Temperature = ColumnFromBytes(state[5], size);
+            made.Electrons = ColumnFromBytes(state[6], size);
+            made.Holes = ColumnFromBytes(state[7], size);
+            made.FermiLevel = ColumnFromBytes(state[8], size);
+            made.BandGap = ColumnFromBytes(state[9], size);
+            return made;
+        }));
+
+    // Pickles and reprs name the classes where users import them from.
+    inputsClass.attr("__module__") = "veltrane";
+    resultClass.attr("__module__") = "veltrane";
+
+    m.def("example", &vp::Example, "The built-in silicon example of the \"defult\" command.");
+    m.def(
+        "read_inputs",
+        [](const std::filesystem::path &path) {
+            py::gil_scoped_release release;
+            return vp::ReadInputs(path.string());
+        },
+        "path"_a, "The inputs of a data file, as File -> Open reads them.");
+    m.def(
+        "write_data_file",
+        [](const std::filesystem::path &path, const vp::Inputs &inputs, const vp::Result &result) {
+            vp::WriteDataFile(path.string(), inputs, result);
+        },
+        "path"_a, "inputs"_a, "result"_a,
+        "Writes the data file that Save As -> Data writes right after the run of `result`.");
+    m.def(
+        "sweep",
+        [](const vp::Inputs &inputs, const std::optional<std::string> &statistics) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = vp::StatisticsNamed(*statistics);
+            return vp::Sweep(std::move(run));
+        },
+        "inputs"_a, "statistics"_a = py::none(),
+        "Checks the inputs as the Run command does and sweeps the temperature.");
+}

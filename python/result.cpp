@@ -1,0 +1,92 @@
+#include "result.h"
+
+#include <pybind11/pybind11.h>
+
+#include "datafile.h"
+#include "fileio.h"
+#include "inputcheck.h"
+#include "interruptible.h"
+
+namespace py = pybind11;
+
+namespace veltrane::python {
+
+std::vector<ResultRecord> Result::Records() const {
+    std::vector<ResultRecord> records(Size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = {Temperature[i], Electrons[i], Holes[i], FermiLevel[i], BandGap[i]};
+    return records;
+}
+
+namespace {
+
+class Collector : public SweepPublisher {
+  public:
+    explicit Collector(Result &result) : result_(result) {}
+
+    void Classification(SampleType type) override {
+        const veltrane::Classification texts = ClassificationTexts(type);
+        result_.Majority = texts.Majority;
+        result_.Minority = texts.Minority;
+        result_.Type = texts.Type;
+    }
+    void Progress(double, double, double) override {}
+    void Row(const ResultRecord &record) override {
+        result_.Temperature.push_back(record.Temperature);
+        result_.Electrons.push_back(record.ElectronDensity);
+        result_.Holes.push_back(record.HoleDensity);
+        result_.FermiLevel.push_back(record.FermiLevel);
+        result_.BandGap.push_back(record.BandGap);
+    }
+    void Completion() override {}
+
+  private:
+    Result &result_;
+};
+
+} // namespace
+
+Result Sweep(RunInputs inputs) {
+    std::optional<CarrierRun> run;
+    {
+        py::gil_scoped_release release;
+        const CheckOutcome outcome = CheckRunParameters(inputs.Parameters);
+        if (!outcome.Passed)
+            throw Refused(outcome.Message);
+        run.emplace(inputs);
+    }
+    Result result;
+    result.Statistics = run->Model();
+    for (std::vector<double> *column : {&result.Temperature, &result.Electrons, &result.Holes,
+                                        &result.FermiLevel, &result.BandGap})
+        column->reserve(run->TemperatureCount());
+    Collector collector(result);
+    bool completed = false;
+    RunInterruptible(
+        run->TemperatureCount() * (run->SpeciesCount() + 1),
+        [&](const std::atomic<bool> *cancel) { completed = run->Publish(collector, cancel); });
+    if (!completed) // only a cancelled sweep stops early, and that raised already
+        throw std::logic_error("the sweep stopped before its end");
+    return result;
+}
+
+void WriteDataFile(const std::string &path, const Inputs &inputs, const Result &result) {
+    py::gil_scoped_release release;
+    const std::vector<ResultRecord> records = result.Records();
+    DataFileContents contents;
+    contents.Material = inputs.Material;
+    contents.Inputs = inputs.Run;
+    contents.Inputs.Statistics = result.Statistics;
+    contents.Majority = result.Majority;
+    contents.Minority = result.Minority;
+    contents.Type = result.Type;
+    contents.Results = records;
+    const std::string bytes = ComposeDataFile(contents);
+    try {
+        WriteFileAtomically(path, bytes);
+    } catch (const std::runtime_error &error) {
+        throw FileError(error.what());
+    }
+}
+
+} // namespace veltrane::python

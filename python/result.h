@@ -1,0 +1,37 @@
+// veltrane.Result: what a run published, kept column by column so that NumPy arrays can view
+// the columns in place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "calculation.h"
+#include "inputs.h"
+
+namespace veltrane::python {
+
+struct Result {
+    std::vector<double> Temperature; // K
+    std::vector<double> Electrons;   // cm^-3
+    std::vector<double> Holes;       // cm^-3 (the electron density on the intrinsic path)
+    std::vector<double> FermiLevel;  // eV
+    std::vector<double> BandGap;     // eV
+    std::string Majority, Minority, Type;
+    CarrierStatistics Statistics = CarrierStatistics::Boltzmann;
+
+    std::size_t Size() const { return Temperature.size(); }
+    std::vector<ResultRecord> Records() const;
+};
+
+// Checks the inputs as the Run command and the CLI do, then sweeps, collecting every published
+// record; `statistics` overrides the inputs' own. The GIL is released while it computes and a
+// long sweep is cancelled by Ctrl+C (see interruptible.h). A refused input throws Refused or
+// the core's ConversionError / TooManyStepsError. Call with the GIL held.
+Result Sweep(RunInputs inputs);
+
+// The bytes of Save As -> Data right after the run that made `result`, written atomically.
+// A text CP932 cannot hold throws EncodingError; a file error, FileError. Call with the GIL
+// held; it is released while composing and writing.
+void WriteDataFile(const std::string &path, const Inputs &inputs, const Result &result);
+
+} // namespace veltrane::python

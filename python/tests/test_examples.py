@@ -1,0 +1,71 @@
+"""The examples run as a user runs them: the Dask parameter study on a LocalCluster, checked
+against veltrane.sweep point by point, and the tour notebook through a real IPython kernel."""
+
+import csv
+import importlib.util
+import os
+import subprocess
+import sys
+
+import pytest
+
+import veltrane
+
+EXAMPLES = os.path.join(os.environ["VELTRANE_SOURCE_DIR"], "examples")
+
+
+def load_example(name):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(EXAMPLES, name + ".py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def test_parameter_study_on_a_local_cluster(tmp_path):
+    pytest.importorskip("distributed")
+    out = tmp_path / "grid.csv"
+    done = subprocess.run(
+        [sys.executable, os.path.join(EXAMPLES, "parameter_study.py"), "--points", "3",
+         "--range", "1e14", "1e17", "--donor", "As:54", "--temperature", "250",
+         "--statistics", "fermi-dirac", "--output", str(out)],
+        capture_output=True, text=True, timeout=300, check=False)
+    assert done.returncode == 0, done.stderr
+    rows = list(csv.DictReader(open(out)))
+    assert len(rows) == 9
+    study = load_example("parameter_study")
+    for row in rows:
+        inputs = study.sample("Si", ("As", 54), ("B", 45), 250, "fermi-dirac")
+        inputs.donors = [("As", 54, float(row["donor[cm^-3]"]))]
+        inputs.acceptors = [("B", 45, float(row["acceptor[cm^-3]"]))]
+        result = veltrane.sweep(inputs)
+        assert result.temperature.tolist() == [250.0]
+        assert float(row["n[cm^-3]"]) == result.n[0], row
+    assert "n [cm^-3] at 250 K" in done.stdout
+
+
+def test_tour_notebook_runs(tmp_path, monkeypatch):
+    nbformat = pytest.importorskip("nbformat")
+    nbclient = pytest.importorskip("nbclient")
+    notebook = nbformat.read(os.path.join(EXAMPLES, "tour.ipynb"), as_version=4)
+    # The kernel inherits PYTHONPATH (the built module) and writes its file into tmp_path; it
+    # draws its figures inline, as in Jupyter, whatever backend the tests use.
+    monkeypatch.delenv("MPLBACKEND", raising=False)
+    monkeypatch.setenv("PYDEVD_DISABLE_FILE_VALIDATION", "1")
+    nbclient.NotebookClient(notebook, timeout=300, kernel_name="python3",
+                            resources={"metadata": {"path": str(tmp_path)}}).execute()
+    texts = []
+    pictures = 0
+    for cell in notebook.cells:
+        for output in cell.get("outputs", []):
+            assert output["output_type"] != "error", output
+            pictures += "image/png" in output.get("data", {})
+            texts.append(output.get("text", "") + output.get("data", {}).get("text/plain", ""))
+    text = "\n".join(texts)
+    assert "n-type - majority: electron - minority: hole" in text
+    # About half of Sb's 39 meV, from the slope of the freeze-out.
+    activation = float(text.split("activation energy of the freeze-out: ")[1].split(" meV")[0])
+    assert 15 < activation < 25
+    assert "Boltzmann overestimates n by up to" in text
+    assert (tmp_path / "tour_example.txt").read_bytes() == open(
+        os.path.join(os.environ["VELTRANE_TEST_DATA"], "example.txt"), "rb").read()
+    assert pictures == 3

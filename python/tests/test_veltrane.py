@@ -1,0 +1,383 @@
+"""The veltrane module against the CLI (same core, so the same numbers and messages) and
+its Python contract: arrays without copies, texts kept, pickling, the GIL and Ctrl+C."""
+
+import copy
+import csv
+import io
+import os
+import pickle
+import signal
+import subprocess
+import threading
+import time
+import _thread
+
+import numpy as np
+import pytest
+
+import veltrane
+
+CLI = os.environ["VELTRANE_CLI"]
+DATA = os.environ["VELTRANE_TEST_DATA"]
+
+
+def data(name):
+    return os.path.join(DATA, name)
+
+
+def cli(*args):
+    return subprocess.run([CLI, *args], capture_output=True, check=False)
+
+
+def cli_csv(path, statistics=None):
+    args = ["run", path, "--csv"] + (["--statistics", statistics] if statistics else [])
+    done = cli(*args)
+    assert done.returncode == 0, done.stderr
+    rows = list(csv.reader(io.StringIO(done.stdout.decode())))
+    return np.array([[float(cell) for cell in row] for row in rows[1:]])
+
+
+def as_table(value, kind):
+    """The number the CLI's cell holds for `value`: each format rounds the exact double once."""
+    if kind == "general":
+        return float(f"{value:.15g}")
+    if kind == "scientific":
+        return float(f"{value:.9e}")
+    # fixed: 9 decimals below 1, ten significant digits from 1 up
+    return float(f"{value:.9f}") if abs(value) < 1 else float(f"{value:.9e}")
+
+
+def p_type_file(tmp_path):
+    """A p-type GaAs sample (no fixture has one), written as a data file for the CLI to read."""
+    inputs = veltrane.Inputs.preset("GaAs")
+    inputs.donors = [("Si", 2, 1e15)]
+    inputs.acceptors = [("Zn", 24, 1e17), ("C", 19, 3.5e16)]
+    path = str(tmp_path / "p_type.txt")
+    veltrane.write_data_file(path, inputs, veltrane.sweep(inputs))
+    return path
+
+
+@pytest.mark.parametrize(
+    "name, statistics",
+    [
+        ("example.txt", None),
+        ("example.txt", "fermi-dirac"),
+        ("six_donors.txt", None),
+        ("six_donors.txt", "fermi-dirac"),
+        ("intrinsic.txt", None),
+        ("intrinsic.txt", "fermi-dirac"),
+        ("cp932_dopant_name.txt", None),
+        ("p-type", None),
+        ("p-type", "fermi-dirac"),
+    ],
+)
+def test_arrays_equal_the_cli_csv(tmp_path, name, statistics):
+    path = p_type_file(tmp_path) if name == "p-type" else data(name)
+    result = veltrane.sweep(veltrane.read_inputs(path), statistics)
+    table = cli_csv(path, statistics)
+    columns = [
+        (result.temperature, "general"),
+        (result.n, "scientific"),
+        (result.p, "scientific"),
+        (result.fermi_level, "fixed"),
+        (result.band_gap, "fixed"),
+    ]
+    assert len(result) == len(table)
+    for index, (column, kind) in enumerate(columns):
+        assert column.dtype == np.float64 and column.ndim == 1
+        rounded = np.array([as_table(v, kind) for v in column])
+        np.testing.assert_array_equal(rounded, table[:, index], err_msg=f"column {index}")
+    assert result.statistics == (statistics or "boltzmann")
+
+
+def test_classification_and_statistics(tmp_path):
+    n_type = veltrane.sweep(veltrane.example())
+    assert (n_type.majority, n_type.minority, n_type.type) == ("electron", "hole", "n-type")
+    p_type = veltrane.sweep(veltrane.read_inputs(p_type_file(tmp_path)))
+    assert (p_type.majority, p_type.minority, p_type.type) == ("hole", "electron", "p-type")
+    intrinsic = veltrane.sweep(veltrane.read_inputs(data("intrinsic.txt")))
+    assert intrinsic.type == "Intrinsic"
+    # The statistics argument overrides the inputs' own, which the inputs' attribute sets.
+    inputs = veltrane.example()
+    by_argument = veltrane.sweep(inputs, statistics="fermi-dirac")
+    inputs.statistics = "fermi-dirac"
+    by_inputs = veltrane.sweep(inputs)
+    np.testing.assert_array_equal(by_argument.n, by_inputs.n)
+    assert veltrane.sweep(inputs, "boltzmann").statistics == "boltzmann"
+    assert not np.array_equal(by_inputs.n, n_type.n)
+
+
+@pytest.mark.parametrize(
+    "name, statistics",
+    [("example.txt", None), ("six_donors.txt", "fermi-dirac"), ("cp932_dopant_name.txt", None)],
+)
+def test_data_file_is_the_cli_data_file(tmp_path, name, statistics):
+    inputs = veltrane.read_inputs(data(name))
+    out = tmp_path / "out.txt"
+    veltrane.write_data_file(out, inputs, veltrane.sweep(inputs, statistics))
+    expected = cli("run", data(name), *(["--statistics", statistics] if statistics else []))
+    assert expected.returncode == 0
+    assert out.read_bytes() == expected.stdout
+    if name == "example.txt" and not statistics:
+        assert out.read_bytes() == open(data(name), "rb").read()
+
+
+def test_texts_of_a_file_are_kept(tmp_path):
+    # Texts a person typed, not as a program would write them: read, written again, the same.
+    source = open(data("example.txt"), "rb").read()
+    for old, new in [
+        (b"Start Temperature[K]: 10\r", b"Start Temperature[K]: 10.0\r"),
+        (b"Nd[cm^-3]: 1E16\r", b"Nd[cm^-3]: 1.0e+16\r"),
+        (b"Mc: 6\r", b"Mc:  6 \r"),
+    ]:
+        assert old in source
+        source = source.replace(old, new)
+    typed = tmp_path / "typed.txt"
+    typed.write_bytes(source)
+    inputs = veltrane.read_inputs(typed)
+    assert inputs.texts["start"] == "10.0" and inputs.texts["mc"] == " 6 "
+    assert inputs.start == 10.0 and inputs.mc == 6.0 and inputs.donors == [("Sb", 39.0, 1e16)]
+    for kept in [inputs, pickle.loads(pickle.dumps(inputs)), copy.deepcopy(inputs)]:
+        out = tmp_path / "out.txt"
+        veltrane.write_data_file(out, kept, veltrane.sweep(kept))
+        assert out.read_bytes() == cli("run", str(typed)).stdout
+
+
+def test_numbers_set_from_python_are_shortest_texts():
+    inputs = veltrane.example()
+    inputs.eg0 = 0.1 + 0.2
+    inputs.beta = 636
+    inputs.end = 1e3
+    inputs.donors = [("P", 45, 3e15), ("As", 54.5, 2.5e14)]
+    inputs.acceptors = [("B", 45, 1e10)]
+    assert inputs.texts["eg0"] == "0.30000000000000004"
+    assert inputs.texts["beta"] == "636" and inputs.texts["end"] == "1000"
+    assert inputs.eg0 == 0.1 + 0.2
+    assert inputs.donors == [("P", 45.0, 3e15), ("As", 54.5, 2.5e14)]
+    state = pickle.loads(pickle.dumps(inputs))
+    assert state.texts == inputs.texts and state == inputs
+    # The example's own texts are what the keyword constructor and repr make of its numbers.
+    example = veltrane.example()
+    assert eval(repr(example), {"veltrane": veltrane}) == example
+    made = veltrane.Inputs(
+        material="Si", start=10, end=1000, step=10, eg0=1.17, alpha=4.73, beta=636, mc=6,
+        mde=0.33, mdh=0.55, donors=[("Sb", 39, 1e16)], acceptors=[("B", 45, 1e10)])
+    assert made == example
+
+
+@pytest.mark.parametrize(
+    "material, values",
+    [
+        ("Si", (1.17, 4.73, 636, 6, 0.33, 0.55)),
+        ("Ge", (0.7437, 4.774, 235, 4, 0.22, 0.29)),
+        ("GaAs", (1.519, 5.405, 204, 1, 0.067, 0.47)),
+    ],
+)
+def test_presets(material, values):
+    inputs = veltrane.Inputs.preset(material)
+    assert inputs.material == material
+    assert (inputs.start, inputs.end, inputs.step) == (10, 1000, 10)
+    assert (inputs.eg0, inputs.alpha, inputs.beta, inputs.mc, inputs.mde, inputs.mdh) == values
+    assert inputs.donors == [] and inputs.acceptors == [] and inputs.statistics == "boltzmann"
+    assert len(veltrane.sweep(inputs)) == 100
+
+
+def test_empty_fields_read_as_none():
+    inputs = veltrane.Inputs(start=10, end=20, step=1)
+    assert inputs.material == "Original" and inputs.eg0 is None and inputs.texts["mdh"] == ""
+    inputs.start = None
+    assert inputs.start is None and "start=None" in repr(inputs)
+
+
+def test_arrays_are_views_of_the_result():
+    result = veltrane.sweep(veltrane.example())
+    for name in ["temperature", "n", "p", "fermi_level", "band_gap"]:
+        column = getattr(result, name)
+        assert column.base is result, name
+        assert column.flags.c_contiguous and not column.flags.writeable
+        assert np.shares_memory(column, getattr(result, name))
+        with pytest.raises(ValueError):
+            column[0] = 0
+    n = veltrane.sweep(veltrane.example()).n  # the result lives on in the array's base
+    assert n[0] == result.n[0] and n.base.n[-1] == result.n[-1]
+
+
+def test_result_pickles():
+    result = veltrane.sweep(veltrane.example(), "fermi-dirac")
+    back = pickle.loads(pickle.dumps(result))
+    assert (back.type, back.majority, back.minority, back.statistics) == (
+        "n-type", "electron", "hole", "fermi-dirac")
+    for name in ["temperature", "n", "p", "fermi_level", "band_gap"]:
+        np.testing.assert_array_equal(getattr(back, name), getattr(result, name))
+
+
+@pytest.mark.parametrize(
+    "name",
+    ["step_abc.txt", "empty_eg.txt", "end_below_start.txt", "donor_energy_x.txt", "truncated.txt",
+     "no_acceptor_marker.txt", "no_such_file.txt"],
+)
+def test_refused_files_raise_the_cli_message(name):
+    path = data(name)
+    refused = cli("run", path)
+    assert refused.returncode == 1
+    error = OSError if name == "no_such_file.txt" else ValueError
+    with pytest.raises(error) as raised:
+        veltrane.sweep(veltrane.read_inputs(path))
+    assert str(raised.value) == refused.stderr.decode().strip()
+
+
+@pytest.mark.parametrize(
+    "change, message",
+    [
+        (dict(start=0), "Please input the number of start temperature"),
+        (dict(end=None), "Please input the number of end temperature"),
+        (dict(end=5), "Please input low temperature to high temperature"),
+        (dict(step=-10), "The number of increase step temperature error"),
+        (dict(eg0=None), "Please input the number of Eg(0)"),
+        (dict(alpha=0), "Please input the number of α"),
+        (dict(beta=None), "Please input the number of β"),
+        (dict(mc=None), "Please input the number of Mc"),
+        (dict(mde=-1), "Please input the number of mde/m0"),
+        (dict(mdh=0), "Please input the number of mdh/m0"),
+        (dict(step=1e-4), "Too many temperature steps (at most 1000000)"),
+    ],
+)
+def test_refused_inputs_raise_the_run_message(change, message):
+    inputs = veltrane.example()
+    for name, value in change.items():
+        setattr(inputs, name, value)
+    with pytest.raises(ValueError) as raised:
+        veltrane.sweep(inputs)
+    assert str(raised.value) == message
+
+
+def test_bad_values_raise(tmp_path):
+    inputs = veltrane.example()
+    with pytest.raises(ValueError, match="eg0 must be a finite number"):
+        inputs.eg0 = float("nan")
+    with pytest.raises(ValueError, match="donor 'P' density must be a finite number"):
+        inputs.donors = [("P", 45, float("inf"))]
+    with pytest.raises(ValueError, match="statistics takes boltzmann or fermi-dirac, not 'maxwell'"):
+        inputs.statistics = "maxwell"
+    with pytest.raises(ValueError, match="not 'maxwell'"):
+        veltrane.sweep(inputs, "maxwell")
+    with pytest.raises(ValueError, match="no preset for 'Sn'"):
+        veltrane.Inputs.preset("Sn")
+    with pytest.raises(TypeError):
+        veltrane.Inputs(eg0="1.17")
+    assert inputs == veltrane.example()  # nothing refused was kept
+    # A value that is no number reads as the window's conversion error.
+    with pytest.raises(ValueError, match="'abc' is not a valid floating point value"):
+        veltrane.read_inputs(data("step_abc.txt")).step
+    # A text CP932 cannot hold, and a folder that does not exist.
+    result = veltrane.sweep(inputs)
+    inputs.material = "Si \U0001F600"
+    with pytest.raises(ValueError):
+        veltrane.write_data_file(tmp_path / "x.txt", inputs, result)
+    assert not (tmp_path / "x.txt").exists()
+    with pytest.raises(OSError, match="no_folder"):
+        veltrane.write_data_file(tmp_path / "no_folder" / "x.txt", veltrane.example(), result)
+
+
+def long_inputs():
+    """A sweep of about a million temperatures over twenty donors: many seconds of work."""
+    inputs = veltrane.example()
+    inputs.start, inputs.end, inputs.step = 1, 1000, 0.001
+    inputs.donors = [(f"D{k}", 30 + k, 1e15 * (k + 1)) for k in range(20)]
+    inputs.statistics = "fermi-dirac"
+    return inputs
+
+
+def test_gil_is_released_while_sweeping():
+    inputs = veltrane.example()
+    inputs.start, inputs.end, inputs.step = 1, 1000, 0.005
+    count = 0
+    stop = threading.Event()
+
+    def counter():
+        nonlocal count
+        while not stop.is_set():
+            count += 1
+
+    thread = threading.Thread(target=counter)
+    thread.start()
+    try:
+        before = count
+        veltrane.sweep(inputs)
+        during = count - before
+    finally:
+        stop.set()
+        thread.join()
+    # Held through the sweep, the GIL would leave the counter where it was.
+    assert during > 1000
+
+
+def interrupt_with_sigint():
+    os.kill(os.getpid(), signal.SIGINT)
+
+
+@pytest.mark.parametrize("interrupt", [_thread.interrupt_main, interrupt_with_sigint])
+def test_ctrl_c_cancels_a_long_sweep(interrupt):
+    inputs = long_inputs()
+    timer = threading.Timer(0.3, interrupt)
+    started = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            veltrane.sweep(inputs)
+    finally:
+        timer.cancel()
+    # Uncancelled, the sweep takes far longer (tens of seconds on two cores).
+    assert time.monotonic() - started < 5
+    # The module is usable again afterwards.
+    assert len(veltrane.sweep(veltrane.example())) == 100
+
+
+def test_a_signal_handler_that_returns_lets_the_sweep_go_on():
+    calls = []
+    previous = signal.signal(signal.SIGUSR1, lambda *_: calls.append(1))
+    try:
+        inputs = veltrane.example()
+        inputs.start, inputs.end, inputs.step = 1, 1000, 0.01
+        timer = threading.Timer(0.05, lambda: os.kill(os.getpid(), signal.SIGUSR1))
+        timer.start()
+        result = veltrane.sweep(inputs)
+        timer.join()
+    finally:
+        signal.signal(signal.SIGUSR1, previous)
+    assert calls == [1]
+    np.testing.assert_array_equal(result.n, veltrane.sweep(inputs).n)
+
+
+def test_stub_describes_the_module():
+    import ast
+
+    stub = ast.parse(open(os.path.join(os.path.dirname(veltrane.__file__), "__init__.pyi")).read())
+    names = {node.name for node in stub.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    assert names == set(veltrane.__all__)
+    for node in stub.body:
+        if isinstance(node, ast.ClassDef):
+            members = {item.name for item in node.body if isinstance(item, ast.FunctionDef)}
+            members |= {item.target.id for item in node.body if isinstance(item, ast.AnnAssign)}
+            public = {name for name in dir(getattr(veltrane, node.name)) if not name.startswith("_")}
+            assert public <= members, (node.name, public - members)
+            assert members - {"__init__", "__eq__", "__copy__", "__deepcopy__", "__len__"} <= public
+
+
+def test_sweeps_in_threads_at_once_match_one_by_one():
+    from concurrent.futures import ThreadPoolExecutor
+
+    cases = []
+    for k, statistics in enumerate(["boltzmann", "fermi-dirac"] * 2):
+        inputs = veltrane.example()
+        inputs.start, inputs.end, inputs.step = 5, 900, 0.05  # long enough to run on a worker
+        inputs.donors = [("P", 45, 10 ** (15 + k))]
+        inputs.statistics = statistics
+        cases.append(inputs)
+    with ThreadPoolExecutor(len(cases)) as pool:
+        together = list(pool.map(veltrane.sweep, cases))
+    for inputs, result in zip(cases, together):
+        alone = veltrane.sweep(inputs)
+        assert result.type == alone.type
+        for name in ["temperature", "n", "p", "fermi_level", "band_gap"]:
+            np.testing.assert_array_equal(getattr(result, name), getattr(alone, name))

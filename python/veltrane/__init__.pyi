@@ -1,0 +1,111 @@
+"""Veltrane's carrier-statistics calculation: the Fermi level and the densities of free
+electrons and holes of a doped semiconductor over a temperature sweep."""
+
+import os
+from typing import Literal, Optional, Sequence, Tuple, Union
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+_Statistics = Literal["boltzmann", "fermi-dirac"]
+_Dopant = Tuple[str, float, float]
+_StrPath = Union[str, "os.PathLike[str]"]
+
+class Inputs:
+    """The inputs of a run, as the window holds them.
+
+    Numbers are in the window's units: temperatures in K, eg0 in eV, alpha is the
+    "α*1e-4" field (4.73 for Si), beta in K, mc the number of conduction-band minima,
+    mde and mdh the effective masses over m0; donors and acceptors are lists of
+    (name, energy in meV, density in cm^-3). An empty field reads as None and is refused
+    by a sweep, as the window refuses it. Every input is kept as a text: inputs read from
+    a data file write back the same bytes, and a number set from Python is kept as the
+    shortest text that reads back to it. A text that is no number raises ValueError when
+    read as a number.
+    """
+
+    material: str
+    start: Optional[float]
+    end: Optional[float]
+    step: Optional[float]
+    eg0: Optional[float]
+    alpha: Optional[float]
+    beta: Optional[float]
+    mc: Optional[float]
+    mde: Optional[float]
+    mdh: Optional[float]
+    donors: list[_Dopant]
+    acceptors: list[_Dopant]
+    statistics: _Statistics
+    def __init__(
+        self,
+        *,
+        material: str = "Original",
+        start: Optional[float] = None,
+        end: Optional[float] = None,
+        step: Optional[float] = None,
+        eg0: Optional[float] = None,
+        alpha: Optional[float] = None,
+        beta: Optional[float] = None,
+        mc: Optional[float] = None,
+        mde: Optional[float] = None,
+        mdh: Optional[float] = None,
+        donors: Sequence[_Dopant] = ...,
+        acceptors: Sequence[_Dopant] = ...,
+        statistics: _Statistics = "boltzmann",
+    ) -> None: ...
+    @staticmethod
+    def preset(material: Literal["Si", "Ge", "GaAs"]) -> Inputs:
+        """The window's preset: 10 K to 1000 K in steps of 10 K, no dopants."""
+    @property
+    def texts(self) -> dict[str, str]:
+        """The nine parameters as the texts a data file holds for them."""
+    def __eq__(self, other: object) -> bool: ...
+    def __copy__(self) -> Inputs: ...
+    def __deepcopy__(self, memo: dict) -> Inputs: ...
+
+class Result:
+    """What a sweep published. The arrays are read-only views of the result's storage."""
+
+    @property
+    def temperature(self) -> npt.NDArray[np.float64]:
+        """K"""
+    @property
+    def n(self) -> npt.NDArray[np.float64]:
+        """Free electrons, cm^-3."""
+    @property
+    def p(self) -> npt.NDArray[np.float64]:
+        """Free holes, cm^-3 (as published: the electron density for an intrinsic sample)."""
+    @property
+    def fermi_level(self) -> npt.NDArray[np.float64]:
+        """eV above the valence-band edge."""
+    @property
+    def band_gap(self) -> npt.NDArray[np.float64]:
+        """eV"""
+    @property
+    def majority(self) -> str: ...
+    @property
+    def minority(self) -> str: ...
+    @property
+    def type(self) -> str: ...
+    @property
+    def statistics(self) -> _Statistics: ...
+    def __len__(self) -> int: ...
+
+def example() -> Inputs:
+    """The built-in silicon example of the "defult" command."""
+
+def read_inputs(path: _StrPath) -> Inputs:
+    """The inputs of a data file, as File -> Open reads them."""
+
+def write_data_file(path: _StrPath, inputs: Inputs, result: Result) -> None:
+    """Writes the data file that Save As -> Data writes right after the run of `result`."""
+
+def sweep(inputs: Inputs, statistics: Optional[_Statistics] = None) -> Result:
+    """Checks the inputs as the Run command does and sweeps the temperature.
+
+    Raises ValueError with the CLI's message for a refused input. The GIL is released while
+    it computes; Ctrl+C cancels a long sweep (KeyboardInterrupt).
+    """
