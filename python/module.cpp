@@ -113,6 +113,8 @@ PYBIND11_MODULE(_core, m) {
             PyErr_SetString(PyExc_ValueError, e.what());
         } catch (const veltrane::TooManyStepsError &e) {
             PyErr_SetString(PyExc_ValueError, e.what());
+        } catch (const veltrane::OverflowError &e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
         } catch (const veltrane::ParseError &e) {
             PyErr_SetString(PyExc_ValueError, e.what());
         } catch (const veltrane::EncodingError &e) {
@@ -244,6 +246,8 @@ classification texts, statistics the statistics the sweep used.)");
     resultClass.def_readonly("type", &vp::Result::Type);
     resultClass.def_property_readonly(
         "statistics", [](const vp::Result &self) { return vp::StatisticsName(self.Statistics); });
+    resultClass.def_readonly("warnings", &vp::Result::Warnings,
+                             "Where the rows are not to be trusted, as the sweep warned.");
     resultClass.def("__len__", &vp::Result::Size);
     resultClass.def("__repr__", [](const vp::Result &self) {
         return "<veltrane.Result " + self.Type + ", " + std::to_string(self.Size()) +
@@ -251,14 +255,15 @@ classification texts, statistics the statistics the sweep used.)");
     });
     resultClass.def(py::pickle(
         [](const vp::Result &self) {
-            return py::make_tuple(
-                self.Majority, self.Minority, self.Type, vp::StatisticsName(self.Statistics),
-                self.Size(), ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
-                ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel), ColumnBytes(self.BandGap));
+            return py::make_tuple(self.Majority, self.Minority, self.Type,
+                                  vp::StatisticsName(self.Statistics), self.Size(),
+                                  ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
+                                  ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel),
+                                  ColumnBytes(self.BandGap), self.Warnings);
         },
         [](const py::tuple &state) {
-            if (state.size() != 10)
-                throw std::invalid_argument("Result state: expected 10 items");
+            if (state.size() != 11)
+                throw std::invalid_argument("Result state: expected 11 items");
             vp::Result made;
             made.Majority = state[0].cast<std::string>();
             made.Minority = state[1].cast<std::string>();
@@ -270,6 +275,7 @@ classification texts, statistics the statistics the sweep used.)");
             made.Holes = ColumnFromBytes(state[7], size);
             made.FermiLevel = ColumnFromBytes(state[8], size);
             made.BandGap = ColumnFromBytes(state[9], size);
+            made.Warnings = state[10].cast<std::vector<std::string>>();
             return made;
         }));
 

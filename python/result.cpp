@@ -38,6 +38,9 @@ class Collector : public SweepPublisher {
         result_.FermiLevel.push_back(record.FermiLevel);
         result_.BandGap.push_back(record.BandGap);
     }
+    void Warnings(const std::vector<std::string> &messages) override {
+        result_.Warnings = messages;
+    }
     void Completion() override {}
 
   private:
@@ -50,7 +53,7 @@ Result Sweep(RunInputs inputs) {
     std::optional<CarrierRun> run;
     {
         py::gil_scoped_release release;
-        const CheckOutcome outcome = CheckRunParameters(inputs.Parameters);
+        const CheckOutcome outcome = CheckRunInputs(inputs);
         if (!outcome.Passed)
             throw Refused(outcome.Message);
         run.emplace(inputs);
@@ -67,6 +70,11 @@ Result Sweep(RunInputs inputs) {
         [&](const std::atomic<bool> *cancel) { completed = run->Publish(collector, cancel); });
     if (!completed) // only a cancelled sweep stops early, and that raised already
         throw std::logic_error("the sweep stopped before its end");
+    // The rows stand as computed; where they are not to be trusted is said as the CLI says it
+    // on standard error, and kept on the result.
+    for (const std::string &warning : result.Warnings)
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0)
+            throw py::error_already_set(); // warnings turned into errors
     return result;
 }
 

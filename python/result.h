@@ -18,6 +18,7 @@ struct Result {
     std::vector<double> BandGap;     // eV
     std::string Majority, Minority, Type;
     CarrierStatistics Statistics = CarrierStatistics::Boltzmann;
+    std::vector<std::string> Warnings; // where the rows are not to be trusted (validity.h)
 
     std::size_t Size() const { return Temperature.size(); }
     std::vector<ResultRecord> Records() const;

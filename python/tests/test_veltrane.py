@@ -10,6 +10,7 @@ import signal
 import subprocess
 import threading
 import time
+import warnings
 import _thread
 
 import numpy as np
@@ -211,6 +212,25 @@ def test_result_pickles():
         np.testing.assert_array_equal(getattr(back, name), getattr(result, name))
 
 
+def test_validity_warning_is_raised_and_kept(tmp_path):
+    inputs = veltrane.example()
+    inputs.donors = [("P", 45, 1e21)]
+    with pytest.warns(RuntimeWarning, match="Boltzmann statistics is not valid from 50 K to 1000 K"):
+        result = veltrane.sweep(inputs)
+    assert len(result.warnings) == 1
+    assert "conduction band" in result.warnings[0]
+    assert pickle.loads(pickle.dumps(result)).warnings == result.warnings
+    # The CLI says the same on standard error, and Fermi-Dirac statistics holds there.
+    path = str(tmp_path / "degenerate.txt")
+    veltrane.write_data_file(path, inputs, result)
+    assert cli("run", path).stderr.decode().strip() == (
+        "veltrane-cli: warning: " + result.warnings[0])
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert veltrane.sweep(inputs, "fermi-dirac").warnings == []
+
+
 @pytest.mark.parametrize(
     "name",
     ["step_abc.txt", "empty_eg.txt", "end_below_start.txt", "donor_energy_x.txt", "truncated.txt",
@@ -240,6 +260,9 @@ def test_refused_files_raise_the_cli_message(name):
         (dict(mde=-1), "Please input the number of mde/m0"),
         (dict(mdh=0), "Please input the number of mdh/m0"),
         (dict(step=1e-4), "Too many temperature steps (at most 1000000)"),
+        (dict(donors=[("Sb", 39, 1e16), ("P", 45, -1e15)]),
+         "The density of donor 2 (P) is negative: please input 0 or more"),
+        (dict(end=1e200, step=1e199), "The calculation overflows at 1E199 K: the run stopped there"),
     ],
 )
 def test_refused_inputs_raise_the_run_message(change, message):

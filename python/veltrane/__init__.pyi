@@ -92,6 +92,9 @@ class Result:
     def type(self) -> str: ...
     @property
     def statistics(self) -> _Statistics: ...
+    @property
+    def warnings(self) -> list[str]:
+        """Where the rows are not to be trusted (also issued as RuntimeWarning by sweep)."""
     def __len__(self) -> int: ...
 
 def example() -> Inputs:
