@@ -211,6 +211,17 @@ CalculationState DopingSweep::StateAt(double density) const {
     return state;
 }
 
+std::optional<double> DopingSweep::EqualTotalsDensity() const {
+    // The swept entry reads as 0 in Base, so its list's total is that of the others.
+    const double balance = Selection.List == DopantList::Donors
+                               ? Base.AcceptorTotal - Base.DonorTotal
+                               : Base.DonorTotal - Base.AcceptorTotal;
+    if (!(balance > 0)) {
+        return std::nullopt;
+    }
+    return balance / 1000000;
+}
+
 DopingPoint DopingSweep::ComputeWith(CalculationState &work, std::size_t point) const {
     const std::size_t densities = DensityList.size();
     const double temperature = TemperatureList[point / densities];

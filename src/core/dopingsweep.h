@@ -93,6 +93,10 @@ class DopingSweep {
     // reads, totals summed as the reading phase sums them.
     CalculationState StateAt(double density) const;
 
+    // The swept density (cm^-3) at which the donor and acceptor totals are equal, where the
+    // type changes; nullopt when no positive density balances them.
+    std::optional<double> EqualTotalsDensity() const;
+
     // One point, computed exactly as the run of StateAt(density) computes that temperature.
     DopingPoint Compute(std::size_t point) const;
 

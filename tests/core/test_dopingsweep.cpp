@@ -268,6 +268,15 @@ TEST(DopingSweepTest, EqualTotalsAreIntrinsicAsARunSays) {
     EXPECT_EQ(FormatScientific10(points[2].Record.ElectronDensity), "6.127856369E+9");
     const CalculationState state = sweep.StateAt(1e16);
     EXPECT_EQ(state.AcceptorTotal, state.DonorTotal);
+    EXPECT_EQ(sweep.EqualTotalsDensity(), std::optional<double>(1e16));
+    // The donors of the compensated sample balance the boron at 1.2E15; with no acceptor left
+    // to balance them, a donor sweep never changes type.
+    const DopingSweep boron(CompensatedSilicon(), {DopantList::Acceptors, 0}, {1e12, 1e18, 1}, 300);
+    EXPECT_DOUBLE_EQ(*boron.EqualTotalsDensity(), 1.2e15);
+    RunInputs donorsOnly = CompensatedSilicon();
+    donorsOnly.Acceptors.clear();
+    const DopingSweep phosphorus(donorsOnly, {DopantList::Donors, 0}, {1e12, 1e18, 1}, 300);
+    EXPECT_EQ(phosphorus.EqualTotalsDensity(), std::nullopt);
 }
 
 TEST(DopingSweepTest, MapIsTheSweepAtEachTemperature) {
