@@ -169,7 +169,8 @@ void DopingPage::SetUpCharts() {
     chart->legend->removeItem(chart->legend->itemWithPlottable(graphs_[3]));
     chart->legend->setFont(MinchoFont(10));
     chart->legend->setRowSpacing(0);
-    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    // Between the majority (high) and minority (low) curves, where a sweep leaves room.
+    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignVCenter | Qt::AlignLeft);
     typeLine_ = new QCPItemStraightLine(chart);
     typeLine_->setPen(QPen(QColor(0, 128, 0), 1.5, Qt::DotLine));
     typeLine_->setVisible(false);
