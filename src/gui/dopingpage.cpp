@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,14 @@ DopingPage::DopingPage(Hooks hooks, QWidget *parent) : QWidget(parent), hooks_(s
     pollTimer_ = new QTimer(this);
     pollTimer_->setInterval(100);
     connect(pollTimer_, &QTimer::timeout, this, [this] { PollComputation(); });
+    // Only while a map is in progress; otherwise Esc goes where it would go anyway. Should a
+    // long temperature run hold Esc too, the key stops the map first.
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setContext(Qt::WindowShortcut);
+    escape_->setEnabled(false);
+    const auto cancel = [this] { hooks_.Safely([this] { CancelButtonClick(); }); };
+    connect(escape_, &QShortcut::activated, this, cancel);
+    connect(escape_, &QShortcut::activatedAmbiguously, this, cancel);
 }
 
 DopingPage::~DopingPage() {
@@ -364,6 +373,7 @@ void DopingPage::CancelButtonClick() {
 void DopingPage::SetRunning(bool running) {
     RunButton->setEnabled(!running);
     CancelButton->setVisible(running);
+    escape_->setEnabled(running);
     MapProgress->setVisible(running);
     SweepGroup->setEnabled(!running);
     MapGroup->setEnabled(!running);

@@ -16,6 +16,7 @@
 #include "ui_dopingpage.h"
 
 class QLabel;
+class QShortcut;
 class QMouseEvent;
 class QTimer;
 class QCPColorMap;
@@ -89,6 +90,7 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     Hooks hooks_;
     std::unique_ptr<Computation> computation_; // a background computation in progress
     QTimer *pollTimer_ = nullptr;
+    QShortcut *escape_ = nullptr; // Esc cancels a map in progress, as it cancels a long run
 
     // The results on show and the sweeps they came from.
     std::unique_ptr<veltrane::DopingSweep> sweep_;

@@ -320,6 +320,13 @@ class TestDoping : public QObject {
         QVERIFY(page.RunButton->isEnabled());
         QCOMPARE(page.NoteLabel->text(), QStringLiteral("Cancelled"));
         QVERIFY(SamePoints(page.MapPoints(), shown));
+        // Esc cancels as well.
+        SetTexts(page, "1E10", "1E20", "99.9", "300", "1", "1000", "1");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(page.InProgress());
+        QTest::keyClick(&f, Qt::Key_Escape);
+        QVERIFY(!page.InProgress());
+        QVERIFY(SamePoints(page.MapPoints(), shown));
         // About 50,000 points: in the background, then shown whole.
         SetTexts(page, "1E12", "1E20", "10", "300", "5", "1000", "2");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
