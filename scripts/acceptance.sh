@@ -7,6 +7,7 @@
 #      `veltrane-cli example` and `veltrane-cli example --csv`.
 #   3. All Clear, Open that file, Save As -> Data again: the same bytes once more.
 #   4. Each chart saved as .png, .jpg, .bmp and .pdf: each file must be what its name says.
+#   5. The doping page's sweep and map saved as CSV: byte-identical to veltrane-cli doping / map.
 # Usage: scripts/acceptance.sh [WORKDIR]   (the build in build/ is used)
 set -euo pipefail
 
@@ -105,6 +106,32 @@ for n in 1 2 3; do
 done
 check "chart 1 picture is 521 x 385" bash -c "identify -format '%wx%h' '$work/chart1.png' | grep -qx 521x385"
 check "chart 2 picture is 521 x 377" bash -c "identify -format '%wx%h' '$work/chart2.png' | grep -qx 521x377"
+
+# 5. The doping page on the reopened example: the boron swept through the antimony at 300 K and
+#    the map from 50 K to 600 K (the page's defaults), each saved as CSV through the real dialog
+#    and compared with veltrane-cli; the map also as a picture.
+click 370 10
+click 88 $((tabs + 38))
+sleep 0.3
+key Down Return
+click 88 $((tabs + 253))
+sleep 1
+click 128 $((tabs + 348))
+in_dialog "$work/doping.csv"
+click 368 $((tabs + 14))
+click 128 $((tabs + 348))
+in_dialog "$work/map.csv"
+click 48 $((tabs + 348))
+in_dialog "$work/map.png"
+shot doping-map
+range=(--species acceptor:1 --from 1e12 --to 1e20 --per-decade 10)
+"$cli" doping "$work/example.txt" "${range[@]}" --temperature 300 --csv --output "$work/doping-cli.csv" 2>/dev/null
+"$cli" map "$work/example.txt" "${range[@]}" --temperatures 50:600:10 --csv --output "$work/map-cli.csv" 2>/dev/null
+check "doping page Save As CSV is byte-identical to veltrane-cli doping --csv" \
+    cmp "$work/doping.csv" "$work/doping-cli.csv"
+check "doping map Save As CSV is byte-identical to veltrane-cli map --csv" \
+    cmp "$work/map.csv" "$work/map-cli.csv"
+check "doping map picture is PNG" bash -c "file -b '$work/map.png' | grep -q '^PNG image data'"
 
 echo "files in $work"
 exit $fail

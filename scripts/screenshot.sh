@@ -75,6 +75,22 @@ click 140 10
 shot_pause=0.3 shot 13-long-run-in-progress
 key Escape
 shot 14-long-run-cancelled
+# The doping dependence of that compensated sample (P 1E16 and As 5E15 against B 1E15): the
+# boron swept from 1E12 to 1E20 at 300 K, its type changing where it passes the donors, and the
+# map over 50 K to 600 K; the pointer rests on each chart for its readout.
+click 370 10
+click 88 $((tabs + 38))
+sleep 0.3
+key Down Down Return
+click 88 $((tabs + 253))
+xdotool mousemove $((X + 180 + 300)) $((Y + menu + 2 * tabs + 150))
+shot 15-doping-dependence
+click 368 $((tabs + 14))
+xdotool mousemove $((X + 180 + 230)) $((Y + menu + 2 * tabs + 170))
+shot 16-doping-map
+click 16 $((tabs + 308)) # Map shows: Fermi level
+shot 17-doping-map-fermi-level
+click 140 10
 click $((350)) $((tabs + 30)) # About
 key alt+h
 sleep 0.3

@@ -11,5 +11,7 @@ using Arguments = std::span<const std::string_view>;
 
 int RunCommand(Arguments args);     // run.cpp
 int ExampleCommand(Arguments args); // run.cpp
+int DopingCommand(Arguments args);  // doping.cpp
+int MapCommand(Arguments args);     // doping.cpp
 
 } // namespace cli

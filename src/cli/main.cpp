@@ -16,12 +16,21 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  veltrane-cli run INPUT [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
     "  veltrane-cli example [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
+    "  veltrane-cli doping INPUT --species donor:K|acceptor:K --from N --to N\n"
+    "               --per-decade P --temperature T [--output FILE] [--csv] [--statistics S]\n"
+    "  veltrane-cli map INPUT --species donor:K|acceptor:K --from N --to N --per-decade P\n"
+    "               --temperatures START:END:STEP [--output FILE] [--csv] [--statistics S]\n"
     "  veltrane-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  run INPUT   read the inputs of the data file INPUT (Shift-JIS), check them and run\n"
     "              the calculation\n"
     "  example     run the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K)\n"
+    "  doping INPUT  sweep the density of the K-th donor or acceptor entry of INPUT from N to\n"
+    "              N (cm^-3), P points per decade, at the temperature T (K): n, p, Ef, Eg and\n"
+    "              the type at every density\n"
+    "  map INPUT   the same at each temperature START, START+STEP, ... up to END; a line per\n"
+    "              (T, N), T the outer loop\n"
     "\n"
     "Options:\n"
     "  --output FILE  write to FILE instead of standard output: a file is replaced as a\n"
@@ -31,6 +40,10 @@ constexpr std::string_view kUsage =
     "                 doped samples); without it a data file's \"Statistics: Fermi-Dirac\"\n"
     "                 line decides, else boltzmann. The data file written ends with that line\n"
     "                 exactly when the run used fermi-dirac\n"
+    "  --csv (doping, map)  CSV: a header line, then a line per point in the order of N\n"
+    "                 (of T, then N, for map); without it a text table in the data file's\n"
+    "                 number formats. Points where Boltzmann statistics is not valid are\n"
+    "                 named on standard error\n"
     "\n"
     "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
     "128+N stopped by signal N before the output was complete (130 Ctrl+C, 129 SIGHUP,\n"
@@ -44,6 +57,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"run", cli::RunCommand},
     {"example", cli::ExampleCommand},
+    {"doping", cli::DopingCommand},
+    {"map", cli::MapCommand},
 };
 
 int UsageFailure(const char *message) {

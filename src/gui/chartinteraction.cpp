@@ -250,9 +250,10 @@ QString ChartInteraction::ReadoutText(const ReadoutPoint &point) const {
     const ReadoutSeries &entry = *point.Series;
     const auto data = entry.Series->data();
     const QCPGraphData &shown = *(data->constBegin() + point.Index);
-    QString text = QStringLiteral("T = ");
+    QString text = entry.KeySymbol + QStringLiteral(" = ");
     if (!entry.AgainstTemperature) {
-        text += Text(veltrane::FormatGeneral(shown.key)) + QStringLiteral(" K");
+        const auto format = entry.KeyFormat ? entry.KeyFormat : &veltrane::FormatGeneral;
+        text += Text(format(shown.key)) + QLatin1Char(' ') + entry.KeyUnit;
     } else {
         // The temperature as published, not as recomputed from its inverse.
         const auto temperatures = entry.AgainstTemperature->data();

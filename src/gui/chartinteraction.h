@@ -25,6 +25,11 @@ struct ReadoutSeries {
     // For a series against 1000/T: the series of the same quantity against T, point for point
     // in the reverse order, which holds the published temperatures. Null for a series against T.
     TChartSeries *AgainstTemperature = nullptr;
+    // The key's name, unit and format, for a series against something other than T (the
+    // density of a doping sweep); the format is FormatGeneral when null.
+    QString KeySymbol = QStringLiteral("T");
+    QString KeyUnit = QStringLiteral("K");
+    std::string (*KeyFormat)(double value) = nullptr;
 };
 
 // The point the readout names: a series of the chart and the index of the point in it.

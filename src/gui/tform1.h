@@ -30,6 +30,7 @@
 
 class QTimer;
 class TAboutBox;
+class DopingPage;
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
@@ -117,6 +118,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void Fermienergylevel1Click();
     void Energybandgap1Click();
 
+    // The doping dependence page (dopingpage.*, inserted by tform1_doping.cpp).
+    DopingPage *DopingPage1 = nullptr;
+
     // State shared by several commands of the window.
     int DonorCount = 0;
     int AcceptorCount = 0;
@@ -196,6 +200,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void HideHelpItem();
     void RepaintChart1();
     void SetUpCancel();
+    void SetUpDopingPage(); // tform1_doping.cpp
+    // Save As -> Picture of a chart at its size on screen.
+    void SaveChartPictureAs(QCustomPlot *chart);
 
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never
     // travels back into Qt.

@@ -276,8 +276,8 @@ QSize PictureSize(const TForm1 &form, const QCustomPlot *chart) {
     return chart == form.Chart1 ? QSize(521, 385) : QSize(521, 377);
 }
 
-// The one routine behind the three picture commands; they differ in the chart only.
-void SaveChartPicture(TForm1 &form, QCustomPlot *chart) {
+// The one routine behind the picture commands; they differ in the chart and its size only.
+void SaveChartPicture(TForm1 &form, QCustomPlot *chart, const QSize &size) {
     Dialogs &dialogs = form.UserDialogs();
     const std::optional<QString> chosen =
         dialogs.SavePictureName(kPictureNamePattern, kPictureFilter);
@@ -288,7 +288,7 @@ void SaveChartPicture(TForm1 &form, QCustomPlot *chart) {
         return;
     const QByteArray bytes = [&] {
         const ReadoutMarkHidden hidden(chart);
-        return ChartPicture(chart, PictureSize(form, chart), form.LastFileName);
+        return ChartPicture(chart, size, form.LastFileName);
     }();
     // Drawing at another size moved the chart's inner layout; the screen gets its own back.
     chart->replot();
@@ -300,13 +300,18 @@ void SaveChartPicture(TForm1 &form, QCustomPlot *chart) {
 } // namespace
 
 void TForm1::DensityofFreeCarrier1Click() {
-    SaveChartPicture(*this, Chart1);
+    SaveChartPicture(*this, Chart1, PictureSize(*this, Chart1));
 }
 
 void TForm1::Fermienergylevel1Click() {
-    SaveChartPicture(*this, Chart2);
+    SaveChartPicture(*this, Chart2, PictureSize(*this, Chart2));
 }
 
 void TForm1::Energybandgap1Click() {
-    SaveChartPicture(*this, Chart3);
+    SaveChartPicture(*this, Chart3, PictureSize(*this, Chart3));
+}
+
+void TForm1::SaveChartPictureAs(QCustomPlot *chart) {
+    // Charts without a size of their own are drawn as they are on screen.
+    SaveChartPicture(*this, chart, chart->size());
 }

@@ -1,0 +1,136 @@
+// doping and map: one dopant entry's density swept over decades at one temperature, or over a
+// range of temperatures, written as a table or as CSV. The two share everything but the
+// temperatures and the T column in front of a map's lines.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "dopingsweep.h"
+#include "dopingtable.h"
+#include "interrupt.h"
+#include "numtext.h"
+#include "options.h"
+#include "output.h"
+
+namespace cli {
+
+namespace {
+
+const CommandSyntax kDopingSyntax{
+    "doping",
+    {"--csv"},
+    {"--species", "--from", "--to", "--per-decade", "--temperature", "--statistics", "--output"},
+    {"an INPUT file"}};
+const CommandSyntax kMapSyntax{
+    "map",
+    {"--csv"},
+    {"--species", "--from", "--to", "--per-decade", "--temperatures", "--statistics", "--output"},
+    {"an INPUT file"}};
+
+std::string Required(const ParsedArguments &options, std::string_view name) {
+    std::optional<std::string> value = options.Value(name);
+    if (!value)
+        throw UsageError("missing " + std::string(name));
+    return *value;
+}
+
+double RequiredNumber(const ParsedArguments &options, std::string_view name) {
+    Required(options, name);
+    return *options.Number(name);
+}
+
+veltrane::DopantSelection Species(const ParsedArguments &options) {
+    const std::string text = Required(options, "--species");
+    const std::optional<veltrane::DopantSelection> species = veltrane::ParseDopantSelection(text);
+    if (!species)
+        throw Refused("Unknown species '" + text + "': give donor:K or acceptor:K (K from 1)");
+    return *species;
+}
+
+veltrane::DopingGrid Grid(const ParsedArguments &options) {
+    return {RequiredNumber(options, "--from"), RequiredNumber(options, "--to"),
+            RequiredNumber(options, "--per-decade")};
+}
+
+// START:END:STEP, each in the data file's number syntax.
+veltrane::TemperatureGrid Temperatures(const ParsedArguments &options) {
+    const std::string text = Required(options, "--temperatures");
+    double values[3] = {};
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t colon = i < 2 ? text.find(':', begin) : text.size();
+        if (colon == std::string::npos || (i == 2 && text.find(':', begin) != std::string::npos))
+            throw Refused("--temperatures: '" + text + "' is not START:END:STEP");
+        try {
+            values[i] = veltrane::ParseNumber(std::string_view(text).substr(begin, colon - begin));
+        } catch (const veltrane::ConversionError &) {
+            throw Refused("--temperatures: '" + text + "' is not START:END:STEP");
+        }
+        begin = colon + 1;
+    }
+    return {values[0], values[1], values[2]};
+}
+
+// Reads, checks, computes every point on all cores, then writes; a refusal comes before
+// anything is written and an interrupted sweep writes nothing.
+int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
+    const veltrane::DopantSelection species = Species(options);
+    const veltrane::DopingGrid grid = Grid(options);
+    const bool map = layout == veltrane::DopingLayout::Map;
+    const veltrane::TemperatureGrid temperatures =
+        map ? Temperatures(options) : veltrane::TemperatureGrid{};
+    const double temperature = map ? 0 : RequiredNumber(options, "--temperature");
+    InputFile input = ReadInputFile(options.Positional(0));
+    if (const auto statistics = options.Statistics())
+        input.Inputs.Statistics = *statistics;
+    try {
+        const veltrane::DopingSweep sweep =
+            map ? veltrane::DopingSweep(input.Inputs, species, grid, temperatures)
+                : veltrane::DopingSweep(input.Inputs, species, grid, temperature);
+        std::vector<veltrane::DopingPoint> points(sweep.PointCount());
+        if (!sweep.ComputeAll(points, &Interrupted) || Interrupted)
+            throw InterruptedRun();
+
+        const bool csv = options.Flag("--csv");
+        Sink sink(options.Value("--output"));
+        constexpr std::size_t kBlockBytes = 1 << 18;
+        std::string buffer(csv ? veltrane::DopingCsvHeader(layout)
+                               : veltrane::DopingTableHeader(layout));
+        buffer.reserve(kBlockBytes + 256);
+        for (const veltrane::DopingPoint &point : points) {
+            if (csv)
+                veltrane::AppendDopingCsvRow(buffer, point, layout);
+            else
+                veltrane::AppendDopingTableRow(buffer, point, layout);
+            if (buffer.size() >= kBlockBytes) {
+                if (Interrupted)
+                    throw InterruptedRun();
+                sink.Write(buffer);
+                buffer.clear();
+            }
+        }
+        sink.Write(buffer);
+        if (Interrupted)
+            throw InterruptedRun();
+        sink.Finish();
+        const std::string note = veltrane::BoltzmannValidityNote(sweep, points);
+        if (!note.empty())
+            std::fprintf(stderr, "%s\n", note.c_str());
+    } catch (const veltrane::DopingSweepError &error) {
+        throw Refused(error.what());
+    }
+    return kExitSuccess;
+}
+
+} // namespace
+
+int DopingCommand(Arguments args) {
+    return Produce(Parse(kDopingSyntax, args), veltrane::DopingLayout::Sweep);
+}
+
+int MapCommand(Arguments args) {
+    return Produce(Parse(kMapSyntax, args), veltrane::DopingLayout::Map);
+}
+
+} // namespace cli

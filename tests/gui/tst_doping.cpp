@@ -1,0 +1,347 @@
+// The doping dependence page: where it sits, what Run shows (checked against the core's own
+// sweep), refusals, Save As of what is shown, the readouts, and long maps in the background.
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <cstring>
+
+#include "chartinteraction.h"
+#include "chartseries.h"
+#include "dopingpage.h"
+#include "dopingtable.h"
+#include "guitest.h"
+#include "numtext.h"
+#include "presets.h"
+
+namespace {
+
+// The example (Sb 1E16, B 1E10) on the doping page, sweeping the acceptor through the donors.
+DopingPage &OpenPageOnExample(TForm1 &f) {
+    f.defult1->trigger();
+    f.PageControl1->setCurrentWidget(f.DopingPage1);
+    return *f.DopingPage1;
+}
+
+void SetTexts(DopingPage &page, const QString &from, const QString &to, const QString &perDecade,
+              const QString &temperature, const QString &start, const QString &end,
+              const QString &step) {
+    const std::pair<QLineEdit *, QString> texts[] = {
+        {page.FromEdit, from},           {page.ToEdit, to},
+        {page.PerDecadeEdit, perDecade}, {page.TemperatureEdit, temperature},
+        {page.MapStartEdit, start},      {page.MapEndEdit, end},
+        {page.MapStepEdit, step}};
+    for (const auto &[edit, text] : texts)
+        edit->setText(text);
+}
+
+void ChooseSpecies(DopingPage &page, const QString &id) {
+    const int index = page.SpeciesCombo->findData(id);
+    QVERIFY2(index >= 0, qPrintable("no species " + id));
+    page.SpeciesCombo->setCurrentIndex(index);
+}
+
+// The core's own points for the same request.
+std::vector<veltrane::DopingPoint> CorePoints(const veltrane::DopingSweep &sweep) {
+    std::vector<veltrane::DopingPoint> points(sweep.PointCount());
+    sweep.ComputeAll(points);
+    return points;
+}
+
+bool SamePoints(const std::vector<veltrane::DopingPoint> &a,
+                const std::vector<veltrane::DopingPoint> &b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].Density != b[i].Density || a[i].Type != b[i].Type ||
+            std::memcmp(&a[i].Record, &b[i].Record, sizeof a[i].Record) != 0)
+            return false;
+    return true;
+}
+
+void MoveMouse(QWidget *widget, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+} // namespace
+
+class TestDoping : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void pageIsTheFourthAfterData() {
+        TestWindow window;
+        TForm1 &f = *window;
+        QCOMPARE(f.PageControl1->count(), 4);
+        QCOMPARE(f.PageControl1->tabText(2), QStringLiteral("Data"));
+        QCOMPARE(f.PageControl1->tabText(3), QStringLiteral("Fig,(Doping dependence)"));
+        QCOMPARE(f.PageControl1->widget(3), f.DopingPage1);
+        // Nothing to save before a run; the species box follows the lists when shown.
+        QVERIFY(!f.DopingPage1->SaveGroup->isEnabled());
+        DopingPage &page = OpenPageOnExample(f);
+        QCOMPARE(page.SpeciesCombo->count(), 2);
+        QCOMPARE(page.SpeciesCombo->itemText(0), QStringLiteral("Donor 1: Sb"));
+        QCOMPARE(page.SpeciesCombo->itemData(1).toString(), QStringLiteral("acceptor:1"));
+    }
+
+    void runShowsTheCoreSweepAndMap() {
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        DopingPage &page = OpenPageOnExample(f);
+        ChooseSpecies(page, QStringLiteral("acceptor:1"));
+        SetTexts(page, "1E14", "1E17", "4", "300", "100", "300", "100");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        QVERIFY(!page.InProgress());
+
+        const veltrane::RunInputs inputs = veltrane::ExampleInputs();
+        const veltrane::DopantSelection boron{veltrane::DopantList::Acceptors, 0};
+        const veltrane::DopingSweep sweep(inputs, boron, {1e14, 1e17, 4}, 300);
+        const veltrane::DopingSweep map(inputs, boron, {1e14, 1e17, 4},
+                                        veltrane::TemperatureGrid{100, 300, 100});
+        QVERIFY(SamePoints(page.SweepPoints(), CorePoints(sweep)));
+        QVERIFY(SamePoints(page.MapPoints(), CorePoints(map)));
+        // n, p and Ef against N; the type changes where the boron meets the donors' 1E16.
+        QCOMPARE(page.Graph(0)->PointCount(), 13);
+        QCOMPARE(page.Graph(2)->PointAt(12).value, page.SweepPoints()[12].Record.FermiLevel);
+        QCOMPARE(page.TypeChangeLine(), std::optional<double>(1e16));
+        QCOMPARE(page.Graph(2)->valueAxis(), page.DopingChart->yAxis2);
+        // The map: 3 temperatures x 13 densities, coloured by log10 of the majority density,
+        // and the n = p line at every temperature close to 1E16.
+        QCOMPARE(page.Map()->data()->keySize(), 3);
+        QCOMPARE(page.Map()->data()->valueSize(), 13);
+        const veltrane::DopingPoint &corner = page.MapPoints()[12];
+        QCOMPARE(page.Map()->data()->cell(0, 12), std::log10(corner.Record.HoleDensity));
+        QCOMPARE(page.Contour()->PointCount(), 3);
+        for (int t = 0; t < 3; ++t)
+            QVERIFY2(std::fabs(page.Contour()->PointAt(t).value - 16) < 0.3,
+                     qPrintable(QString::number(page.Contour()->PointAt(t).value)));
+        QVERIFY(page.SaveGroup->isEnabled());
+        QVERIFY(page.NoteLabel->isHidden());
+        // The colours span at most twelve decades: the intrinsic row of equal totals (1E16)
+        // lies far below the rest at 100 K and takes the lowest colour.
+        const QCPRange colours = page.Map()->dataRange();
+        QCOMPARE(colours.upper - colours.lower, 12.0);
+        QVERIFY(page.Map()->data()->cell(0, 8) < colours.lower);
+        // The Fermi level instead: the same cells in eV.
+        page.FermiRadio->click();
+        QCOMPARE(page.Map()->data()->cell(2, 0), page.MapPoints()[26].Record.FermiLevel);
+    }
+
+    void refusalsChangeNothing_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("from above to")
+            << "FromEdit"
+            << "1E21"
+            << "A doping sweep runs from a low to a high density: from = 1E21 cm^-3 is above to "
+               "= 1E17 cm^-3";
+        QTest::newRow("no points per decade") << "PerDecadeEdit"
+                                              << "0"
+                                              << "The number of points per decade must be positive";
+        QTest::newRow("map step") << "MapStepEdit"
+                                  << "-5"
+                                  << "The temperature step of a map must be positive";
+        QTest::newRow("map of too many points")
+            << "MapStepEdit"
+            << "0.001"
+            << "Too many points (at most 1000000 temperatures x "
+               "densities)";
+    }
+
+    void refusalsChangeNothing() {
+        QFETCH(QString, edit);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        TestWindow window;
+        TForm1 &f = *window;
+        DopingPage &page = OpenPageOnExample(f);
+        SetTexts(page, "1E14", "1E17", "4", "300", "100", "300", "100");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        const std::vector<veltrane::DopingPoint> before = page.SweepPoints();
+        page.findChild<QLineEdit *>(edit)->setText(text);
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QCOMPARE(window.dialogs->Errors, QStringList{message});
+        QVERIFY(SamePoints(page.SweepPoints(), before));
+        QVERIFY(!page.InProgress());
+    }
+
+    void noDopantEntryToSweep() {
+        TestWindow window;
+        TForm1 &f = *window;
+        f.PageControl1->setCurrentWidget(f.DopingPage1);
+        QTest::mouseClick(f.DopingPage1->RunButton, Qt::LeftButton);
+        QCOMPARE(window.dialogs->Errors,
+                 QStringList{"No dopant entry to sweep: add a donor or an acceptor on the "
+                             "Settings page"});
+    }
+
+    void saveAsWritesWhatIsShown() {
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        DopingPage &page = OpenPageOnExample(f);
+        SetTexts(page, "1E12", "1E20", "2", "250", "50", "500", "50");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("sweep.csv"));
+        window.dialogs->NextPath = csv;
+        QTest::mouseClick(page.CsvButton, Qt::LeftButton);
+        QFile sweepFile(csv);
+        QVERIFY(sweepFile.open(QIODevice::ReadOnly));
+        QCOMPARE(sweepFile.readAll().toStdString(),
+                 veltrane::ComposeDopingCsv(page.SweepPoints(), veltrane::DopingLayout::Sweep));
+        // On the map sub-page, the map in long form.
+        page.DopingPages->setCurrentWidget(page.MapSheet);
+        const QString mapCsv = dir.filePath(QStringLiteral("map.csv"));
+        window.dialogs->NextPath = mapCsv;
+        QTest::mouseClick(page.CsvButton, Qt::LeftButton);
+        QFile mapFile(mapCsv);
+        QVERIFY(mapFile.open(QIODevice::ReadOnly));
+        const std::string bytes = mapFile.readAll().toStdString();
+        QVERIFY(bytes.starts_with("Temperature[K],Dopant density[cm^-3],"));
+        QCOMPARE(bytes, veltrane::ComposeDopingCsv(page.MapPoints(), veltrane::DopingLayout::Map));
+        QCOMPARE(page.MapPoints().size(), std::size_t{10 * 17});
+        // Pictures of both charts, at their size on screen.
+        for (QCustomPlot *chart : {page.MapChart, page.DopingChart}) {
+            page.DopingPages->setCurrentWidget(chart->parentWidget());
+            const QString picture = dir.filePath(chart->objectName() + ".png");
+            window.dialogs->NextPath = picture;
+            QTest::mouseClick(page.PictureButton, Qt::LeftButton);
+            const QImage image(picture);
+            QVERIFY2(!image.isNull(), qPrintable(picture));
+            QCOMPARE(image.size(), chart->size());
+        }
+        QVERIFY(window.dialogs->Errors.isEmpty());
+    }
+
+    void promptsAndReadouts() {
+        TestWindow window;
+        TForm1 &f = *window;
+        f.resize(653, 490);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        DopingPage &page = OpenPageOnExample(f);
+        TypeInto(page.TemperatureEdit, QStringLiteral("77"));
+        QCOMPARE(f.StatusPanel(0), QStringLiteral("Input temperature of the doping sweep[K]"));
+        TypeInto(page.MapStepEdit, QStringLiteral("25"));
+        QCOMPARE(f.StatusPanel(0), QStringLiteral("Input increase step temperature of the map[K]"));
+        SetTexts(page, "1E12", "1E20", "10", "300", "50", "600", "10");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        // The nearest point of the doping chart, by its density.
+        QCustomPlot *chart = page.DopingChart;
+        QApplication::processEvents();
+        chart->replot();
+        const veltrane::DopingPoint &point = page.SweepPoints()[40]; // 1E16
+        const QPoint at(static_cast<int>(chart->xAxis->coordToPixel(point.Density)),
+                        static_cast<int>(chart->yAxis->coordToPixel(point.Record.ElectronDensity)));
+        MoveMouse(chart, at);
+        QCOMPARE(f.StatusPanel(0), QStringLiteral("N = 1E16 cm^-3   n = ") +
+                                       QString::fromStdString(veltrane::FormatScientific10(
+                                           point.Record.ElectronDensity)) +
+                                       QStringLiteral(" cm^-3"));
+        // The map's cell under the pointer.
+        page.DopingPages->setCurrentWidget(page.MapSheet);
+        QCustomPlot *map = page.MapChart;
+        QApplication::processEvents();
+        map->replot();
+        const QPoint cell(static_cast<int>(map->xAxis->coordToPixel(300)),
+                          static_cast<int>(map->yAxis->coordToPixel(16)));
+        MoveMouse(map, cell);
+        const veltrane::DopingPoint &mapPoint = page.MapPoints()[25 * 81 + 40];
+        QCOMPARE(mapPoint.Record.Temperature, 300.0);
+        QCOMPARE(f.StatusPanel(0), QStringLiteral("T = 300 K   N = 1E16 cm^-3   n = %1 cm^-3")
+                                       .arg(QString::fromStdString(veltrane::FormatScientific10(
+                                           mapPoint.Record.ElectronDensity))));
+        // Densities off the decades to four digits; the Fermi level when the map shows it.
+        page.FermiRadio->click();
+        const QPoint offDecade(static_cast<int>(map->xAxis->coordToPixel(300)),
+                               static_cast<int>(map->yAxis->coordToPixel(16.1)));
+        MoveMouse(map, offDecade);
+        const veltrane::DopingPoint &offPoint = page.MapPoints()[25 * 81 + 41];
+        QCOMPARE(
+            f.StatusPanel(0),
+            QStringLiteral("T = 300 K   N = 1.259E16 cm^-3   Ef = %1 eV (n-type)")
+                .arg(QString::fromStdString(veltrane::FormatFixed9(offPoint.Record.FermiLevel))));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(map, &leave);
+        QCOMPARE(f.StatusPanel(0), QString());
+    }
+
+    void boltzmannPointsAreMarked() {
+        TestWindow window;
+        TForm1 &f = *window;
+        DopingPage &page = OpenPageOnExample(f);
+        ChooseSpecies(page, QStringLiteral("donor:1"));
+        SetTexts(page, "1E15", "1E20", "1", "300", "200", "300", "100");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(!page.NoteLabel->isHidden());
+        QVERIFY2(page.NoteLabel->text().startsWith(
+                     QStringLiteral("At 300 K: Boltzmann statistics is not valid from 1E19 to "
+                                    "1E20 cm^-3 (the Fermi level reaches the conduction band)")),
+                 qPrintable(page.NoteLabel->text()));
+        QVERIFY(page.NoteLabel->text().contains(QStringLiteral("\nMap: Boltzmann statistics is "
+                                                               "not valid at ")));
+        // Fermi-Dirac statistics from the Run menu: no note.
+        f.FermiDiracstatistics1->setChecked(true);
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(page.NoteLabel->isHidden());
+        veltrane::RunInputs inputs = veltrane::ExampleInputs();
+        inputs.Statistics = veltrane::CarrierStatistics::FermiDirac;
+        QVERIFY(SamePoints(page.SweepPoints(),
+                           CorePoints(veltrane::DopingSweep(
+                               inputs, {veltrane::DopantList::Donors, 0}, {1e15, 1e20, 1}, 300))));
+    }
+
+    void longMapsRunInTheBackground() {
+        TestWindow window;
+        TForm1 &f = *window;
+        f.show();
+        DopingPage &page = OpenPageOnExample(f);
+        SetTexts(page, "1E12", "1E20", "10", "300", "50", "600", "10");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        const std::vector<veltrane::DopingPoint> shown = page.MapPoints();
+        // A million points: seconds of work. Cancel keeps what was on show.
+        SetTexts(page, "1E10", "1E20", "99.9", "300", "1", "1000", "1");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(page.InProgress());
+        QVERIFY(page.CancelButton->isVisible());
+        QVERIFY(!page.RunButton->isEnabled());
+        QTest::qWait(150);
+        QTest::mouseClick(page.CancelButton, Qt::LeftButton);
+        QVERIFY(!page.InProgress());
+        QVERIFY(page.RunButton->isEnabled());
+        QCOMPARE(page.NoteLabel->text(), QStringLiteral("Cancelled"));
+        QVERIFY(SamePoints(page.MapPoints(), shown));
+        // Esc cancels as well.
+        SetTexts(page, "1E10", "1E20", "99.9", "300", "1", "1000", "1");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(page.InProgress());
+        QTest::keyClick(&f, Qt::Key_Escape);
+        QVERIFY(!page.InProgress());
+        QVERIFY(SamePoints(page.MapPoints(), shown));
+        // About 50,000 points: in the background, then shown whole.
+        SetTexts(page, "1E12", "1E20", "10", "300", "5", "1000", "2");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(page.InProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.InProgress(), 60000);
+        QCOMPARE(page.MapPoints().size(), std::size_t{498 * 81});
+        QCOMPARE(page.Map()->data()->keySize(), 498);
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        // A window closed in the middle of a long map stops it.
+        SetTexts(page, "1E10", "1E20", "99.9", "300", "1", "1000", "1");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(page.InProgress());
+        window.form.reset();
+    }
+};
+
+QTEST_MAIN(TestDoping)
+#include "tst_doping.moc"
