@@ -14,6 +14,7 @@
 
 #include "calculation.h"
 #include "datafile.h"
+#include "doping.h"
 #include "inputs.h"
 #include "numtext.h"
 #include "result.h"
@@ -308,4 +309,19 @@ classification texts, statistics the statistics the sweep used.)");
         },
         "inputs"_a, "statistics"_a = py::none(),
         "Checks the inputs as the Run command does and sweeps the temperature.");
+    m.def(
+        "doping_sweep",
+        [](const vp::Inputs &inputs, const std::string &species, double start, double stop,
+           double perDecade, double temperature, const std::optional<std::string> &statistics) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = vp::StatisticsNamed(*statistics);
+            return vp::DopingSweep(run, species, start, stop, perDecade, temperature);
+        },
+        "inputs"_a, "species"_a, "start"_a, "stop"_a, "per_decade"_a, "temperature"_a,
+        "statistics"_a = py::none(),
+        "One dopant entry's density (\"donor:1\", \"acceptor:2\") swept from start to stop "
+        "(cm^-3) at per_decade points per decade, at one temperature (K), as veltrane-cli "
+        "doping sweeps it: a dict of arrays density, n, p (cm^-3), fermi_level, band_gap (eV), "
+        "the type texts and the Boltzmann validity warnings.");
 }

@@ -404,3 +404,38 @@ def test_sweeps_in_threads_at_once_match_one_by_one():
         assert result.type == alone.type
         for name in ["temperature", "n", "p", "fermi_level", "band_gap"]:
             np.testing.assert_array_equal(getattr(result, name), getattr(alone, name))
+
+
+@pytest.mark.parametrize("statistics", ["boltzmann", "fermi-dirac"])
+def test_doping_sweep_equals_the_cli(tmp_path, statistics):
+    inputs = veltrane.example()
+    inputs.donors = [("P", 45, 1e16), ("As", 54, 5e15)]
+    inputs.acceptors = [("B", 45, 1e12)]
+    path = str(tmp_path / "compensated.txt")
+    veltrane.write_data_file(path, inputs, veltrane.sweep(inputs))
+    done = cli("doping", path, "--species", "acceptor:1", "--from", "1e12", "--to", "1e20",
+               "--per-decade", "4", "--temperature", "300", "--statistics", statistics, "--csv")
+    assert done.returncode == 0, done.stderr
+    rows = list(csv.reader(io.StringIO(done.stdout.decode())))[1:]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        got = veltrane.doping_sweep(inputs, "acceptor:1", 1e12, 1e20, 4, 300, statistics)
+    # The CSV holds the numbers in the data file's formats: 15 digits for N, 10 for n and p,
+    # 9 decimals for the energies.
+    table = np.array([[float(cell) for cell in row[:5]] for row in rows])
+    for column, name, rtol, atol in [(0, "density", 1e-14, 0), (1, "n", 6e-10, 0), (2, "p", 6e-10, 0),
+                                     (3, "fermi_level", 0, 6e-10), (4, "band_gap", 0, 6e-10)]:
+        np.testing.assert_allclose(got[name], table[:, column], rtol=rtol, atol=atol, err_msg=name)
+    assert got["type"] == [row[5] for row in rows]
+    assert "n-type" in got["type"] and "p-type" in got["type"]
+    assert [str(w.message) for w in caught] == got["warnings"]
+    assert bool(got["warnings"]) == (statistics == "boltzmann")
+
+
+@pytest.mark.parametrize(
+    "species, message",
+    [("donor:3", "Unknown species donor:3"), ("dopant:1", "Unknown species 'dopant:1'")],
+)
+def test_doping_sweep_refusals(species, message):
+    with pytest.raises(ValueError, match=message):
+        veltrane.doping_sweep(veltrane.example(), species, 1e12, 1e20, 10, 300)

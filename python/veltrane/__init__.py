@@ -2,6 +2,23 @@
 electrons and holes of a doped semiconductor over a temperature sweep, with the numbers of the
 window and of veltrane-cli (the same C++ core), as NumPy arrays."""
 
-from ._core import Inputs, Result, __version__, example, read_inputs, sweep, write_data_file
+from ._core import (
+    Inputs,
+    Result,
+    __version__,
+    doping_sweep,
+    example,
+    read_inputs,
+    sweep,
+    write_data_file,
+)
 
-__all__ = ["Inputs", "Result", "example", "read_inputs", "sweep", "write_data_file"]
+__all__ = [
+    "Inputs",
+    "Result",
+    "doping_sweep",
+    "example",
+    "read_inputs",
+    "sweep",
+    "write_data_file",
+]

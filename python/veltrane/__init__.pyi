@@ -112,3 +112,20 @@ def sweep(inputs: Inputs, statistics: Optional[_Statistics] = None) -> Result:
     Raises ValueError with the CLI's message for a refused input. The GIL is released while
     it computes; Ctrl+C cancels a long sweep (KeyboardInterrupt).
     """
+
+def doping_sweep(
+    inputs: Inputs,
+    species: str,
+    start: float,
+    stop: float,
+    per_decade: float,
+    temperature: float,
+    statistics: Optional[_Statistics] = None,
+) -> dict:
+    """One dopant entry's density ("donor:1", "acceptor:2") swept from start to stop (cm^-3) at
+    per_decade points per decade, at one temperature (K), as `veltrane-cli doping` sweeps it.
+
+    Returns a dict: density, n, p (cm^-3), fermi_level, band_gap (eV) as float64 arrays, type
+    (the window's texts) and warnings (where Boltzmann statistics is not valid, also issued as
+    RuntimeWarning). Raises ValueError with the CLI's message for a refused input.
+    """

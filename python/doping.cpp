@@ -1,0 +1,61 @@
+#include "doping.h"
+
+#include <optional>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include "dopingsweep.h"
+#include "inputs.h"
+#include "interruptible.h"
+
+namespace py = pybind11;
+
+namespace veltrane::python {
+
+py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double from, double to,
+                     double perDecade, double temperature) {
+    const std::optional<DopantSelection> selection = ParseDopantSelection(species);
+    if (!selection)
+        throw Refused("Unknown species '" + species + "': give donor:K or acceptor:K (K from 1)");
+    std::optional<veltrane::DopingSweep> sweep;
+    try {
+        py::gil_scoped_release release;
+        sweep.emplace(inputs, *selection, DopingGrid{from, to, perDecade}, temperature);
+    } catch (const DopingSweepError &error) {
+        throw Refused(error.what());
+    }
+    std::vector<DopingPoint> points(sweep->PointCount());
+    RunInterruptible(points.size() * (inputs.Donors.size() + inputs.Acceptors.size() + 1),
+                     [&](const std::atomic<bool> *cancel) { sweep->ComputeAll(points, cancel); });
+
+    const auto column = [&](auto field) {
+        py::array_t<double> array(static_cast<py::ssize_t>(points.size()));
+        double *data = array.mutable_data();
+        for (std::size_t i = 0; i < points.size(); ++i)
+            data[i] = field(points[i]);
+        return array;
+    };
+    py::list types;
+    for (const DopingPoint &point : points)
+        types.append(ClassificationTexts(point.Type).Type);
+    py::dict result;
+    result["density"] = column([](const DopingPoint &p) { return p.Density; });
+    result["n"] = column([](const DopingPoint &p) { return p.Record.ElectronDensity; });
+    result["p"] = column([](const DopingPoint &p) { return p.Record.HoleDensity; });
+    result["fermi_level"] = column([](const DopingPoint &p) { return p.Record.FermiLevel; });
+    result["band_gap"] = column([](const DopingPoint &p) { return p.Record.BandGap; });
+    result["type"] = types;
+    py::list warnings;
+    const std::string note = BoltzmannValidityNote(*sweep, points);
+    if (!note.empty()) {
+        warnings.append(note);
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, note.c_str(), 1) != 0)
+            throw py::error_already_set();
+    }
+    result["warnings"] = warnings;
+    return result;
+}
+
+} // namespace veltrane::python

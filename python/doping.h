@@ -1,0 +1,20 @@
+// veltrane.doping_sweep: one dopant entry's density swept at one temperature, as
+// `veltrane-cli doping` sweeps it.
+#pragma once
+
+#include <string>
+
+#include <pybind11/pybind11.h>
+
+#include "calculation.h"
+
+namespace veltrane::python {
+
+// A dict of NumPy arrays (density, n, p, fermi_level, band_gap), the type texts and the
+// Boltzmann validity note as `warnings` (also issued as a RuntimeWarning). Refusals throw the
+// CLI's messages. Call with the GIL held; it is released while the points are computed, and
+// Ctrl+C cancels a long sweep.
+pybind11::dict DopingSweep(const RunInputs &inputs, const std::string &species, double from,
+                           double to, double perDecade, double temperature);
+
+} // namespace veltrane::python
