@@ -52,14 +52,10 @@ std::string NonFinite(double value) {
 
 } // namespace
 
-std::string FormatGeneral(double value) {
-    if (!std::isfinite(value)) {
-        return NonFinite(value);
-    }
-    if (value == 0) {
-        return "0";
-    }
-    Decimal decimal = RoundSignificant(value, 15);
+namespace {
+
+// The general layout of a rounded value: plain for 1e-4 <= |v| < 1e15, else "1.5E16".
+std::string LayOutGeneral(Decimal decimal) {
     while (decimal.Digits.size() > 1 && decimal.Digits.back() == '0') {
         decimal.Digits.pop_back();
     }
@@ -90,6 +86,35 @@ std::string FormatGeneral(double value) {
     text += 'E';
     text += std::to_string(exponent);
     return text;
+}
+
+} // namespace
+
+std::string FormatGeneral(double value) {
+    if (!std::isfinite(value)) {
+        return NonFinite(value);
+    }
+    if (value == 0) {
+        return "0";
+    }
+    return LayOutGeneral(RoundSignificant(value, 15));
+}
+
+std::string FormatShortest(double value) {
+    if (!std::isfinite(value)) {
+        return NonFinite(value);
+    }
+    if (value == 0) {
+        return "0";
+    }
+    // 17 significant digits always read back to the same double.
+    for (int digits = 1; digits < 17; ++digits) {
+        std::string text = LayOutGeneral(RoundSignificant(value, digits));
+        if (ParseNumber(text) == value) {
+            return text;
+        }
+    }
+    return LayOutGeneral(RoundSignificant(value, 17));
 }
 
 std::string FormatScientific10(double value) {

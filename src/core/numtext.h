@@ -18,6 +18,10 @@ class ConversionError : public std::runtime_error {
 // 1e-4 <= |v| < 1e15, otherwise "1E16" / "5E-5" style (no "+", no leading exponent zeros).
 std::string FormatGeneral(double value);
 
+// The shortest text in the general layout that ParseNumber reads back to exactly `value`
+// ("2.5E15", "44.37131"): what a fitted number is written as.
+std::string FormatShortest(double value);
+
 // Scientific with 10 significant digits: "1.000000000E+16", "0.000000000E+0".
 std::string FormatScientific10(double value);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -143,6 +144,50 @@ TEST(FormatRoundTripTest, GeneralTextParsesBackToTheRoundedValue) {
     // The general format is what fields receive, so it must read back through ParseNumber.
     for (const double value : {1e16, 1e10, 0.067, 300.0, 0.00005, -1.5e-7, 6.02214076e23}) {
         EXPECT_EQ(ParseNumber(FormatGeneral(value)), value) << FormatGeneral(value);
+    }
+}
+
+std::size_t SignificantDigits(const std::string &text) {
+    const std::string mantissa = text.substr(0, text.find_first_of("eE"));
+    std::string digits;
+    for (const char c : mantissa) {
+        if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) {
+            digits += c;
+        }
+    }
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+    }
+    return digits.size();
+}
+
+TEST(FormatShortestTest, ShortestTextThatReadsBackExactly) {
+    const struct {
+        double Value;
+        const char *Text;
+    } cases[] = {{2.5e15, "2.5E15"},
+                 {45, "45"},
+                 {0.1, "0.1"},
+                 {1.0 / 3, "0.3333333333333333"},
+                 {-1e-7, "-1E-7"},
+                 {0, "0"},
+                 {4.4371310000000001e14, "443713100000000"},
+                 {1e15, "1E15"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(FormatShortest(c.Value), c.Text);
+    }
+    // Values a fit produces: every bit survives, with no digit more than needed.
+    double value = 1.234567e13;
+    for (int i = 0; i < 200; ++i) {
+        value = std::nextafter(value * 1.37, 1e300);
+        const std::string text = FormatShortest(value);
+        ASSERT_EQ(ParseNumber(text), value) << text;
+        // As many significant digits as the shortest round trip of std::to_chars.
+        char buffer[64];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+        const std::string shortest(buffer, end);
+        EXPECT_EQ(SignificantDigits(text), SignificantDigits(shortest)) << text << " " << shortest;
     }
 }
 
