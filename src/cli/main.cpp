@@ -16,22 +16,38 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  veltrane-cli run INPUT [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
     "  veltrane-cli example [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
+    "  veltrane-cli fit INPUT MEASURED --free Nd1,Ed1,Na1 [--carrier electron|hole]\n"
+    "               [--hall-factor R] [--tmin T] [--tmax T]\n"
+    "               [--statistics boltzmann|fermi-dirac] [--json] [--output FILE]\n"
     "  veltrane-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  run INPUT   read the inputs of the data file INPUT (Shift-JIS), check them and run\n"
     "              the calculation\n"
     "  example     run the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K)\n"
+    "  fit INPUT MEASURED\n"
+    "              fit the free dopant parameters of INPUT (Nd1, Ed1, ... donors, Na1, Ea1,\n"
+    "              ... acceptors; the input's values are the start values) to the carrier\n"
+    "              density against temperature in MEASURED (UTF-8 text: T [K], density\n"
+    "              [cm^-3], optional sigma [cm^-3] per line) and print the report\n"
     "\n"
     "Options:\n"
-    "  --output FILE  write to FILE (replaced as a whole) instead of standard output\n"
+    "  --output FILE  write to FILE (replaced as a whole) instead of standard output; fit:\n"
+    "                 the data file of a run of the fitted values (only when converged)\n"
     "  --csv          write the results table as UTF-8 CSV instead of the data file\n"
+    "  --free LIST    fit: the parameters to fit, separated by commas\n"
+    "  --carrier C    fit: the measured carrier, electron or hole (default: the majority\n"
+    "                 carrier of the start values)\n"
+    "  --hall-factor R  fit: measured density = true density / R (default 1)\n"
+    "  --tmin T, --tmax T  fit: leave out the points below T or above T kelvin\n"
+    "  --json         fit: print the report as one JSON object\n"
     "  --statistics S carrier statistics of the run: boltzmann or fermi-dirac (for heavily\n"
     "                 doped samples); without it a data file's \"Statistics: Fermi-Dirac\"\n"
     "                 line decides, else boltzmann. The data file written ends with that line\n"
     "                 exactly when the run used fermi-dirac\n"
     "\n"
     "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
+    "3 the fit did not converge (the report is printed, nothing written),\n"
     "130 interrupted (Ctrl+C) before anything was written.\n";
 
 struct Command {
@@ -42,6 +58,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"run", cli::RunCommand},
     {"example", cli::ExampleCommand},
+    {"fit", cli::FitCommand},
 };
 
 int UsageFailure(const char *message) {

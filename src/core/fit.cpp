@@ -137,8 +137,22 @@ struct Problem {
     std::vector<MeasuredPoint> Points;
     std::vector<double> Weights; // w_i
     CalculationState Work;       // the state at the latest trial parameters
-    const std::atomic<bool> *Cancel = nullptr;
-    bool Cancelled = false;
+    // The records of the latest residuals and where they were computed: the solver asks for
+    // the Jacobian where it last evaluated the residuals, at an accepted step.
+    std::vector<double> RecordsAt;
+    std::vector<ResultRecord> Records;
+
+    bool RecordsAre(const gsl_vector *x) const {
+        if (RecordsAt.size() != x->size) {
+            return false;
+        }
+        for (std::size_t k = 0; k < x->size; ++k) {
+            if (RecordsAt[k] != gsl_vector_get(x, k)) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     void Load(const gsl_vector *x) {
         for (std::size_t k = 0; k < Free.size(); ++k) {
@@ -148,16 +162,30 @@ struct Problem {
     }
 };
 
+// Computes the records at x, unless they are the latest.
+void ComputeRecords(Problem &problem, const gsl_vector *x) {
+    problem.Load(x);
+    if (problem.RecordsAre(x)) {
+        return;
+    }
+    problem.Records.resize(problem.Points.size());
+    for (std::size_t i = 0; i < problem.Points.size(); ++i) {
+        problem.Records[i] = ComputeRecord(problem.Work, SearchType(problem.Carrier),
+                                           problem.Statistics, problem.Points[i].Temperature);
+    }
+    problem.RecordsAt.resize(x->size);
+    for (std::size_t k = 0; k < x->size; ++k) {
+        problem.RecordsAt[k] = gsl_vector_get(x, k);
+    }
+}
+
 int Residuals(const gsl_vector *x, void *data, gsl_vector *f) {
     Problem &problem = *static_cast<Problem *>(data);
-    problem.Load(x);
+    ComputeRecords(problem, x);
     for (std::size_t i = 0; i < problem.Points.size(); ++i) {
-        const MeasuredPoint &point = problem.Points[i];
-        const double model = CarrierDensity(ComputeRecord(problem.Work, SearchType(problem.Carrier),
-                                                          problem.Statistics, point.Temperature),
-                                            problem.Carrier) /
-                             problem.HallFactor;
-        double r = (std::log(model) - std::log(point.Density)) / problem.Weights[i];
+        const double model =
+            CarrierDensity(problem.Records[i], problem.Carrier) / problem.HallFactor;
+        double r = (std::log(model) - std::log(problem.Points[i].Density)) / problem.Weights[i];
         if (!std::isfinite(r)) {
             r = kUnusableResidual;
         }
@@ -168,12 +196,10 @@ int Residuals(const gsl_vector *x, void *data, gsl_vector *f) {
 
 int Jacobian(const gsl_vector *x, void *data, gsl_matrix *jacobian) {
     Problem &problem = *static_cast<Problem *>(data);
-    problem.Load(x);
+    ComputeRecords(problem, x);
     for (std::size_t i = 0; i < problem.Points.size(); ++i) {
-        double density = 0;
-        const std::vector<double> row =
-            detail::FitLogDerivatives(problem.Work, problem.Statistics, problem.Carrier,
-                                      problem.Free, problem.Points[i].Temperature, density);
+        const std::vector<double> row = detail::FitLogDerivatives(
+            problem.Work, problem.Statistics, problem.Carrier, problem.Free, problem.Records[i]);
         for (std::size_t k = 0; k < row.size(); ++k) {
             const double d = row[k] / problem.Weights[i];
             gsl_matrix_set(jacobian, i, k, std::isfinite(d) ? d : 0.0);
@@ -279,9 +305,8 @@ namespace detail {
 
 std::vector<double> FitLogDerivatives(const CalculationState &state, CarrierStatistics statistics,
                                       FitCarrier carrier, const std::vector<FitParameterId> &ids,
-                                      double temperature, double &density) {
-    const ResultRecord record = ComputeRecord(state, SearchType(carrier), statistics, temperature);
-    density = CarrierDensity(record, carrier);
+                                      const ResultRecord &record) {
+    const double temperature = record.Temperature;
     const BandEdges bands = BandsAt(state, temperature);
     const double kt = C::BoltzmannConstant * temperature;
     const double level = record.FermiLevel * C::ElementaryCharge;
@@ -363,7 +388,6 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     ReadRunInputs(problem.Start, inputs);
     problem.Statistics = inputs.Statistics;
     problem.HallFactor = options.HallFactor;
-    problem.Cancel = options.Cancel;
     if (!(options.HallFactor > 0) || !std::isfinite(options.HallFactor)) {
         throw FitError("The Hall factor must be a positive number");
     }
@@ -536,11 +560,11 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
 
     // The final position, its residuals and chi-square.
     const gsl_vector *x = gsl_multifit_nlinear_position(workspace.get());
-    const gsl_vector *f = gsl_multifit_nlinear_residual(workspace.get());
-    problem.Load(x);
+    std::unique_ptr<gsl_vector, VectorDeleter> f(gsl_vector_alloc(n));
+    Residuals(x, &problem, f.get());
     report.ChiSquare = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        report.ChiSquare += gsl_vector_get(f, i) * gsl_vector_get(f, i);
+        report.ChiSquare += gsl_vector_get(f.get(), i) * gsl_vector_get(f.get(), i);
     }
     const auto dof = static_cast<double>(n - p);
     report.ReducedChiSquare = report.ChiSquare / dof;
@@ -556,10 +580,8 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
 
     for (std::size_t i = 0; i < n; ++i) {
         const MeasuredPoint &point = problem.Points[i];
-        const double model = CarrierDensity(ComputeRecord(problem.Work, SearchType(problem.Carrier),
-                                                          problem.Statistics, point.Temperature),
-                                            problem.Carrier) /
-                             problem.HallFactor;
+        const double model =
+            CarrierDensity(problem.Records[i], problem.Carrier) / problem.HallFactor;
         const double residual = std::log(model) - std::log(point.Density);
         report.Points.push_back({point.Temperature, point.Density, data.HasSigma ? point.Sigma : 0,
                                  model, residual, residual / problem.Weights[i]});
@@ -642,7 +664,7 @@ std::string FormatFitReport(const FitReport &report) {
     std::snprintf(line, sizeof line, "Chi-square: %s   reduced chi-square: %s\n",
                   Number6(report.ChiSquare).c_str(), Number6(report.ReducedChiSquare).c_str());
     text += line;
-    text += "\nParameter  Value            Std. error       (%)         Start            \n";
+    text += "\nParameter  Value              Std. error         (%)         Start\n";
     for (const FitParameterResult &parameter : report.Parameters) {
         const char *unit = parameter.IsEnergy() ? "meV" : "cm^-3";
         std::string value = Number6(parameter.Value) + " " + unit;
@@ -660,7 +682,7 @@ std::string FormatFitReport(const FitReport &report) {
                           100 * *parameter.StdErr / parameter.Value);
             percent = buffer;
         }
-        std::snprintf(line, sizeof line, "%-10s %-16s %-16s %-11s %s\n", parameter.Name.c_str(),
+        std::snprintf(line, sizeof line, "%-10s %-18s %-18s %-11s %s\n", parameter.Name.c_str(),
                       value.c_str(), error.c_str(), percent.c_str(),
                       (Number6(parameter.Initial) + " " + unit).c_str());
         text += line;

@@ -118,12 +118,12 @@ std::vector<double> FitModelDensities(const RunInputs &inputs, FitCarrier carrie
 std::string FormatFitReport(const FitReport &report);
 
 namespace detail {
-// d ln(density of `carrier`) / d ln(parameter) at one temperature for the parameters `ids`,
-// from the neutrality condition by implicit differentiation; the density itself in `density`
-// (cm^-3). Exposed for the test against finite differences.
+// d ln(density of `carrier`) / d ln(parameter) for the parameters `ids` at the temperature of
+// `record`, which ComputeRecord computed for `state` and `statistics`: from the neutrality
+// condition by implicit differentiation. Exposed for the test against finite differences.
 std::vector<double> FitLogDerivatives(const CalculationState &state, CarrierStatistics statistics,
                                       FitCarrier carrier, const std::vector<FitParameterId> &ids,
-                                      double temperature, double &density);
+                                      const ResultRecord &record);
 } // namespace detail
 
 } // namespace veltrane

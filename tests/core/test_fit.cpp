@@ -92,9 +92,11 @@ TEST(FitDerivatives, ImplicitDerivativesAgreeWithFiniteDifferences) {
         const std::vector<FitParameterId> ids = FitParametersOf(c.Inputs);
         for (const double t : {30.0, 60.0, 120.0, 300.0, 600.0}) {
             SCOPED_TRACE(t);
-            double density = 0;
+            const ResultRecord record = ComputeRecord(
+                state, c.Carrier == FitCarrier::Electron ? SampleType::NType : SampleType::PType,
+                c.Statistics, t);
             const std::vector<double> analytic =
-                detail::FitLogDerivatives(state, c.Statistics, c.Carrier, ids, t, density);
+                detail::FitLogDerivatives(state, c.Statistics, c.Carrier, ids, record);
             for (std::size_t k = 0; k < ids.size(); ++k) {
                 SCOPED_TRACE(FitParameterName(ids[k]));
                 // Central differences in the logarithm of the parameter, through full runs of
