@@ -455,21 +455,7 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                        (p == 1 ? "" : "s") + ": at least " + std::to_string(p + 1) + " are needed");
     }
 
-    // The start must compute every density the points need.
     problem.Work = problem.Start;
-    for (const MeasuredPoint &point : problem.Points) {
-        const double model =
-            CarrierDensity(ComputeRecord(problem.Start, SearchType(problem.Carrier),
-                                         problem.Statistics, point.Temperature),
-                           problem.Carrier);
-        if (!(model > 0) || !std::isfinite(model)) {
-            throw FitError("At T = " + Number6(point.Temperature) + " K the start values give " +
-                           (model == 0 ? "no " : "no usable ") + FitCarrierName(problem.Carrier) +
-                           " density (" + Number6(model) +
-                           " cm^-3): start closer or leave the point out with the "
-                           "temperature range");
-        }
-    }
 
     FitReport report;
     report.Carrier = problem.Carrier;
@@ -494,6 +480,17 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         gsl_vector_set(start.get(), k, std::log(ParameterOf(problem.Start, problem.Free[k])));
     }
     gsl_multifit_nlinear_init(start.get(), &fdf, workspace.get());
+    // The start must compute every density the points need (the residuals just computed).
+    for (std::size_t i = 0; i < n; ++i) {
+        const double model = CarrierDensity(problem.Records[i], problem.Carrier);
+        if (!(model > 0) || !std::isfinite(model)) {
+            throw FitError("At T = " + Number6(problem.Points[i].Temperature) +
+                           " K the start values give " + (model == 0 ? "no " : "no usable ") +
+                           FitCarrierName(problem.Carrier) + " density (" + Number6(model) +
+                           " cm^-3): start closer or leave the point out with the "
+                           "temperature range");
+        }
+    }
 
     constexpr double kStepTolerance = 1e-10;
     constexpr double kGradientTolerance = 1e-10;

@@ -338,6 +338,19 @@ TEST(Fit, RefusesWhatCannotStart) {
             EXPECT_EQ(std::string(error.what()), c.Message);
         }
     }
+    // A point where the start values give no carrier at all (freeze-out to zero).
+    MeasuredData frozen = data;
+    frozen.Points.push_back({0.2, 1e3, 1e2});
+    FitOptions some;
+    some.Free = {"Nd1"};
+    try {
+        FitMeasuredData(Compensated(), frozen, some);
+        ADD_FAILURE() << "started";
+    } catch (const FitError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "At T = 0.2 K the start values give no electron density (0 cm^-3): start "
+                  "closer or leave the point out with the temperature range");
+    }
     // Equal totals fit once the carrier is given.
     FitOptions options;
     options.Free = {"Nd1"};
