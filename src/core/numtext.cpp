@@ -110,8 +110,12 @@ std::string FormatShortest(double value) {
     // 17 significant digits always read back to the same double.
     for (int digits = 1; digits < 17; ++digits) {
         std::string text = LayOutGeneral(RoundSignificant(value, digits));
-        if (ParseNumber(text) == value) {
-            return text;
+        try {
+            if (ParseNumber(text) == value) {
+                return text;
+            }
+        } catch (const ConversionError &) {
+            // Rounded up past the largest double ("2E308"): more digits are needed.
         }
     }
     return LayOutGeneral(RoundSignificant(value, 17));

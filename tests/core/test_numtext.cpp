@@ -172,7 +172,10 @@ TEST(FormatShortestTest, ShortestTextThatReadsBackExactly) {
                  {-1e-7, "-1E-7"},
                  {0, "0"},
                  {4.4371310000000001e14, "443713100000000"},
-                 {1e15, "1E15"}};
+                 {1e15, "1E15"},
+                 // Fewer digits would round past the largest double.
+                 {1.7976931348623157e308, "1.7976931348623157E308"},
+                 {5e-324, "5E-324"}};
     for (const auto &c : cases) {
         EXPECT_EQ(FormatShortest(c.Value), c.Text);
     }
