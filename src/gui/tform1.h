@@ -9,6 +9,7 @@
 //   tform1_clear.cpp    All Clear and the "defult" example
 //   tform1_files.cpp    Open, Save As -> Data, CSV, chart pictures
 //   tform1_reading.cpp  zoom and readout of the charts
+//   tform1_measured.cpp measured data on the carrier chart, the fit dialog
 #pragma once
 
 #include <QMainWindow>
@@ -26,8 +27,11 @@
 #include "calculation.h"
 #include "chartseries.h"
 #include "dialogs.h"
+#include "fit.h"
+#include "measuredoverlay.h"
 #include "ui_tform1.h"
 
+class FitDialog;
 class QTimer;
 class TAboutBox;
 
@@ -117,6 +121,16 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void Fermienergylevel1Click();
     void Energybandgap1Click();
 
+    // Measured data and the fit (tform1_measured.cpp)
+    void OpenMeasuredData1Click();
+    void OpenMeasuredData(const QString &path);
+    void Fit1Click();
+    void ApplyFit(); // the fit dialog's Apply
+    const MeasuredOverlay &Measured() const { return *measured_; }
+    FitDialog *FitWindow() const { return fitDialog_; }
+    QAction *OpenMeasuredData1 = nullptr;
+    QAction *Fit1 = nullptr;
+
     // State shared by several commands of the window.
     int DonorCount = 0;
     int AcceptorCount = 0;
@@ -195,6 +209,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void HideHelpItem();
     void RepaintChart1();
     void SetUpCancel();
+    void SetUpMeasuredData(); // tform1_measured.cpp
+    veltrane::FitCarrier MajorityCarrier() const;
 
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never
     // travels back into Qt.
@@ -245,4 +261,6 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     using BackgroundRunPtr = std::unique_ptr<BackgroundRun, BackgroundRunDeleter>;
     BackgroundRunPtr background_;    // the long run in progress, if any
     QTimer *publishTimer_ = nullptr; // publishes a long run's queue at the repaint interval
+    std::unique_ptr<MeasuredOverlay> measured_; // its series are Chart1's
+    FitDialog *fitDialog_ = nullptr;            // owned by the window once opened
 };
