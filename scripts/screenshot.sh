@@ -95,7 +95,7 @@ open_file() { # $1: the File menu item's position (0 = Open), $2: the path
     sleep 1
 }
 open_file 0 "$here/examples/hall_input.txt"
-open_file 1 "$here/examples/hall_measured.txt"
+open_file 3 "$here/examples/hall_measured.txt"
 shot 15-measured-on-chart1
 click $((532 + 12 + 10)) $((tabs + 71)) # hole off: the electrons fill the chart
 shot 15b-measured-electrons

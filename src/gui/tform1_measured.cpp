@@ -22,7 +22,10 @@ void TForm1::SetUpMeasuredData() {
 
     OpenMeasuredData1 = new QAction(QStringLiteral("Open &measured data..."), this);
     OpenMeasuredData1->setObjectName(QStringLiteral("OpenMeasuredData1"));
-    FileF1->insertAction(SaveS1->menuAction(), OpenMeasuredData1);
+    // A group of its own before Exit: the keys that reach Open, Save As and All Clear stay
+    // what they were.
+    FileF1->insertAction(ExitX1, OpenMeasuredData1);
+    FileF1->insertSeparator(ExitX1);
     Fit1 = new QAction(QStringLiteral("&Fit..."), this);
     Fit1->setObjectName(QStringLiteral("Fit1"));
     RunR1->addSeparator();

@@ -1,7 +1,9 @@
 // Measured data on the carrier chart and the fit dialog: the points' views, colours, legend and
 // readout, what keeps and what clears them, and a fit through the dialog against the command
 // line's (same report, same fitted texts, the same data file after Apply).
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -177,6 +179,13 @@ class TestFit : public QObject {
                      ->graph(0)
                      ->dataCount(),
                  38);
+        // The report copied and saved as it is shown.
+        dialog->findChild<QPushButton *>(QStringLiteral("copyButton"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), cli.Out);
+        const QString report = folder.filePath(QStringLiteral("report.txt"));
+        w.dialogs->NextPath = report;
+        dialog->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QCOMPARE(QString::fromUtf8(ReadBytes(report)), cli.Out);
         // Nothing is applied before Apply.
         QCOMPARE(Cells(w->StringGrid2) + Cells(w->StringGrid3), before);
 
