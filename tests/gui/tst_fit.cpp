@@ -3,8 +3,8 @@
 // line's (same report, same fitted texts, the same data file after Apply).
 #include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
