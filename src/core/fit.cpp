@@ -383,7 +383,13 @@ std::vector<double> FitModelDensities(const RunInputs &inputs, FitCarrier carrie
 
 FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                           const FitOptions &options) {
-    gsl_set_error_handler_off();
+    // GSL's default handler aborts; its statuses are read instead. Set once: fits and sweeps
+    // on other threads may be reading it.
+    static const bool quiet = [] {
+        gsl_set_error_handler_off();
+        return true;
+    }();
+    (void)quiet;
     Problem problem;
     ReadRunInputs(problem.Start, inputs);
     problem.Statistics = inputs.Statistics;
