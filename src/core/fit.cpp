@@ -244,7 +244,7 @@ struct MatrixDeleter {
 const char *StopReason(int info) {
     switch (info) {
     case 1:
-        return "the step became small (relative change below 1e-10)";
+        return "the step became small (relative change below 1e-8)";
     case 2:
         return "the gradient became small";
     default:
@@ -498,8 +498,8 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         }
     }
 
-    constexpr double kStepTolerance = 1e-10;
-    constexpr double kGradientTolerance = 1e-10;
+    constexpr double kStepTolerance = 1e-8;
+    constexpr double kGradientTolerance = 1e-8;
     constexpr double kChiSquareTolerance = 0;
     report.Status = FitStatus::NotConverged;
     report.Message =
