@@ -8,6 +8,9 @@
 #   3. All Clear, Open that file, Save As -> Data again: the same bytes once more.
 #   4. Each chart saved as .png, .jpg, .bmp and .pdf: each file must be what its name says.
 #   5. The doping page's sweep and map saved as CSV: byte-identical to veltrane-cli doping / map.
+#   6. Open a Hall measurement's model, File -> "Open measured data...", Run -> "Fit..." with
+#      Nd1, Ed1 and Na1 free, Fit, Apply, Save As -> Data: the file must be byte-identical to
+#      `veltrane-cli fit ... --output`.
 # Usage: scripts/acceptance.sh [WORKDIR]   (the build in build/ is used)
 set -euo pipefail
 
@@ -132,6 +135,28 @@ check "doping page Save As CSV is byte-identical to veltrane-cli doping --csv" \
 check "doping map Save As CSV is byte-identical to veltrane-cli map --csv" \
     cmp "$work/map.csv" "$work/map-cli.csv"
 check "doping map picture is PNG" bash -c "file -b '$work/map.png' | grep -q '^PNG image data'"
+# 6. Fit the example measurement and apply it.
+key alt+f
+key Return
+in_dialog "$here/examples/hall_input.txt"
+key alt+f
+key Down Down Down Return # Open, Save As, All Clear, Open measured data...
+in_dialog "$here/examples/hall_measured.txt"
+key alt+r
+key Down Down Down Return # Run, defult, Fermi-Dirac statistics, Fit...
+sleep 1
+key space Down space Down space # Free: Nd1, Ed1, Na1 (the table has the focus)
+key alt+f
+sleep 2
+shot fit-dialog
+key alt+a
+sleep 2
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+save_data "$work/fitted.txt"
+"$cli" fit "$here/examples/hall_input.txt" "$here/examples/hall_measured.txt" \
+    --free Nd1,Ed1,Na1 --output "$work/fitted-cli.txt" >/dev/null
+check "the fit dialog's Apply then Save As -> Data equals veltrane-cli fit --output" \
+    cmp "$work/fitted.txt" "$work/fitted-cli.txt"
 
 echo "files in $work"
 exit $fail

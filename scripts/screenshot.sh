@@ -96,4 +96,40 @@ key alt+h
 sleep 0.3
 key Down Return
 shot 12-about
+key Escape
+
+# A Hall measurement over its model: File -> Open the model, File -> "Open measured data...",
+# Run -> "Fit..." with Nd1, Ed1 and Na1 ticked (Space on the Free column, the table has the
+# focus), Fit, then Apply. The file dialogs take the path typed into their name box.
+open_file() { # $1: the File menu item's position (0 = Open), $2: the path
+    xdotool windowfocus --sync "$win"
+    key alt+f
+    sleep 0.3
+    for ((i = 0; i < $1; ++i)); do key Down; done
+    key Return
+    sleep 0.8
+    key ctrl+a
+    typein "$2"
+    key Return
+    sleep 1
+}
+open_file 0 "$here/examples/hall_input.txt"
+open_file 3 "$here/examples/hall_measured.txt"
+shot 18-measured-on-chart1
+click $((532 + 12 + 10)) $((tabs + 71)) # hole off: the electrons fill the chart
+shot 18b-measured-electrons
+click $((532 + 12 + 10)) $((tabs + 24 + 136 + 16 + 8)) # temperature Linear
+shot 18c-measured-against-T
+xdotool windowfocus --sync "$win"
+key alt+r
+sleep 0.3
+key Down Down Down Return
+sleep 1
+key space Down space Down space
+key alt+f
+sleep 1.5
+shot 19-fit-dialog
+key alt+a
+sleep 1.5
+shot 20-after-apply
 echo "pictures in $out"

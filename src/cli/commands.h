@@ -2,8 +2,12 @@
 // returns the exit status; errors leave as the exceptions of options.h and interrupt.h.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "calculation.h"
 
 namespace cli {
 
@@ -13,5 +17,11 @@ int RunCommand(Arguments args);     // run.cpp
 int ExampleCommand(Arguments args); // run.cpp
 int DopingCommand(Arguments args);  // doping.cpp
 int MapCommand(Arguments args);     // doping.cpp
+int FitCommand(Arguments args);     // fit.cpp
+
+// What `run` does after reading its options: checks the inputs (refusal: Refused), sweeps and
+// writes the data file (or CSV) to `output` or standard output. run.cpp.
+void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
+              const std::optional<std::string> &output, bool csv);
 
 } // namespace cli

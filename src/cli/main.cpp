@@ -20,6 +20,9 @@ constexpr std::string_view kUsage =
     "               --per-decade P --temperature T [--output FILE] [--csv] [--statistics S]\n"
     "  veltrane-cli map INPUT --species donor:K|acceptor:K --from N --to N --per-decade P\n"
     "               --temperatures START:END:STEP [--output FILE] [--csv] [--statistics S]\n"
+    "  veltrane-cli fit INPUT MEASURED --free Nd1,Ed1,Na1 [--carrier electron|hole]\n"
+    "               [--hall-factor R] [--tmin T] [--tmax T]\n"
+    "               [--statistics boltzmann|fermi-dirac] [--json] [--output FILE]\n"
     "  veltrane-cli --help | --version\n"
     "\n"
     "Commands:\n"
@@ -31,11 +34,23 @@ constexpr std::string_view kUsage =
     "              the type at every density\n"
     "  map INPUT   the same at each temperature START, START+STEP, ... up to END; a line per\n"
     "              (T, N), T the outer loop\n"
+    "  fit INPUT MEASURED\n"
+    "              fit the free dopant parameters of INPUT (Nd1, Ed1, ... donors, Na1, Ea1,\n"
+    "              ... acceptors; the input's values are the start values) to the carrier\n"
+    "              density against temperature in MEASURED (UTF-8 text: T [K], density\n"
+    "              [cm^-3], optional sigma [cm^-3] per line) and print the report\n"
     "\n"
     "Options:\n"
     "  --output FILE  write to FILE instead of standard output: a file is replaced as a\n"
-    "                 whole once complete; an existing FIFO, device or socket is written into\n"
+    "                 whole once complete; an existing FIFO, device or socket is written into.\n"
+    "                 fit: the data file of a run of the fitted values (only when converged)\n"
     "  --csv          write the results table as UTF-8 CSV instead of the data file\n"
+    "  --free LIST    fit: the parameters to fit, separated by commas\n"
+    "  --carrier C    fit: the measured carrier, electron or hole (default: the majority\n"
+    "                 carrier of the start values)\n"
+    "  --hall-factor R  fit: measured density = true density / R (default 1)\n"
+    "  --tmin T, --tmax T  fit: leave out the points below T or above T kelvin\n"
+    "  --json         fit: print the report as one JSON object\n"
     "  --statistics S carrier statistics of the run: boltzmann or fermi-dirac (for heavily\n"
     "                 doped samples); without it a data file's \"Statistics: Fermi-Dirac\"\n"
     "                 line decides, else boltzmann. The data file written ends with that line\n"
@@ -46,6 +61,7 @@ constexpr std::string_view kUsage =
     "                 named on standard error\n"
     "\n"
     "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
+    "3 the fit did not converge (the report is printed, nothing written),\n"
     "128+N stopped by signal N before the output was complete (130 Ctrl+C, 129 SIGHUP,\n"
     "143 SIGTERM); a file is then left as it was.\n";
 
@@ -55,10 +71,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"run", cli::RunCommand},
-    {"example", cli::ExampleCommand},
-    {"doping", cli::DopingCommand},
-    {"map", cli::MapCommand},
+    {"run", cli::RunCommand}, {"example", cli::ExampleCommand}, {"doping", cli::DopingCommand},
+    {"map", cli::MapCommand}, {"fit", cli::FitCommand},
 };
 
 int UsageFailure(const char *message) {

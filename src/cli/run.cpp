@@ -90,15 +90,13 @@ class StreamingPublisher : public veltrane::SweepPublisher {
 const CommandSyntax kRunSyntax{"run", {"--csv"}, {"--output", "--statistics"}, {"an INPUT file"}};
 const CommandSyntax kExampleSyntax{"example", {"--csv"}, {"--output", "--statistics"}, {}};
 
-// Checks and runs the inputs and writes what the user asked for; throws on refusal. A
-// refusal comes before anything is written, and a file is only put in place once complete.
-int Produce(const std::string &material, veltrane::RunInputs inputs,
-            const ParsedArguments &options) {
-    if (const auto statistics = options.Statistics())
-        inputs.Statistics = *statistics;
+} // namespace
+
+void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
+              const std::optional<std::string> &output, bool csv) {
     Check(veltrane::CheckRunInputs(inputs));
-    Sink sink(options.Value("--output"));
-    StreamingPublisher publisher(sink, material, inputs, options.Flag("--csv"));
+    Sink sink(output);
+    StreamingPublisher publisher(sink, material, inputs, csv);
     // An interrupted run leaves the temporary file to the writer, which removes it.
     if (!veltrane::CalculateCarriers(inputs, publisher, &Interrupted) || Interrupted)
         throw InterruptedRun();
@@ -106,6 +104,17 @@ int Produce(const std::string &material, veltrane::RunInputs inputs,
     // The rows stand as computed; where they are not to be trusted is said beside them.
     for (const std::string &warning : publisher.Warnings())
         std::fprintf(stderr, "veltrane-cli: warning: %s\n", warning.c_str());
+}
+
+namespace {
+
+// Checks and runs the inputs and writes what the user asked for; throws on refusal. A
+// refusal comes before anything is written, and a file is only put in place once complete.
+int Produce(const std::string &material, veltrane::RunInputs inputs,
+            const ParsedArguments &options) {
+    if (const auto statistics = options.Statistics())
+        inputs.Statistics = *statistics;
+    WriteRun(material, inputs, options.Value("--output"), options.Flag("--csv"));
     return kExitSuccess;
 }
 

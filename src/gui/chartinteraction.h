@@ -44,6 +44,12 @@ class ChartInteraction final : public QObject {
     // Attaches itself to `chart` (which owns it) and writes its readout into `statusPanel`.
     ChartInteraction(QCustomPlot *chart, QLabel *statusPanel, std::vector<ReadoutSeries> series);
 
+    // One more series to read out (series added to the chart later, such as measured points).
+    void AddSeries(const ReadoutSeries &series) {
+        series_.push_back(series);
+        ForgetPoints();
+    }
+
     // The interaction attached to a chart, or null.
     static ChartInteraction *Of(const QCustomPlot *chart);
 

@@ -9,6 +9,7 @@
 //   tform1_clear.cpp    All Clear and the "defult" example
 //   tform1_files.cpp    Open, Save As -> Data, CSV, chart pictures
 //   tform1_reading.cpp  zoom and readout of the charts
+//   tform1_measured.cpp measured data on the carrier chart, the fit dialog
 #pragma once
 
 #include <QMainWindow>
@@ -26,8 +27,11 @@
 #include "calculation.h"
 #include "chartseries.h"
 #include "dialogs.h"
+#include "fit.h"
+#include "measuredoverlay.h"
 #include "ui_tform1.h"
 
+class FitDialog;
 class QTimer;
 class TAboutBox;
 class DopingPage;
@@ -120,6 +124,15 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     // The doping dependence page (dopingpage.*, inserted by tform1_doping.cpp).
     DopingPage *DopingPage1 = nullptr;
+    // Measured data and the fit (tform1_measured.cpp)
+    void OpenMeasuredData1Click();
+    void OpenMeasuredData(const QString &path);
+    void Fit1Click();
+    void ApplyFit(); // the fit dialog's Apply
+    const MeasuredOverlay &Measured() const { return *measured_; }
+    FitDialog *FitWindow() const { return fitDialog_; }
+    QAction *OpenMeasuredData1 = nullptr;
+    QAction *Fit1 = nullptr;
 
     // State shared by several commands of the window.
     int DonorCount = 0;
@@ -203,6 +216,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void SetUpDopingPage(); // tform1_doping.cpp
     // Save As -> Picture of a chart at its size on screen.
     void SaveChartPictureAs(QCustomPlot *chart);
+    void SetUpMeasuredData(); // tform1_measured.cpp
+    veltrane::FitCarrier MajorityCarrier() const;
 
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never
     // travels back into Qt.
@@ -258,4 +273,6 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     BackgroundRunPtr background_;      // the long run in progress, if any
     QTimer *publishTimer_ = nullptr;   // publishes a long run's queue at the repaint interval
     QLabel *validityNotice_ = nullptr; // under the statistics caption of the chart page
+    std::unique_ptr<MeasuredOverlay> measured_; // its series are Chart1's
+    FitDialog *fitDialog_ = nullptr;            // owned by the window once opened
 };

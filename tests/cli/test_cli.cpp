@@ -1,12 +1,15 @@
 // Runs the built veltrane-cli as a user would and checks its exit status, output and files.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 
 const std::string kDataDir = VELTRANE_TEST_DATA;
 const std::string kCli = VELTRANE_CLI;
+const std::string kExamples = VELTRANE_EXAMPLES;
 
 constexpr const char *kLine300 =
     "300    9.968514647E+15   3.766922657E+3   0.918743634   1.124519231\r\n";
@@ -655,6 +659,162 @@ TEST_F(CliTest, RefusalsOverflowAndWarnings) {
         << outcome.Err;
     EXPECT_NE(outcome.Err.find("the Fermi level reaches the conduction band"), std::string::npos);
     EXPECT_EQ(LinesAfterHeader(Slurp(output)), 100u);
+}
+
+// The worked example of the README: synthetic data of Nd1 = 3E15 cm^-3, Ed1 = 44 meV,
+// Na1 = 5E14 cm^-3 with 3 % noise and sigma, started from 6E15, 35 and 2E14.
+const std::string kHallInput = kExamples + "/hall_input.txt";
+const std::string kHallMeasured = kExamples + "/hall_measured.txt";
+
+TEST_F(CliTest, FitJsonRecoversTheSyntheticValues) {
+    const Outcome outcome =
+        Cli({"fit", kHallInput, kHallMeasured, "--free", "Na1,Nd1,Ed1", "--json"});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Err, "");
+    const nlohmann::json json = nlohmann::json::parse(outcome.Out);
+    EXPECT_EQ(json["converged"], true);
+    EXPECT_TRUE(json["message"].is_string());
+    EXPECT_GT(json["iterations"].get<int>(), 0);
+    EXPECT_EQ(json["points"], 38);
+    const double reduced = json["reduced_chi_square"];
+    EXPECT_GT(reduced, 0.5);
+    EXPECT_LT(reduced, 1.5);
+    EXPECT_NEAR(json["chi_square"].get<double>(), reduced * 35, 1e-9 * reduced * 35);
+    const std::map<std::string, double> truth = {
+        {"Nd1", 3e15}, {"Ed1", 44}, {"Na1", 5e14}, {"Ea1", 45}};
+    ASSERT_EQ(json["parameters"].size(), 4u);
+    const char *order[] = {"Nd1", "Ed1", "Na1", "Ea1"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const nlohmann::json &parameter = json["parameters"][k];
+        const std::string name = parameter["name"];
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name, order[k]);
+        const double value = parameter["value"];
+        if (name == "Ea1") {
+            EXPECT_EQ(parameter["free"], false);
+            EXPECT_TRUE(parameter["stderr"].is_null());
+            EXPECT_EQ(value, 45);
+            EXPECT_EQ(parameter["initial"], 45);
+            continue;
+        }
+        EXPECT_EQ(parameter["free"], true);
+        const double error = parameter["stderr"];
+        EXPECT_GT(error, 0);
+        EXPECT_LT(std::fabs(value - truth.at(name)), 3 * error) << value << " +- " << error;
+    }
+    EXPECT_EQ(json["parameters"][0]["initial"], 6e15);
+    // All three pairs are strongly correlated here (compensation against ionisation energy).
+    ASSERT_EQ(json["correlations"].size(), 3u);
+    for (const nlohmann::json &c : json["correlations"]) {
+        EXPECT_TRUE(c["a"].is_string());
+        EXPECT_TRUE(c["b"].is_string());
+        EXPECT_GE(std::fabs(c["value"].get<double>()), 0.1);
+        EXPECT_LE(std::fabs(c["value"].get<double>()), 1.0);
+    }
+    // The text report says the same.
+    const Outcome text = Cli({"fit", kHallInput, kHallMeasured, "--free", "Nd1,Ed1,Na1"});
+    EXPECT_EQ(text.Status, 0);
+    EXPECT_NE(text.Out.find("Fit converged"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("Points: 38 (30 K to 400 K)   free parameters: 3"), std::string::npos);
+    EXPECT_NE(text.Out.find("Ea1        45 meV"), std::string::npos) << text.Out;
+}
+
+TEST_F(CliTest, FitOutputIsTheRunOfTheFittedValues) {
+    const fs::path out = work_ / "fitted.txt";
+    const Outcome fitted = Cli({"fit", kHallInput, kHallMeasured, "--free", "Nd1,Ed1,Na1", "--json",
+                                "--output", out.string()});
+    ASSERT_EQ(fitted.Status, 0) << fitted.Err;
+    const nlohmann::json json = nlohmann::json::parse(fitted.Out);
+    const std::string bytes = Slurp(out);
+    // The fitted values stand in the dopant entries as texts that read back to them exactly.
+    const auto field = [&](const std::string &label) {
+        const std::size_t at = bytes.find(label);
+        EXPECT_NE(at, std::string::npos) << label;
+        const std::size_t begin = at + label.size();
+        return bytes.substr(begin, bytes.find("\r\n", begin) - begin);
+    };
+    EXPECT_EQ(std::stod(field("Nd[cm^-3]: ")), json["parameters"][0]["value"].get<double>());
+    EXPECT_EQ(std::stod(field("dEd[meV]: ")), json["parameters"][1]["value"].get<double>());
+    EXPECT_EQ(std::stod(field("Na[cm^-3]: ")), json["parameters"][2]["value"].get<double>());
+    EXPECT_EQ(field("dEa[meV]: "), "45");
+    // ... and the file is what `run` writes for it.
+    const Outcome run = Cli({"run", out.string()});
+    ASSERT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, bytes);
+}
+
+TEST_F(CliTest, FitExitStatuses) {
+    const fs::path measured = dir_ / "measured.txt";
+    const fs::path unreachable = dir_ / "unreachable.txt";
+    const fs::path bad = dir_ / "bad.txt";
+    Spit(measured, Slurp(kHallMeasured));
+    // Ten times the electrons that 3E15 donors can give, with only the energy free.
+    Spit(unreachable, "100 3e16\n150 3e16\n200 3e16\n250 3e16\n");
+    Spit(bad, "100 1e15\n150 -1e15\n");
+    const fs::path out = work_ / "out.txt";
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        const char *Err; // part of standard error
+        const char *Out; // part of standard output
+    } cases[] = {
+        {{"fit", kHallInput, measured.string(), "--free", "Nd3"},
+         1,
+         "No parameter Nd3 to fit: the input has 1 donor and 1 acceptor",
+         ""},
+        {{"fit", kHallInput, measured.string(), "--free", "Nd1,Ed1,Na1", "--tmax", "50"},
+         1,
+         "3 points within the temperature range cannot determine 3 free parameters",
+         ""},
+        {{"fit", kHallInput, bad.string(), "--free", "Nd1"},
+         1,
+         "bad.txt line 2: the density is not a positive number",
+         ""},
+        {{"fit", kHallInput, (dir_ / "none.txt").string(), "--free", "Nd1"},
+         1,
+         "No such file or directory",
+         ""},
+        {{"fit", kDataDir + "/step_abc.txt", measured.string(), "--free", "Nd1"},
+         1,
+         "'abc' is not a valid floating point value",
+         ""},
+        {{"fit", kHallInput, measured.string(), "--free", "Nd1", "--hall-factor", "0"},
+         1,
+         "The Hall factor must be a positive number",
+         ""},
+        {{"fit", kHallInput, measured.string()}, 2, "fit needs --free", ""},
+        {{"fit", kHallInput, "--free", "Nd1"}, 2, "fit needs a MEASURED file", ""},
+        {{"fit", kHallInput, measured.string(), "--free", "Nd1", "--carrier", "both"},
+         2,
+         "--carrier takes electron or hole",
+         ""},
+        {{"fit", kHallInput, unreachable.string(), "--free", "Ed1"},
+         3,
+         "",
+         "Fit did not converge: Ed1 ran off to"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.push_back("--output");
+        args.push_back(out.string());
+        std::string shown;
+        for (const std::string &arg : args)
+            shown += " " + arg;
+        const Outcome outcome = Cli(args);
+        EXPECT_EQ(outcome.Status, c.Status) << shown << "\n" << outcome.Err;
+        EXPECT_NE(outcome.Err.find(c.Err), std::string::npos) << shown << "\n" << outcome.Err;
+        EXPECT_NE(outcome.Out.find(c.Out), std::string::npos) << shown << "\n" << outcome.Out;
+        if (c.Status != 3) {
+            EXPECT_EQ(outcome.Out, "") << shown;
+        }
+        EXPECT_TRUE(WorkEntries().empty()) << shown; // nothing written
+    }
+    // Not converged with --json: the report is still there, converged false.
+    const Outcome json = Cli({"fit", kHallInput, unreachable.string(), "--free", "Ed1", "--json"});
+    EXPECT_EQ(json.Status, 3);
+    const nlohmann::json report = nlohmann::json::parse(json.Out);
+    EXPECT_EQ(report["converged"], false);
+    EXPECT_EQ(report["status"], "unreachable");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -170,6 +171,35 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{1234567890123456.7, "1.2345678901234568E15"},
                     FormatCase{4.9406564584124654e-324, "5E-324"},
                     FormatCase{1.7976931348623157e308, "1.7976931348623157E308"}));
+std::size_t SignificantDigits(const std::string &text) {
+    const std::string mantissa = text.substr(0, text.find_first_of("eE"));
+    std::string digits;
+    for (const char c : mantissa) {
+        if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) {
+            digits += c;
+        }
+    }
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+    }
+    return digits.size();
+}
+
+TEST(FormatShortestRoundTripTest, FittedValuesKeepEveryBitWithNoDigitMore) {
+    // Values a fit produces: every bit survives, with no digit more than needed.
+    double value = 1.234567e13;
+    for (int i = 0; i < 200; ++i) {
+        value = std::nextafter(value * 1.37, 1e300);
+        const std::string text = FormatShortest(value);
+        ASSERT_EQ(ParseNumber(text), value) << text;
+        // As many significant digits as the shortest round trip of std::to_chars.
+        char buffer[64];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+        const std::string shortest(buffer, end);
+        EXPECT_EQ(SignificantDigits(text), SignificantDigits(shortest)) << text << " " << shortest;
+    }
+}
 
 } // namespace
 } // namespace veltrane

@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calculation.h"
+#include "fit.h"
+#include "numtext.h"
+#include "presets.h"
+
+namespace veltrane {
+namespace {
+
+// Silicon, one donor and one compensating acceptor (the Hall example of the peer).
+RunInputs Compensated(const char *nd = "2.5E15", const char *ed = "45", const char *na = "4E14",
+                      const char *ea = "45") {
+    RunInputs inputs = ExampleInputs();
+    inputs.Donors = {{"As", ed, nd}};
+    inputs.Acceptors = {{"B", ea, na}};
+    return inputs;
+}
+
+// A shallow and a deep donor, compensated.
+RunInputs TwoDonors(const char *nd1, const char *ed1, const char *nd2, const char *ed2) {
+    RunInputs inputs = Compensated(nd1, ed1, "4E14", "45");
+    inputs.Donors.push_back({"Deep", ed2, nd2});
+    return inputs;
+}
+
+std::vector<double> Temperatures(double from, double to, double step) {
+    std::vector<double> t;
+    for (double x = from; x <= to; x += step) {
+        t.push_back(x);
+    }
+    return t;
+}
+
+// Data from the model itself with a relative Gaussian noise of `noise` (fixed seed), with
+// sigma = noise * the noiseless density when `withSigma`.
+MeasuredData Synthetic(const RunInputs &truth, FitCarrier carrier, double hallFactor,
+                       const std::vector<double> &temperatures, double noise, bool withSigma,
+                       unsigned seed = 20) {
+    const std::vector<double> model = FitModelDensities(truth, carrier, hallFactor, temperatures);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0, 1);
+    MeasuredData data;
+    data.HasSigma = withSigma;
+    for (std::size_t i = 0; i < temperatures.size(); ++i) {
+        data.Points.push_back({temperatures[i], model[i] * (1 + noise * gauss(random)),
+                               withSigma ? noise * model[i] : 0});
+    }
+    return data;
+}
+
+const FitParameterResult &Parameter(const FitReport &report, const std::string &name) {
+    for (const FitParameterResult &parameter : report.Parameters) {
+        if (parameter.Name == name) {
+            return parameter;
+        }
+    }
+    throw std::runtime_error("no " + name);
+}
+
+TEST(FitDerivatives, ImplicitDerivativesAgreeWithFiniteDifferences) {
+    RunInputs twoDonors = Compensated("2.5E15", "45", "4E14", "45");
+    twoDonors.Donors.push_back({"P", "30", "8E14"});
+    RunInputs pType = Compensated("3E14", "45", "5E15", "57");
+    pType.Acceptors.push_back({"Al", "67", "1E15"});
+    RunInputs degenerate = Compensated("3E19", "45", "1E17", "45");
+    const struct {
+        const char *Name;
+        RunInputs Inputs;
+        CarrierStatistics Statistics;
+        FitCarrier Carrier;
+    } cases[] = {
+        {"n-type, Boltzmann, electrons", twoDonors, CarrierStatistics::Boltzmann,
+         FitCarrier::Electron},
+        {"n-type, Boltzmann, holes", twoDonors, CarrierStatistics::Boltzmann, FitCarrier::Hole},
+        {"n-type, Fermi-Dirac, electrons", twoDonors, CarrierStatistics::FermiDirac,
+         FitCarrier::Electron},
+        {"p-type, Boltzmann, holes", pType, CarrierStatistics::Boltzmann, FitCarrier::Hole},
+        {"p-type, Fermi-Dirac, holes", pType, CarrierStatistics::FermiDirac, FitCarrier::Hole},
+        {"degenerate, Fermi-Dirac, electrons", degenerate, CarrierStatistics::FermiDirac,
+         FitCarrier::Electron},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        CalculationState state;
+        ReadRunInputs(state, c.Inputs);
+        const std::vector<FitParameterId> ids = FitParametersOf(c.Inputs);
+        for (const double t : {30.0, 60.0, 120.0, 300.0, 600.0}) {
+            SCOPED_TRACE(t);
+            const ResultRecord record = ComputeRecord(
+                state, c.Carrier == FitCarrier::Electron ? SampleType::NType : SampleType::PType,
+                c.Statistics, t);
+            const std::vector<double> analytic =
+                detail::FitLogDerivatives(state, c.Statistics, c.Carrier, ids, record);
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                SCOPED_TRACE(FitParameterName(ids[k]));
+                // Central differences in the logarithm of the parameter, through full runs of
+                // the changed inputs.
+                constexpr double h = 1e-5;
+                double ln[2];
+                for (int side = 0; side < 2; ++side) {
+                    RunInputs changed = c.Inputs;
+                    FitParameterId id = ids[k];
+                    DopantEntry &entry = id.What <= FitParameterId::DonorEnergy
+                                             ? changed.Donors[id.Index]
+                                             : changed.Acceptors[id.Index];
+                    std::string &text = (id.What == FitParameterId::DonorDensity ||
+                                         id.What == FitParameterId::AcceptorDensity)
+                                            ? entry.Density
+                                            : entry.Energy;
+                    text = FormatShortest(ParseNumber(text) * std::exp(side ? h : -h));
+                    changed.Statistics = c.Statistics;
+                    ln[side] = std::log(FitModelDensities(changed, c.Carrier, 1, {t})[0]);
+                }
+                const double numeric = (ln[1] - ln[0]) / (2 * h);
+                EXPECT_NEAR(analytic[k], numeric, 1e-5 + 1e-4 * std::fabs(numeric));
+            }
+        }
+    }
+}
+
+TEST(Fit, RecoversTheValuesOfSyntheticDataWithinThreeStandardErrors) {
+    const struct {
+        const char *Name;
+        RunInputs Truth;
+        RunInputs Start;
+        std::vector<std::string> Free;
+        FitCarrier Carrier;
+        double HallFactor;
+        CarrierStatistics Statistics;
+        std::vector<double> Temperatures;
+    } cases[] = {
+        {"three free, compensated n-type",
+         Compensated("2.5E15", "45", "4E14"),
+         Compensated("5E15", "45", "2E14"),
+         {"Nd1", "Ed1", "Na1"},
+         FitCarrier::Electron,
+         1,
+         CarrierStatistics::Boltzmann,
+         Temperatures(40, 430, 10)},
+        {"four free, Hall factor, Fermi-Dirac",
+         TwoDonors("2E15", "45", "1E15", "120"),
+         TwoDonors("3E15", "35", "5E14", "150"),
+         {"Nd1", "Ed1", "Nd2", "Ed2"},
+         FitCarrier::Electron,
+         1.18,
+         CarrierStatistics::FermiDirac,
+         Temperatures(30, 600, 10)},
+        {"p-type holes",
+         Compensated("1E15", "45", "8E15", "57"),
+         Compensated("1E15", "45", "4E15", "80"),
+         {"Na1", "Ea1", "Nd1"},
+         FitCarrier::Hole,
+         1,
+         CarrierStatistics::Boltzmann,
+         Temperatures(30, 400, 10)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        RunInputs truth = c.Truth;
+        truth.Statistics = c.Statistics;
+        RunInputs start = c.Start;
+        start.Statistics = c.Statistics;
+        const MeasuredData data =
+            Synthetic(truth, c.Carrier, c.HallFactor, c.Temperatures, 0.03, true);
+        FitOptions options;
+        options.Free = c.Free;
+        options.HallFactor = c.HallFactor;
+        const FitReport report = FitMeasuredData(start, data, options);
+        ASSERT_TRUE(report.Converged()) << report.Message;
+        EXPECT_EQ(report.Carrier, c.Carrier); // from the start values' type
+        EXPECT_EQ(report.Points.size(), c.Temperatures.size());
+        EXPECT_GT(report.ReducedChiSquare, 0.6);
+        EXPECT_LT(report.ReducedChiSquare, 1.5);
+        const std::vector<FitParameterId> ids = FitParametersOf(truth);
+        for (const FitParameterId id : ids) {
+            const std::string name = FitParameterName(id);
+            SCOPED_TRACE(name);
+            const FitParameterResult &fitted = Parameter(report, name);
+            const RunInputs &t = truth;
+            const DopantEntry &entry =
+                id.What <= FitParameterId::DonorEnergy ? t.Donors[id.Index] : t.Acceptors[id.Index];
+            const double expected = ParseNumber(fitted.IsEnergy() ? entry.Energy : entry.Density);
+            if (!fitted.Free) {
+                EXPECT_EQ(fitted.Value, fitted.Initial);
+                EXPECT_FALSE(fitted.StdErr);
+                continue;
+            }
+            ASSERT_TRUE(fitted.StdErr);
+            EXPECT_GT(*fitted.StdErr, 0);
+            EXPECT_LT(std::fabs(fitted.Value - expected), 3 * *fitted.StdErr)
+                << fitted.Value << " +- " << *fitted.StdErr << " against " << expected;
+        }
+    }
+}
+
+TEST(Fit, WithoutSigmaTheErrorsScaleWithTheReducedChiSquare) {
+    const std::vector<double> t = Temperatures(40, 400, 10);
+    // The same points twice: once with sigma = 3 % of each point, so every weight is 0.03,
+    // once without sigma (weights 1).
+    MeasuredData withSigma = Synthetic(Compensated(), FitCarrier::Electron, 1, t, 0.03, true);
+    for (MeasuredPoint &point : withSigma.Points) {
+        point.Sigma = 0.03 * point.Density;
+    }
+    MeasuredData without = withSigma;
+    without.HasSigma = false;
+    FitOptions options;
+    options.Free = {"Nd1", "Na1"};
+    const FitReport a = FitMeasuredData(Compensated("4E15"), withSigma, options);
+    const FitReport b = FitMeasuredData(Compensated("4E15"), without, options);
+    ASSERT_TRUE(a.Converged());
+    ASSERT_TRUE(b.Converged());
+    // The same values; chi-square times 0.03^2; the absolute errors of the one equal to the
+    // other's scaled by its reduced chi-square, so with the ratio sqrt(reduced chi-square).
+    EXPECT_NEAR(Parameter(b, "Nd1").Value, Parameter(a, "Nd1").Value,
+                1e-7 * Parameter(a, "Nd1").Value);
+    EXPECT_NEAR(b.ChiSquare, a.ChiSquare * 0.03 * 0.03, 1e-6 * b.ChiSquare);
+    const double ratio = *Parameter(b, "Nd1").StdErr / *Parameter(a, "Nd1").StdErr;
+    EXPECT_NEAR(ratio, std::sqrt(a.ReducedChiSquare), 1e-5);
+    ASSERT_EQ(b.Correlations.size(), 1u);
+    EXPECT_EQ(b.Correlations[0].A, "Nd1");
+    EXPECT_EQ(b.Correlations[0].B, "Na1");
+    EXPECT_NEAR(b.Correlations[0].Value, a.Correlations[0].Value, 1e-6);
+    EXPECT_GT(std::fabs(b.Correlations[0].Value), 0.1);
+}
+
+TEST(Fit, TheFittedTextsRunToTheFitsModelBitForBit) {
+    const std::vector<double> t = Temperatures(40, 400, 20);
+    FitOptions options;
+    options.Free = {"Nd1", "Ed1", "Na1"};
+    const FitReport report =
+        FitMeasuredData(Compensated("5E15", "40", "2E14"),
+                        Synthetic(Compensated(), FitCarrier::Electron, 1, t, 0.03, true), options);
+    ASSERT_TRUE(report.Converged());
+    EXPECT_EQ(ParseNumber(report.Fitted.Donors[0].Density), Parameter(report, "Nd1").Value);
+    EXPECT_EQ(ParseNumber(report.Fitted.Donors[0].Energy), Parameter(report, "Ed1").Value);
+    EXPECT_EQ(report.Fitted.Acceptors[0].Energy, "45"); // fixed: the input's own text
+    // A run of the fitted inputs, temperature by temperature as its sweep computes them.
+    CalculationState state;
+    ReadRunInputs(state, report.Fitted);
+    for (const FitPoint &point : report.Points) {
+        const ResultRecord record = ComputeRecord(state, DecideType(state),
+                                                  CarrierStatistics::Boltzmann, point.Temperature);
+        EXPECT_EQ(record.ElectronDensity, point.Model);
+    }
+}
+
+TEST(Fit, TheTemperatureRangeLeavesPointsOut) {
+    MeasuredData data =
+        Synthetic(Compensated(), FitCarrier::Electron, 1, Temperatures(40, 400, 10), 0.03, true);
+    // Hopping-like points at the cold end that the model cannot follow.
+    data.Points.insert(data.Points.begin(), {{10, 1e12, 1e11}, {20, 1e12, 1e11}});
+    FitOptions options;
+    options.Free = {"Nd1", "Ed1", "Na1"};
+    options.MinTemperature = 35;
+    const FitReport report = FitMeasuredData(Compensated("4E15", "40", "3E14"), data, options);
+    ASSERT_TRUE(report.Converged());
+    EXPECT_EQ(report.Points.size(), data.Points.size() - 2);
+    EXPECT_EQ(report.Points.front().Temperature, 40);
+    EXPECT_LT(report.ReducedChiSquare, 1.5);
+}
+
+TEST(Fit, RefusesWhatCannotStart) {
+    const MeasuredData data =
+        Synthetic(Compensated(), FitCarrier::Electron, 1, Temperatures(40, 70, 10), 0.03, true);
+    RunInputs twoDonors = Compensated();
+    twoDonors.Donors.push_back({"P", "45", "1E15"});
+    RunInputs equal = Compensated("1E15", "45", "1E15");
+    RunInputs zero = Compensated("0");
+    const struct {
+        const char *Name;
+        RunInputs Inputs;
+        std::vector<std::string> Free;
+        std::optional<double> MaxTemperature;
+        std::string Message;
+    } cases[] = {
+        {"Nd3 with two donors",
+         twoDonors,
+         {"Nd3"},
+         {},
+         "No parameter Nd3 to fit: the input has 2 donors and 1 acceptor (parameters Nd1, Ed1, "
+         "... for donors, Na1, Ea1, ... for acceptors)"},
+        {"not a name",
+         twoDonors,
+         {"Nd1", "Xy1"},
+         {},
+         "No parameter Xy1 to fit: the input has 2 donors and 1 acceptor (parameters Nd1, Ed1, "
+         "... for donors, Na1, Ea1, ... for acceptors)"},
+        {"zero-based",
+         twoDonors,
+         {"Nd0"},
+         {},
+         "No parameter Nd0 to fit: the input has 2 donors and 1 acceptor (parameters Nd1, Ed1, "
+         "... for donors, Na1, Ea1, ... for acceptors)"},
+        {"no free parameter",
+         twoDonors,
+         {},
+         {},
+         "No free parameter: name at least one (Nd1, Ed1, Na1, ...)"},
+        {"twice", twoDonors, {"Nd1", "Nd1"}, {}, "Nd1 is named twice among the free parameters"},
+        {"too few points",
+         Compensated(),
+         {"Nd1", "Ed1", "Na1", "Ea1"},
+         {},
+         "4 points cannot determine 4 free parameters: at least 5 are needed"},
+        {"too few in range",
+         Compensated(),
+         {"Nd1"},
+         40.0,
+         "1 point within the temperature range cannot determine 1 free parameter: at least 2 "
+         "are needed"},
+        {"equal totals",
+         equal,
+         {"Nd1"},
+         {},
+         "The start values have equal donor and acceptor totals: say which carrier was "
+         "measured (electron or hole)"},
+        {"zero start",
+         zero,
+         {"Nd1"},
+         {},
+         "Nd1 must start from a positive value: it is fitted as its logarithm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FitOptions options;
+        options.Free = c.Free;
+        options.MaxTemperature = c.MaxTemperature;
+        try {
+            FitMeasuredData(c.Inputs, data, options);
+            ADD_FAILURE() << "started";
+        } catch (const FitError &error) {
+            EXPECT_EQ(std::string(error.what()), c.Message);
+        }
+    }
+    // A point where the start values give no carrier at all (freeze-out to zero).
+    MeasuredData frozen = data;
+    frozen.Points.push_back({0.2, 1e3, 1e2});
+    FitOptions some;
+    some.Free = {"Nd1"};
+    try {
+        FitMeasuredData(Compensated(), frozen, some);
+        ADD_FAILURE() << "started";
+    } catch (const FitError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "At T = 0.2 K the start values give no electron density (0 cm^-3): start "
+                  "closer or leave the point out with the temperature range");
+    }
+    // Equal totals fit once the carrier is given.
+    FitOptions options;
+    options.Free = {"Nd1"};
+    options.Carrier = FitCarrier::Electron;
+    EXPECT_NO_THROW(FitMeasuredData(equal, data, options));
+}
+
+TEST(Fit, ADensityNoParameterReachesStopsAndSaysSo) {
+    // Ten times the electrons the donors can give at saturation, with only the ionisation
+    // energy free: it runs off towards zero.
+    MeasuredData data =
+        Synthetic(Compensated(), FitCarrier::Electron, 1, Temperatures(100, 300, 20), 0, false);
+    for (MeasuredPoint &point : data.Points) {
+        point.Density *= 10;
+    }
+    FitOptions options;
+    options.Free = {"Ed1"};
+    const FitReport report = FitMeasuredData(Compensated(), data, options);
+    EXPECT_EQ(report.Status, FitStatus::Unreachable);
+    EXPECT_TRUE(report.Message.starts_with("Ed1 ran off to ")) << report.Message;
+    EXPECT_NE(report.Message.find("no value of the free parameters reaches the measured densities"),
+              std::string::npos)
+        << report.Message;
+    EXPECT_FALSE(report.Converged());
+}
+
+TEST(Fit, AParameterWithoutInfluenceIsNotDetermined) {
+    // A second acceptor far below the Fermi level of an n-type sample is ionised to the last
+    // bit: its energy changes no density.
+    RunInputs inputs = Compensated();
+    inputs.Acceptors.push_back({"Deep", "30", "1E13"});
+    const MeasuredData data =
+        Synthetic(inputs, FitCarrier::Electron, 1, Temperatures(150, 400, 10), 0.03, true);
+    FitOptions options;
+    options.Free = {"Nd1", "Ea2"};
+    const FitReport report = FitMeasuredData(inputs, data, options);
+    const FitParameterResult &ea2 = Parameter(report, "Ea2");
+    EXPECT_TRUE(ea2.Free);
+    EXPECT_FALSE(ea2.Determined);
+    EXPECT_FALSE(ea2.StdErr);
+    EXPECT_TRUE(Parameter(report, "Nd1").StdErr);
+    EXPECT_NE(FormatFitReport(report).find("not determined"), std::string::npos);
+    for (const FitCorrelation &c : report.Correlations) {
+        EXPECT_TRUE(std::isfinite(c.Value));
+    }
+}
+
+TEST(Fit, CancelStopsBeforeTheNextIteration) {
+    const std::atomic<bool> cancel{true};
+    FitOptions options;
+    options.Free = {"Nd1"};
+    options.Cancel = &cancel;
+    const FitReport report = FitMeasuredData(
+        Compensated("5E15"),
+        Synthetic(Compensated(), FitCarrier::Electron, 1, Temperatures(40, 400, 10), 0.03, true),
+        options);
+    EXPECT_EQ(report.Status, FitStatus::Cancelled);
+    EXPECT_EQ(report.Iterations, 0u);
+}
+
+} // namespace
+} // namespace veltrane

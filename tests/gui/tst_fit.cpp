@@ -1,0 +1,249 @@
+// Measured data on the carrier chart and the fit dialog: the points' views, colours, legend and
+// readout, what keeps and what clears them, and a fit through the dialog against the command
+// line's (same report, same fitted texts, the same data file after Apply).
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "chartinteraction.h"
+#include "datafile.h"
+#include "fileio.h"
+#include "fitdialog.h"
+#include "guitest.h"
+#include "measuredoverlay.h"
+
+namespace {
+
+const QString kExamples = QStringLiteral(VELTRANE_EXAMPLES);
+const QString kInput = kExamples + QStringLiteral("/hall_input.txt");
+const QString kMeasured = kExamples + QStringLiteral("/hall_measured.txt");
+
+struct CliOutcome {
+    int Status = -1;
+    QString Out, Err;
+};
+
+CliOutcome Cli(const QStringList &args) {
+    QProcess cli;
+    cli.start(QStringLiteral(VELTRANE_CLI), args);
+    cli.waitForFinished(60000);
+    return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
+            QString::fromUtf8(cli.readAllStandardError())};
+}
+
+QByteArray ReadBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void OpenMeasured(const TestWindow &w, const QString &path) {
+    w.dialogs->NextPath = path;
+    w.Command(QStringLiteral("OpenMeasuredData1"));
+}
+
+// Opens the dialog, ticks `free` and fits; the dialog once its fit has finished.
+FitDialog *Fit(const TestWindow &w, const QStringList &free) {
+    w.Command(QStringLiteral("Fit1"));
+    FitDialog *dialog = w->FitWindow();
+    if (!dialog)
+        return nullptr;
+    dialog->SetFree(free);
+    QSignalSpy finished(dialog, &FitDialog::FitFinished);
+    dialog->findChild<QPushButton *>(QStringLiteral("fitButton"))->click();
+    if (!finished.wait(60000))
+        return nullptr;
+    return dialog;
+}
+
+QStringList Cells(const TStringGrid *grid) {
+    QStringList cells;
+    for (int row = 0; row < grid->RowCount(); ++row)
+        for (int col = 0; col < grid->ColCount(); ++col)
+            cells << grid->Cell(col, row);
+    return cells;
+}
+
+} // namespace
+
+class TestFit : public QObject {
+    Q_OBJECT
+  private slots:
+    void measuredPointsShowInEveryViewAndStayThroughRuns() {
+        TestWindow w;
+        w.Open(kInput);
+        OpenMeasured(w, kMeasured);
+        QVERIFY(w.dialogs->Errors.isEmpty());
+        const MeasuredOverlay &measured = w->Measured();
+        QCOMPARE(measured.Data().Points.size(), std::size_t{38});
+        // Against 1000/T (the window's start view), markers in the electrons' blue.
+        QVERIFY(measured.Inverse()->Active());
+        QVERIFY(!measured.Kelvin()->Active());
+        QCOMPARE(measured.Inverse()->PointCount(), 38);
+        QCOMPARE(measured.Inverse()->lineStyle(), QCPGraph::lsNone);
+        QCOMPARE(measured.Inverse()->scatterStyle().shape(), QCPScatterStyle::ssCircle);
+        QCOMPARE(measured.Inverse()->pen().color(), QColor(Qt::blue));
+        QVERIFY(w->Chart1->legend->visible());
+        QCOMPARE(w->Chart1->legend->itemCount(), 1);
+        QCOMPARE(w->Chart1->legend->item(0)->metaObject()->className(), "QCPPlottableLegendItem");
+        QCOMPARE(measured.Kelvin()->name(), QStringLiteral("measured"));
+        // In view after the automatic rescale: the coldest point (30 K) lies far right.
+        QVERIFY(w->Chart1->xAxis->range().contains(1000.0 / 30));
+        // Against T, and on a linear scale.
+        w->RadioButton3->click();
+        QVERIFY(measured.Kelvin()->Active());
+        QVERIFY(!measured.Inverse()->Active());
+        QVERIFY(w->Chart1->xAxis->range().contains(400));
+        w->RadioButton1->click();
+        QVERIFY(measured.Kelvin()->Active());
+        // A run and a zoom keep them.
+        w.Command(QStringLiteral("RunR2"));
+        QCOMPARE(measured.Kelvin()->PointCount(), 38);
+        w->Chart1->xAxis->setRange(100, 200);
+        ChartInteraction::Of(w->Chart1)->ShowAutomaticView();
+        QCOMPARE(measured.Kelvin()->PointCount(), 38);
+        // Save As -> Picture draws the chart as shown, markers included: a picture with and
+        // one without them differ.
+        const QImage with = w->Chart1->toPixmap(521, 385).toImage();
+        // The readout names them.
+        const QCPGraphData point = measured.Kelvin()->PointAt(10);
+        const QPointF pixel(w->Chart1->xAxis->coordToPixel(point.key),
+                            w->Chart1->yAxis->coordToPixel(point.value));
+        const std::optional<ReadoutPoint> nearest =
+            ChartInteraction::Of(w->Chart1)->NearestPoint(pixel);
+        QVERIFY(nearest);
+        const QString readout = ChartInteraction::Of(w->Chart1)->ReadoutText(*nearest);
+        QVERIFY2(readout.contains(QStringLiteral("measured = ")), qPrintable(readout));
+        QVERIFY2(readout.startsWith(QStringLiteral("T = 130 K")), qPrintable(readout));
+        // All Clear forgets them.
+        w.Command(QStringLiteral("AllClear1"));
+        QVERIFY(!measured.HasData());
+        QVERIFY(!w->Chart1->legend->visible());
+        QCOMPARE(measured.Kelvin()->PointCount(), 0);
+        QVERIFY(w->Chart1->toPixmap(521, 385).toImage() != with);
+    }
+
+    void aFileThatDoesNotReadKeepsThePointsShown() {
+        QTemporaryDir folder;
+        const QString bad = folder.filePath(QStringLiteral("bad.txt"));
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("40 1e15\n# note\n50 -2e15\n");
+        file.close();
+        TestWindow w;
+        OpenMeasured(w, kMeasured);
+        OpenMeasured(w, bad);
+        QCOMPARE(w.dialogs->Errors, QStringList{QStringLiteral(
+                                        "bad.txt line 3: the density is not a positive number")});
+        QCOMPARE(w->Measured().Data().Points.size(), std::size_t{38});
+        QCOMPARE(w->Measured().Name(), QStringLiteral("hall_measured.txt"));
+        // Opening a data file (which clears the inputs) keeps them too.
+        w.Open(kInput);
+        QVERIFY(w->Measured().HasData());
+        // Fit without points says what to do.
+        TestWindow empty;
+        empty.Command(QStringLiteral("Fit1"));
+        QCOMPARE(empty.dialogs->Errors.size(), 1);
+        QVERIFY(!empty->FitWindow());
+    }
+
+    void theDialogsFitIsTheCommandLines() {
+        QTemporaryDir folder;
+        const QString cliOutput = folder.filePath(QStringLiteral("cli.txt"));
+        const CliOutcome cli =
+            Cli({QStringLiteral("fit"), kInput, kMeasured, QStringLiteral("--free"),
+                 QStringLiteral("Nd1,Ed1,Na1"), QStringLiteral("--output"), cliOutput});
+        QCOMPARE(cli.Status, 0);
+
+        TestWindow w;
+        w.Open(kInput);
+        OpenMeasured(w, kMeasured);
+        const QStringList before = Cells(w->StringGrid2) + Cells(w->StringGrid3);
+        FitDialog *dialog = Fit(w, {"Nd1", "Ed1", "Na1"});
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->Report() && dialog->Report()->Converged());
+        // The same report, to the character, and the curve and residuals drawn.
+        QCOMPARE(dialog->ReportText(), cli.Out);
+        QCOMPARE(dialog->findChild<QPlainTextEdit *>(QStringLiteral("reportText"))->toPlainText(),
+                 cli.Out);
+        QCOMPARE(dialog->findChild<QCustomPlot *>(QStringLiteral("curveChart"))->graphCount(), 2);
+        QCOMPARE(dialog->findChild<QCustomPlot *>(QStringLiteral("residualChart"))
+                     ->graph(0)
+                     ->dataCount(),
+                 38);
+        // The report copied and saved as it is shown.
+        dialog->findChild<QPushButton *>(QStringLiteral("copyButton"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), cli.Out);
+        const QString report = folder.filePath(QStringLiteral("report.txt"));
+        w.dialogs->NextPath = report;
+        dialog->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QCOMPARE(QString::fromUtf8(ReadBytes(report)), cli.Out);
+        // Nothing is applied before Apply.
+        QCOMPARE(Cells(w->StringGrid2) + Cells(w->StringGrid3), before);
+
+        // Apply: the fitted texts in the lists and a run; saved, it is the command line's file.
+        dialog->findChild<QPushButton *>(QStringLiteral("applyButton"))->click();
+        QVERIFY(!dialog->isVisible());
+        const veltrane::ParsedDataFile expected =
+            veltrane::ParseDataFile(ReadBytes(cliOutput).toStdString());
+        QCOMPARE(w->StringGrid2->Cell(1, 1),
+                 QString::fromStdString(expected.Inputs.Donors[0].Energy));
+        QCOMPARE(w->StringGrid2->Cell(2, 1),
+                 QString::fromStdString(expected.Inputs.Donors[0].Density));
+        QCOMPARE(w->StringGrid3->Cell(2, 1),
+                 QString::fromStdString(expected.Inputs.Acceptors[0].Density));
+        const QString saved = folder.filePath(QStringLiteral("window.txt"));
+        w.SaveData(saved);
+        QCOMPARE(ReadBytes(saved), ReadBytes(cliOutput));
+    }
+
+    void closeLeavesTheInputsAndApplyWidensTheRange() {
+        TestWindow w;
+        w.Open(kInput);
+        OpenMeasured(w, kMeasured);
+        TypeInto(w->Edit6, QStringLiteral("300")); // below the hottest point, 400 K
+        const QStringList before = Cells(w->StringGrid2) + Cells(w->StringGrid3);
+        FitDialog *dialog = Fit(w, {"Nd1", "Ed1", "Na1"});
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(Cells(w->StringGrid2) + Cells(w->StringGrid3), before);
+        QCOMPARE(w->Edit6->text(), QStringLiteral("300"));
+
+        dialog = Fit(w, {"Nd1", "Ed1", "Na1"});
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("applyButton"))->click();
+        QCOMPARE(w->Edit5->text(), QStringLiteral("10")); // already below the coldest, 30 K
+        QCOMPARE(w->Edit6->text(), QStringLiteral("400"));
+        QVERIFY(Cells(w->StringGrid2) != before.mid(0, Cells(w->StringGrid2).size()));
+        QVERIFY(w.dialogs->Errors.isEmpty());
+    }
+
+    void aFitThatCannotStartSaysWhyAndAppliesNothing() {
+        TestWindow w;
+        w.Open(kInput);
+        OpenMeasured(w, kMeasured);
+        FitDialog *dialog = Fit(w, {});
+        QVERIFY(dialog);
+        QVERIFY(!dialog->Report());
+        QCOMPARE(dialog->ReportText(),
+                 QStringLiteral(
+                     "Cannot fit: No free parameter: name at least one (Nd1, Ed1, Na1, ...)"));
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("applyButton"))->isEnabled());
+        // The hole carrier of an n-type sample: the points turn red, and the fit compares holes.
+        dialog->findChild<QComboBox *>(QStringLiteral("carrierBox"))->setCurrentIndex(1);
+        QCOMPARE(w->Measured().Inverse()->pen().color(), QColor(Qt::red));
+        QCOMPARE(dialog->Carrier(), veltrane::FitCarrier::Hole);
+    }
+};
+
+QTEST_MAIN(TestFit)
+#include "tst_fit.moc"
