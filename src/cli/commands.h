@@ -11,5 +11,6 @@ using Arguments = std::span<const std::string_view>;
 
 int RunCommand(Arguments args);     // run.cpp
 int ExampleCommand(Arguments args); // run.cpp
+int StateCommand(Arguments args);   // state.cpp
 
 } // namespace cli

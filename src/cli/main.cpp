@@ -16,12 +16,16 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  veltrane-cli run INPUT [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
     "  veltrane-cli example [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
+    "  veltrane-cli state INPUT --temperature T [--statistics boltzmann|fermi-dirac]\n"
+    "                     [--json] [--output FILE]\n"
     "  veltrane-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  run INPUT   read the inputs of the data file INPUT (Shift-JIS), check them and run\n"
     "              the calculation\n"
     "  example     run the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K)\n"
+    "  state INPUT the state of the sample of INPUT at the temperature T (K): band edges,\n"
+    "              Fermi level, carriers, and the level and ionised share of every dopant\n"
     "\n"
     "Options:\n"
     "  --output FILE  write to FILE (replaced as a whole) instead of standard output\n"
@@ -30,6 +34,9 @@ constexpr std::string_view kUsage =
     "                 doped samples); without it a data file's \"Statistics: Fermi-Dirac\"\n"
     "                 line decides, else boltzmann. The data file written ends with that line\n"
     "                 exactly when the run used fermi-dirac\n"
+    "  --temperature T  (state) the temperature in K, a positive number\n"
+    "  --json         (state) one JSON object instead of the table; energies in eV from\n"
+    "                 Ev = 0, ionisation energies in meV as typed, densities in cm^-3\n"
     "\n"
     "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
     "130 interrupted (Ctrl+C) before anything was written.\n";
@@ -42,6 +49,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"run", cli::RunCommand},
     {"example", cli::ExampleCommand},
+    {"state", cli::StateCommand},
 };
 
 int UsageFailure(const char *message) {
