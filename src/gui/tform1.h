@@ -28,6 +28,8 @@
 #include "dialogs.h"
 #include "ui_tform1.h"
 
+class BandEdgeLines;
+class EnergyDiagram;
 class QTimer;
 class TAboutBox;
 
@@ -116,6 +118,18 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void DensityofFreeCarrier1Click();
     void Fermienergylevel1Click();
     void Energybandgap1Click();
+
+    // The "Energy diagram" sub-page and the Fermi level chart's band edges
+    // (tform1_energydiagram.cpp): Save As -> Picture -> "Energy diagram", the "Band edges" box.
+    void EnergyDiagram1Click();
+    void CheckBox4Click();
+    EnergyDiagram *EnergyDiagramPage = nullptr;
+    BandEdgeLines *BandEdges = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+    QAction *EnergyDiagram1 = nullptr;
+    // The inputs the results on show were computed from (statistics included), as their run
+    // started; none before a run and after a reset.
+    std::optional<veltrane::RunInputs> ResultInputs;
 
     // State shared by several commands of the window.
     int DonorCount = 0;
@@ -230,6 +244,12 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     static void DeleteLastEntry(const DopantList &list);
     void LookUpSpecies(const DopantList &list);
     void EmptyDopantLists();
+
+    // Energy diagram and band edges (tform1_energydiagram.cpp)
+    void SetUpEnergyDiagram();
+    void ShowViewOptionsOfPage();
+    void ShowResultsInDiagram();
+    void ResultsShown(); // the results on show have changed
 
     // Long runs (tform1_run.cpp)
     void PublishQueuedResults();

@@ -23,6 +23,7 @@
 #include "chartinteraction.h"
 #include "csvfile.h"
 #include "datafile.h"
+#include "energydiagram.h"
 #include "fileio.h"
 #include "tform1.h"
 
@@ -306,4 +307,8 @@ void TForm1::Fermienergylevel1Click() {
 
 void TForm1::Energybandgap1Click() {
     SaveChartPicture(*this, Chart3);
+}
+
+void TForm1::EnergyDiagram1Click() {
+    SaveChartPicture(*this, EnergyDiagramPage->DiagramChart);
 }
