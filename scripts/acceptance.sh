@@ -7,6 +7,8 @@
 #      `veltrane-cli example` and `veltrane-cli example --csv`.
 #   3. All Clear, Open that file, Save As -> Data again: the same bytes once more.
 #   4. Each chart saved as .png, .jpg, .bmp and .pdf: each file must be what its name says.
+#   5. The energy diagram of the example saved as .png from the Picture menu (without visiting
+#      its page), and `veltrane-cli state` at 300 K: Ef, n and p as the saved table's row.
 # Usage: scripts/acceptance.sh [WORKDIR]   (the build in build/ is used)
 set -euo pipefail
 
@@ -105,6 +107,18 @@ for n in 1 2 3; do
 done
 check "chart 1 picture is 521 x 385" bash -c "identify -format '%wx%h' '$work/chart1.png' | grep -qx 521x385"
 check "chart 2 picture is 521 x 377" bash -c "identify -format '%wx%h' '$work/chart2.png' | grep -qx 521x377"
+
+# 5. The energy diagram (the fourth picture) and the state at one temperature.
+save_chart 4 "$work/diagram.png"
+check "energy diagram .png is a PNG of 521 x 377" \
+    bash -c "identify -format '%m %wx%h' '$work/diagram.png' | grep -qx 'PNG 521x377'"
+"$cli" state "$work/example.txt" --temperature 300 --json >"$work/state.json"
+check "state at 300 K: Ef, n and p as the table's 300 K row" python3 - "$work/state.json" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+row = "%.9f %.9E %.9E" % (s["fermi_level"], s["n"], s["p"])
+sys.exit(0 if row == "0.918743634 9.968514647E+15 3.766922657E+03" else 1)
+PY
 
 echo "files in $work"
 exit $fail

@@ -60,6 +60,8 @@ QCPItemText *LevelLabel(QCustomPlot *chart, QCPAxisRect *rect, const QString &te
     label->setColor(colour);
     label->setFont(MinchoFont(11));
     label->setPadding(QMargins(2, 0, 2, 0));
+    // Readable where a line passes under it.
+    label->setBrush(QColor(255, 255, 255, 220));
     return label;
 }
 
@@ -133,6 +135,7 @@ void EnergyDiagram::SetUpChart() {
     // Labels of the dopant levels move apart again once the energies in view change.
     connect(levelY, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
             [this] { PlaceDopantLabels(); });
+    connect(chart, &QCustomPlot::afterLayout, this, [this] { PlaceDopantLabels(); });
 
     electrons_ = new QCPCurve(distributionX, distributionY);
     electrons_->setPen(QPen(Qt::blue, 1.5));
@@ -240,6 +243,7 @@ void EnergyDiagram::Draw() {
         chart->removeGraph(line);
     lines_.clear();
     dopants_.clear();
+    fermiLabel_ = nullptr;
     electrons_->data()->clear();
     holes_->data()->clear();
     mark_->setVisible(false);
@@ -300,8 +304,32 @@ void EnergyDiagram::DrawLevels() {
     };
     for (const Reference &r : references) {
         lines_.push_back(LevelLine(levelRect_, 0, 1, r.Energy, r.Pen));
-        items_.push_back(LevelLabel(chart, levelRect_, QString::fromLatin1(r.Name), r.Pen.color(),
-                                    r.LabelX, r.Energy, r.Alignment));
+        QCPItemText *label = LevelLabel(chart, levelRect_, QString::fromLatin1(r.Name),
+                                        r.Pen.color(), r.LabelX, r.Energy, r.Alignment);
+        items_.push_back(label);
+        if (r.Energy == s.FermiLevel && r.Pen.style() == Qt::DashLine)
+            fermiLabel_ = label;
+        // The edges and Ef go on across the distributions, where they mark the curves' starts
+        // and the turn of a degenerate distribution.
+        if (r.Pen.style() == Qt::DotLine)
+            continue;
+        auto *across = new QCPItemStraightLine(chart);
+        across->setClipAxisRect(distributionRect_);
+        for (QCPItemPosition *point : {across->point1, across->point2}) {
+            point->setAxisRect(distributionRect_);
+            point->setAxes(distributionRect_->axis(QCPAxis::atBottom),
+                           distributionRect_->axis(QCPAxis::atLeft));
+            point->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        }
+        across->point1->setCoords(0, r.Energy);
+        across->point2->setCoords(1, r.Energy);
+        QPen pen = r.Pen;
+        pen.setWidthF(1);
+        if (pen.style() == Qt::SolidLine)
+            pen.setColor(Qt::gray);
+        across->setPen(pen);
+        across->setLayer(QStringLiteral("grid"));
+        items_.push_back(across);
     }
     const auto addDopants = [&](const std::vector<veltrane::DopantState> &entries,
                                 const QColor &colour) {
@@ -322,11 +350,22 @@ void EnergyDiagram::DrawLevels() {
 // Dopant levels closer than a label's height share no column: each goes to the first of three
 // columns where it clears the label below it.
 void EnergyDiagram::PlaceDopantLabels() {
-    if (dopants_.empty())
+    if (!state_)
         return;
     QCPAxis *y = levelRect_->axis(QCPAxis::atLeft);
-    const double pixelsPerEv = levelRect_->height() / std::max(y->range().size(), 1e-300);
+    // Before the page was first laid out the rectangle has no height yet: the picture's then.
+    const int height = levelRect_->height() > 50 ? levelRect_->height() : 300;
+    const double pixelsPerEv = height / std::max(y->range().size(), 1e-300);
     const double spacing = kLabelPixels / std::max(pixelsPerEv, 1e-300);
+    // "Ef" above its line, or under it where the band edge above is too close for the label.
+    if (fermiLabel_) {
+        const double above = state_->ConductionEdge - state_->FermiLevel;
+        const bool under = above > 0 && above < spacing;
+        fermiLabel_->setPositionAlignment(Qt::AlignRight |
+                                          (under ? Qt::AlignTop : Qt::AlignBottom));
+    }
+    if (dopants_.empty())
+        return;
     constexpr int kColumns = 3;
     constexpr double kColumnStart[kColumns] = {0.12, 0.40, 0.68};
     constexpr double kLineLength = 0.07;
@@ -365,7 +404,9 @@ void EnergyDiagram::DrawDistributions() {
         const bool electrons = which == 0;
         const double edge = electrons ? s.ConductionEdge : s.ValenceEdge;
         const double into = electrons ? (s.FermiLevel - edge) / kt : (edge - s.FermiLevel) / kt;
-        const double reach = std::max(0.0, into) + kTailInKt;
+        // At low temperatures a few kT are a few pixels: the tail then goes on to a
+        // fifteenth of the gap, far down the logarithmic axis.
+        const double reach = std::max(std::max(0.0, into) + kTailInKt, s.BandGap / 15 / kt);
         QVector<double> t, keys, values;
         for (int i = 1; i <= kCurvePoints; ++i) {
             // Denser near the edge, where the curve rises from zero.

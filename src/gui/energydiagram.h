@@ -76,6 +76,7 @@ class EnergyDiagram final : public QWidget, public Ui::EnergyDiagram {
     QCPItemText *hint_ = nullptr;
     QCPTextElement *foot_ = nullptr;
     QCPItemTracer *mark_ = nullptr;
+    QCPItemText *fermiLabel_ = nullptr;
     // Everything drawn for one state, removed when the next is drawn.
     std::vector<QCPAbstractItem *> items_;
     std::vector<QCPGraph *> lines_;

@@ -310,5 +310,8 @@ void TForm1::Energybandgap1Click() {
 }
 
 void TForm1::EnergyDiagram1Click() {
+    // The diagram of the results on show, also when its page has not been seen since the run.
+    if (EnergyDiagramPage->Stale())
+        ShowResultsInDiagram();
     SaveChartPicture(*this, EnergyDiagramPage->DiagramChart);
 }

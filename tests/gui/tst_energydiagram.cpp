@@ -182,6 +182,13 @@ class TestEnergyDiagram : public QObject {
         const QImage picture(path);
         QCOMPARE(picture.size(), QSize(521, 377));
         QVERIFY(window.dialogs->Errors.isEmpty());
+        // From another page, after another run: the picture is of that run's diagram.
+        ShowPage(f, f.TabSheet4);
+        f.FermiDiracstatistics1->setChecked(true);
+        f.RunR2->trigger();
+        window.Command(QStringLiteral("EnergyDiagram1"));
+        QCOMPARE(d.State()->Statistics, veltrane::CarrierStatistics::FermiDirac);
+        QCOMPARE(*d.ChosenTemperature(), 300.0);
     }
 
     // The Fermi level chart's reference lines follow the band gap point for point; the readout
