@@ -1,5 +1,6 @@
 #include "bandedgelines.h"
 
+#include <algorithm>
 #include <qcustomplot.h>
 
 #include "fonts.h"
@@ -51,41 +52,50 @@ TChartSeries *BandEdgeLines::Line(Edge edge, TemperatureAxis axis) const {
 }
 
 void BandEdgeLines::Update(const std::optional<veltrane::RunInputs> &inputs) {
-    TChartSeries *ecKelvin = Line(Edge::Conduction, TemperatureAxis::Kelvin);
-    TChartSeries *ecInverse = Line(Edge::Conduction, TemperatureAxis::Inverse);
-    TChartSeries *eiKelvin = Line(Edge::Intrinsic, TemperatureAxis::Kelvin);
-    TChartSeries *eiInverse = Line(Edge::Intrinsic, TemperatureAxis::Inverse);
     const int count = gapKelvin_->PointCount();
-    if (count < ecKelvin->PointCount() || !inputs || count != gapInverse_->PointCount()) {
+    const bool consistent = inputs && count == gapInverse_->PointCount();
+    if (count < taken_ || !consistent) {
         for (auto &pair : lines_)
             for (TChartSeries *line : pair)
                 line->Clear();
         run_.reset();
+        taken_ = 0;
     }
-    if (count == 0 || !inputs || count != gapInverse_->PointCount()) {
+    if (count == 0 || !consistent) {
         PlaceLabels();
         return;
     }
     if (!run_) {
         run_.emplace();
         veltrane::ReadRunInputs(*run_, *inputs);
+        // The lines are smooth: a few thousand of a run's temperatures draw them as well as a
+        // million would, for none of the memory.
+        const std::size_t temperatures =
+            veltrane::CountTemperatures(run_->StartTemperature, run_->EndTemperature,
+                                        run_->StepTemperature)
+                .value_or(static_cast<std::size_t>(count));
+        stride_ = std::max<std::size_t>(1, (temperatures + LinePoints - 1) / LinePoints);
     }
+    TChartSeries *ecKelvin = Line(Edge::Conduction, TemperatureAxis::Kelvin);
+    TChartSeries *ecInverse = Line(Edge::Conduction, TemperatureAxis::Inverse);
+    TChartSeries *eiKelvin = Line(Edge::Intrinsic, TemperatureAxis::Kelvin);
+    TChartSeries *eiInverse = Line(Edge::Intrinsic, TemperatureAxis::Inverse);
     // New points come at the end against T, in front against 1000/T (the same temperatures,
-    // in reverse).
-    const int done = ecKelvin->PointCount();
-    for (int i = done; i < count; ++i) {
+    // in reverse). Every stride-th is taken, and the last published, so that both ends of the
+    // range are on the lines.
+    for (int i = taken_; i < count; ++i) {
+        if (static_cast<std::size_t>(i) % stride_ != 0 && i != count - 1)
+            continue;
         const QCPGraphData gap = gapKelvin_->PointAt(i);
+        const double intrinsic = veltrane::IntrinsicLevel(*run_, gap.key);
         ecKelvin->AddPoint(gap.key, gap.value);
-        eiKelvin->AddPoint(gap.key, veltrane::IntrinsicLevel(*run_, gap.key));
+        eiKelvin->AddPoint(gap.key, intrinsic);
+        const QCPGraphData inverse = gapInverse_->PointAt(count - 1 - i);
+        ecInverse->AddPoint(inverse.key, inverse.value);
+        eiInverse->AddPoint(inverse.key, intrinsic);
     }
-    eiKelvin->Flush();
-    for (int i = done; i < count; ++i) {
-        const int inverse = count - 1 - i;
-        const QCPGraphData gap = gapInverse_->PointAt(inverse);
-        ecInverse->AddPoint(gap.key, gap.value);
-        eiInverse->AddPoint(gap.key, eiKelvin->PointAt(i).value);
-    }
-    for (TChartSeries *line : {ecKelvin, ecInverse, eiInverse})
+    taken_ = count;
+    for (TChartSeries *line : {ecKelvin, ecInverse, eiKelvin, eiInverse})
         line->Flush();
     // Ev = 0 across the temperatures published.
     for (const TemperatureAxis axis : {TemperatureAxis::Kelvin, TemperatureAxis::Inverse}) {
@@ -93,7 +103,7 @@ void BandEdgeLines::Update(const std::optional<veltrane::RunInputs> &inputs) {
         const TChartSeries *ec = Line(Edge::Conduction, axis);
         ev->Clear();
         ev->AddPoint(ec->PointAt(0).key, 0);
-        ev->AddPoint(ec->PointAt(count - 1).key, 0);
+        ev->AddPoint(ec->PointAt(ec->PointCount() - 1).key, 0);
         ev->Flush();
     }
     PlaceLabels();

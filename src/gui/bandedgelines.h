@@ -1,7 +1,7 @@
 // The band edges on the Fermi level chart: Ec(T) = Eg(T), Ev = 0 and the intrinsic level Ei(T)
 // as thin grey reference lines, each labelled at the right end of the view. They follow the band
-// gap series point for point, against T and against 1000/T; the readout does not read them,
-// the automatic view includes them.
+// gap series, against T and against 1000/T (for long runs every so many points); the readout does
+// not read them, the automatic view includes them.
 #pragma once
 
 #include <QObject>
@@ -41,4 +41,7 @@ class BandEdgeLines final : public QObject {
     std::array<std::array<TChartSeries *, 2>, 3> lines_{};
     std::array<QCPItemText *, 3> labels_{};
     std::optional<veltrane::CalculationState> run_;
+    static constexpr std::size_t LinePoints = 4096;
+    std::size_t stride_ = 1; // every stride-th published temperature is drawn
+    int taken_ = 0;          // band gap points looked at so far
 };

@@ -254,6 +254,32 @@ class TestEnergyDiagram : public QObject {
         QCOMPARE(line(Edge::Conduction, TemperatureAxis::Kelvin)->PointCount(), 0);
         QCOMPARE(line(Edge::Intrinsic, TemperatureAxis::Inverse)->PointCount(), 0);
     }
+    // A long run draws its lines from every so many temperatures, both ends included, with
+    // the band gap's own values.
+    void bandEdgesOfALongRun() {
+        TestWindow window;
+        window->show();
+        TForm1 &f = *window;
+        f.defult1->trigger();
+        TypeInto(f.Edit7, QStringLiteral("0.05")); // 19801 temperatures
+        f.RunR2->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.RunInProgress(), 60000);
+        const TChartSeries *gap = f.Series(SeriesId::GapKelvin);
+        QCOMPARE(gap->PointCount(), 19801);
+        for (const TemperatureAxis axis : {TemperatureAxis::Kelvin, TemperatureAxis::Inverse}) {
+            const TChartSeries *ec = f.BandEdges->Line(BandEdgeLines::Edge::Conduction, axis);
+            const TChartSeries *source = f.Series(SeriesOf(Quantity::BandGap, axis));
+            // Every fifth, and the last published at each showing.
+            QVERIFY(ec->PointCount() >= 19801 / 5);
+            QVERIFY(ec->PointCount() < 4096 + 300);
+            QCOMPARE(ec->PointAt(0).key, source->PointAt(0).key);
+            QCOMPARE(ec->PointAt(ec->PointCount() - 1).key,
+                     source->PointAt(source->PointCount() - 1).key);
+            bool found = false;
+            QCOMPARE(ec->getValueRange(found).upper, source->getValueRange(found).upper);
+            QCOMPARE(ec->getValueRange(found).lower, source->getValueRange(found).lower);
+        }
+    }
 };
 
 QTEST_MAIN(TestEnergyDiagram)
