@@ -11,6 +11,8 @@
 #   6. Open a Hall measurement's model, File -> "Open measured data...", Run -> "Fit..." with
 #      Nd1, Ed1 and Na1 free, Fit, Apply, Save As -> Data: the file must be byte-identical to
 #      `veltrane-cli fit ... --output`.
+#   7. The energy diagram of the example saved as .png from the Picture menu (without visiting
+#      its page), and `veltrane-cli state` at 300 K: Ef, n and p as the saved table's row.
 # Usage: scripts/acceptance.sh [WORKDIR]   (the build in build/ is used)
 set -euo pipefail
 
@@ -157,6 +159,17 @@ save_data "$work/fitted.txt"
     --free Nd1,Ed1,Na1 --output "$work/fitted-cli.txt" >/dev/null
 check "the fit dialog's Apply then Save As -> Data equals veltrane-cli fit --output" \
     cmp "$work/fitted.txt" "$work/fitted-cli.txt"
+# 7. The energy diagram (the fourth picture) and the state at one temperature.
+save_chart 4 "$work/diagram.png"
+check "energy diagram .png is a PNG of 521 x 377" \
+    bash -c "identify -format '%m %wx%h' '$work/diagram.png' | grep -qx 'PNG 521x377'"
+"$cli" state "$work/example.txt" --temperature 300 --json >"$work/state.json"
+check "state at 300 K: Ef, n and p as the table's 300 K row" python3 - "$work/state.json" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+row = "%.9f %.9E %.9E" % (s["fermi_level"], s["n"], s["p"])
+sys.exit(0 if row == "0.918743634 9.968514647E+15 3.766922657E+03" else 1)
+PY
 
 echo "files in $work"
 exit $fail

@@ -49,6 +49,14 @@ shot 07-example-chart1-linear-T
 click $((532 + 12 + 10)) $((tabs + 24 + 64 + 16 + 8))  # scale Linear
 shot 08-example-chart1-linear-scale
 click 260 10; shot 09-data-page
+# The energy diagram of the example: at 300 K as it opens, then at 50 K (the slider's handle
+# takes the keyboard; each Left is one temperature of the run down).
+click 140 10
+sub 430; shot 21-diagram-example-300K
+click 201 55
+for _ in $(seq 25); do key Left; done
+shot 22-diagram-example-50K
+sub 40
 
 # Settings with the silicon preset and both lists filled.
 click 30 10
@@ -91,6 +99,28 @@ shot 16-doping-map
 click 16 $((tabs + 308)) # Map shows: Fermi level
 shot 17-doping-map-fermi-level
 click 140 10
+# A degenerate sample under Fermi-Dirac statistics (GaAs, Te 1E19 against Zn 1E16: Ef 38 meV
+# inside the conduction band at 300 K), opened from a data file through the real file dialog.
+gaas_dir=$(mktemp -d)
+gaas=$gaas_dir/degenerate.txt
+LC_ALL=C sed -e 's/^Material: Si/Material: GaAs/' -e 's/: 1.17\r$/: 1.519\r/' \
+    -e 's/: 4.73\r$/: 5.405\r/' -e 's/: 636\r$/: 204\r/' -e 's/^Mc: 6/Mc: 1/' \
+    -e 's/: 0.33\r$/: 0.067\r/' -e 's/: 0.55\r$/: 0.47\r/' -e 's/^Donor: Sb/Donor: Te/' \
+    -e 's/^dEd\[meV\]: 39/dEd[meV]: 3/' -e 's/^Nd\[cm^-3\]: 1E16/Nd[cm^-3]: 1E19/' \
+    -e 's/^Acceptor: B/Acceptor: Zn/' -e 's/^dEa\[meV\]: 45/dEa[meV]: 24/' \
+    -e 's/^Na\[cm^-3\]: 10000000000/Na[cm^-3]: 1E16/' "$here/tests/data/example.txt" >"$gaas.in"
+"$here/build/bin/veltrane-cli" run "$gaas.in" --statistics fermi-dirac --output "$gaas"
+key alt+f
+key Return
+sleep 1.5
+key ctrl+a
+typein "$gaas"
+key Return
+sleep 1.5
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+rm -rf "$gaas_dir"
+sub 430; shot 23-diagram-degenerate-fermi-dirac-300K
+sub 200; shot 24-degenerate-fermi-dirac-chart2-band-edges
 click $((350)) $((tabs + 30)) # About
 key alt+h
 sleep 0.3

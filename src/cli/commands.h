@@ -15,6 +15,7 @@ using Arguments = std::span<const std::string_view>;
 
 int RunCommand(Arguments args);     // run.cpp
 int ExampleCommand(Arguments args); // run.cpp
+int StateCommand(Arguments args);   // state.cpp
 int DopingCommand(Arguments args);  // doping.cpp
 int MapCommand(Arguments args);     // doping.cpp
 int FitCommand(Arguments args);     // fit.cpp

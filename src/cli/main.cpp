@@ -16,6 +16,8 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  veltrane-cli run INPUT [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
     "  veltrane-cli example [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
+    "  veltrane-cli state INPUT --temperature T [--statistics boltzmann|fermi-dirac]\n"
+    "                     [--json] [--output FILE]\n"
     "  veltrane-cli doping INPUT --species donor:K|acceptor:K --from N --to N\n"
     "               --per-decade P --temperature T [--output FILE] [--csv] [--statistics S]\n"
     "  veltrane-cli map INPUT --species donor:K|acceptor:K --from N --to N --per-decade P\n"
@@ -29,6 +31,8 @@ constexpr std::string_view kUsage =
     "  run INPUT   read the inputs of the data file INPUT (Shift-JIS), check them and run\n"
     "              the calculation\n"
     "  example     run the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K)\n"
+    "  state INPUT the state of the sample of INPUT at the temperature T (K): band edges,\n"
+    "              Fermi level, carriers, and the level and ionised share of every dopant\n"
     "  doping INPUT  sweep the density of the K-th donor or acceptor entry of INPUT from N to\n"
     "              N (cm^-3), P points per decade, at the temperature T (K): n, p, Ef, Eg and\n"
     "              the type at every density\n"
@@ -55,6 +59,9 @@ constexpr std::string_view kUsage =
     "                 doped samples); without it a data file's \"Statistics: Fermi-Dirac\"\n"
     "                 line decides, else boltzmann. The data file written ends with that line\n"
     "                 exactly when the run used fermi-dirac\n"
+    "  --temperature T  (state) the temperature in K, a positive number\n"
+    "  --json         (state) one JSON object instead of the table; energies in eV from\n"
+    "                 Ev = 0, ionisation energies in meV as typed, densities in cm^-3\n"
     "  --csv (doping, map)  CSV: a header line, then a line per point in the order of N\n"
     "                 (of T, then N, for map); without it a text table in the data file's\n"
     "                 number formats. Points where Boltzmann statistics is not valid are\n"
@@ -71,8 +78,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"run", cli::RunCommand}, {"example", cli::ExampleCommand}, {"doping", cli::DopingCommand},
-    {"map", cli::MapCommand}, {"fit", cli::FitCommand},
+    {"run", cli::RunCommand},       {"example", cli::ExampleCommand}, {"state", cli::StateCommand},
+    {"doping", cli::DopingCommand}, {"map", cli::MapCommand},         {"fit", cli::FitCommand},
 };
 
 int UsageFailure(const char *message) {

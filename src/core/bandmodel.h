@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "calculation.h"
@@ -26,6 +27,20 @@ struct IonisedDopants {
 };
 IonisedDopants IonisedAt(const CalculationState &run, double temperature, double bandGap,
                          double fermiLevel);
+
+// The ionised fraction of donor entry i or acceptor entry j alone, as IonisedAt sums them.
+long double IonisedDonorFraction(const CalculationState &run, std::size_t i, double temperature,
+                                 double bandGap, double fermiLevel);
+long double IonisedAcceptorFraction(const CalculationState &run, std::size_t j, double temperature,
+                                    double fermiLevel);
+
+// The closed form of the non-degenerate model, which a Boltzmann run of equal totals
+// publishes: the intrinsic level (J above the valence band) and n_i (cm^-3).
+struct IntrinsicCarriers {
+    double Level;
+    double Density;
+};
+IntrinsicCarriers IntrinsicAt(const CalculationState &run, double temperature);
 
 // The run's temperatures, start + k * step.
 std::vector<double> TemperaturesOf(const CalculationState &run);

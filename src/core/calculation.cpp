@@ -153,22 +153,34 @@ void EvaluateMidpoint(TemperatureWork &w) {
     w.HoleDensity = std::exp(-w.FermiLevel / (C::BoltzmannConstant * t)) * w.ValenceDos;
 }
 
+// The ionised fraction of one donor or acceptor entry with the Fermi level at `fermiLevel`.
+// The occupancy exponentials need the extended range: at a few kelvins their arguments run
+// into the thousands. An overflow to +inf gives the exact limits 1 and 0. The sums below and
+// the state of a sample (detail::IonisedDonorFraction) both go through these two.
+long double DonorEntryFraction(const CalculationState &run, std::size_t i, double temperature,
+                               double bandGap, double fermiLevel) {
+    const double x =
+        (bandGap - fermiLevel - run.DonorEnergy[i]) / (C::BoltzmannConstant * temperature);
+    return detail::DonorFraction(x);
+}
+
+long double AcceptorEntryFraction(const CalculationState &run, std::size_t j, double temperature,
+                                  double fermiLevel) {
+    const double y = (run.AcceptorEnergy[j] - fermiLevel) / (C::BoltzmannConstant * temperature);
+    return detail::AcceptorFraction(y);
+}
+
 // The ionised dopant densities and the two charges at the midpoint.
 void EvaluateCharges(const CalculationState &run, TemperatureWork &w) {
-    const double t = w.Temperature;
-    // The occupancy exponentials need the extended range: at a few kelvins their arguments
-    // run into the thousands. An overflow to +inf gives the exact limits 1 and 0.
     const std::size_t donors = run.DonorDensity.size();
     for (std::size_t i = 0; i < donors; ++i) {
-        const double x =
-            (w.BandGap - w.FermiLevel - run.DonorEnergy[i]) / (C::BoltzmannConstant * t);
-        const long double fraction = detail::DonorFraction(x);
+        const long double fraction =
+            DonorEntryFraction(run, i, w.Temperature, w.BandGap, w.FermiLevel);
         w.IonisedDonors = static_cast<double>(w.IonisedDonors + fraction * run.DonorDensity[i]);
     }
     const std::size_t acceptors = run.AcceptorDensity.size();
     for (std::size_t j = 0; j < acceptors; ++j) {
-        const double y = (run.AcceptorEnergy[j] - w.FermiLevel) / (C::BoltzmannConstant * t);
-        const long double fraction = detail::AcceptorFraction(y);
+        const long double fraction = AcceptorEntryFraction(run, j, w.Temperature, w.FermiLevel);
         w.IonisedAcceptors =
             static_cast<double>(w.IonisedAcceptors + fraction * run.AcceptorDensity[j]);
     }
@@ -368,6 +380,24 @@ IonisedDopants IonisedAt(const CalculationState &run, double temperature, double
 
 std::vector<double> TemperaturesOf(const CalculationState &run) {
     return SweepTemperatures(run);
+}
+
+long double IonisedDonorFraction(const CalculationState &run, std::size_t i, double temperature,
+                                 double bandGap, double fermiLevel) {
+    return DonorEntryFraction(run, i, temperature, bandGap, fermiLevel);
+}
+
+long double IonisedAcceptorFraction(const CalculationState &run, std::size_t j, double temperature,
+                                    double fermiLevel) {
+    return AcceptorEntryFraction(run, j, temperature, fermiLevel);
+}
+
+IntrinsicCarriers IntrinsicAt(const CalculationState &run, double temperature) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    ComputeBands(run, w);
+    ComputeIntrinsic(w);
+    return {w.FermiLevel, w.ElectronDensity};
 }
 
 } // namespace detail

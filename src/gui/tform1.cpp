@@ -44,6 +44,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     BindMenus();
     BindInputs();
     BindViews();
+    SetUpEnergyDiagram();
 
     // The state a fresh window shows. Some steps run handlers through the signals bound
     // above, as a user's change would: the default temperatures show their prompts, and the

@@ -32,6 +32,8 @@
 #include "ui_tform1.h"
 
 class FitDialog;
+class BandEdgeLines;
+class EnergyDiagram;
 class QTimer;
 class TAboutBox;
 class DopingPage;
@@ -133,6 +135,17 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     FitDialog *FitWindow() const { return fitDialog_; }
     QAction *OpenMeasuredData1 = nullptr;
     QAction *Fit1 = nullptr;
+    // The "Energy diagram" sub-page and the Fermi level chart's band edges
+    // (tform1_energydiagram.cpp): Save As -> Picture -> "Energy diagram", the "Band edges" box.
+    void EnergyDiagram1Click();
+    void CheckBox4Click();
+    EnergyDiagram *EnergyDiagramPage = nullptr;
+    BandEdgeLines *BandEdges = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+    QAction *EnergyDiagram1 = nullptr;
+    // The inputs the results on show were computed from (statistics included), as their run
+    // started; none before a run and after a reset.
+    std::optional<veltrane::RunInputs> ResultInputs;
 
     // State shared by several commands of the window.
     int DonorCount = 0;
@@ -257,6 +270,12 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void LookUpSpecies(const DopantList &list);
     void EmptyDopantLists();
     void OfferCatalogue(); // the species boxes' items: the material box's catalogue
+
+    // Energy diagram and band edges (tform1_energydiagram.cpp)
+    void SetUpEnergyDiagram();
+    void ShowViewOptionsOfPage();
+    void ShowResultsInDiagram();
+    void ResultsShown(); // the results on show have changed
 
     // Long runs (tform1_run.cpp)
     void PublishQueuedResults();

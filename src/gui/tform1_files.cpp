@@ -23,6 +23,7 @@
 #include "chartinteraction.h"
 #include "csvfile.h"
 #include "datafile.h"
+#include "energydiagram.h"
 #include "fileio.h"
 #include "tform1.h"
 
@@ -314,4 +315,12 @@ void TForm1::Energybandgap1Click() {
 void TForm1::SaveChartPictureAs(QCustomPlot *chart) {
     // Charts without a size of their own are drawn as they are on screen.
     SaveChartPicture(*this, chart, chart->size());
+}
+
+void TForm1::EnergyDiagram1Click() {
+    // The diagram of the results on show, also when its page has not been seen since the run.
+    if (EnergyDiagramPage->Stale())
+        ShowResultsInDiagram();
+    SaveChartPicture(*this, EnergyDiagramPage->DiagramChart,
+                     PictureSize(*this, EnergyDiagramPage->DiagramChart));
 }

@@ -157,6 +157,7 @@ class TForm1::RunPublisher final : public veltrane::SweepPublisher {
     // a chart the user has zoomed keeps the user's view.
     void Show(bool everyChart = true) {
         FlushPoints();
+        form_.ResultsShown();
         form_.StringGrid1->Model()->Sync();
         for (QCustomPlot *chart : {form_.Chart1, form_.Chart2, form_.Chart3}) {
             if (everyChart)
@@ -509,6 +510,8 @@ void TForm1::ResetResults() {
     WriteResultHeader();
     ClearAllSeries();
     ShowResultStatistics(std::nullopt);
+    ResultInputs.reset();
+    ResultsShown();
     ShowRunWarnings({});
 }
 
@@ -583,6 +586,7 @@ void TForm1::CalculateCarriers() {
         throw;
     }
     veltrane::CarrierRun &run = *prepared;
+    ResultInputs = inputs; // the diagram and the band edges use them, whatever is edited since
     // Room for every point up front, so a long sweep does not hold twice its results while
     // the storage grows. The temperatures rise: against 1000/T the points come in falling x.
     const int points = static_cast<int>(run.TemperatureCount());

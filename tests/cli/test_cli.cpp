@@ -1,6 +1,5 @@
 // Runs the built veltrane-cli as a user would and checks its exit status, output and files.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +21,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <gsl/gsl_integration.h>
+#include <nlohmann/json.hpp>
+
+#include "numtext.h"
+#include "presets.h"
+#include "samplestate.h"
 
 extern char **environ;
 
@@ -335,6 +341,21 @@ TEST_P(RefusalTest, ExitsOneAndWritesNothing) {
     EXPECT_EQ(toStdout.Out, "");
     EXPECT_EQ(WorkEntries(), std::vector<std::string>{"existing.txt"});
     EXPECT_EQ(Slurp(existing), "keep me");
+}
+
+// The state of a sample is shown only for inputs that make a run: the same refusals.
+TEST_P(RefusalTest, StateRefusesAsRunDoes) {
+    const RefusalCase &c = GetParam();
+    for (const char *format : {"--json", "--output"}) {
+        std::vector<std::string> args{"state", c.Input, "--temperature", "300", format};
+        if (std::string(format) == "--output")
+            args.push_back((work_ / "state.txt").string());
+        const Outcome outcome = Cli(args);
+        EXPECT_EQ(outcome.Status, 1);
+        EXPECT_NE(outcome.Err.find(c.Message), std::string::npos) << outcome.Err;
+        EXPECT_EQ(outcome.Out, "");
+    }
+    EXPECT_TRUE(WorkEntries().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -815,6 +836,253 @@ TEST_F(CliTest, FitExitStatuses) {
     const nlohmann::json report = nlohmann::json::parse(json.Out);
     EXPECT_EQ(report["converged"], false);
     EXPECT_EQ(report["status"], "unreachable");
+}
+
+// --- state -------------------------------------------------------------------------------
+
+// An independent computation of a silicon sample's state, written from the model's equations
+// with the program's constants: bisection of charge neutrality in long double over
+// [-X, Eg + X], X = 1 eV + 100 kT, and F1/2 by quadrature for Fermi-Dirac statistics.
+namespace model {
+
+using Real = long double;
+constexpr Real kPi = 3.141592653589793L;
+constexpr Real kM0 = 9.1095e-31L, kH = 6.62617e-34L, kK = 1.38066e-23L, kQ = 1.60218e-19L;
+// Silicon as the example sets it.
+constexpr Real kGap0 = 1.17L, kAlpha = 4.73e-4L, kBeta = 636, kValleys = 6, kMe = 0.33L,
+               kMh = 0.55L;
+
+struct Dopant {
+    std::string Name;
+    Real Energy;  // meV
+    Real Density; // cm^-3
+};
+
+struct Level {
+    Real Position; // eV
+    Real Fraction;
+};
+
+struct State {
+    Real Gap, Fermi, N, P, Nc, Nv, Ni;
+    std::vector<Level> Donors, Acceptors;
+};
+
+double HalfIntegrand(double x, void *eta) {
+    return std::sqrt(x) / (1 + std::exp(x - *static_cast<double *>(eta)));
+}
+
+// (2/sqrt(pi)) * integral_0^inf sqrt(x) / (1 + e^(x - eta)) dx
+Real FermiHalf(Real eta) {
+    if (eta < -50)
+        return std::exp(eta);
+    double e = static_cast<double>(eta);
+    gsl_function f{&HalfIntegrand, &e};
+    gsl_integration_workspace *w = gsl_integration_workspace_alloc(200);
+    double result = 0, error = 0;
+    gsl_integration_qagiu(&f, 0, 0, 1e-13, 200, w, &result, &error);
+    gsl_integration_workspace_free(w);
+    return 2 / std::sqrt(kPi) * result;
+}
+
+State Compute(const std::vector<Dopant> &donors, const std::vector<Dopant> &acceptors, Real t,
+              bool fermiDirac) {
+    State s{};
+    const Real kt = kK * t / kQ; // eV
+    s.Gap = kGap0 - kAlpha * t * t / (t + kBeta);
+    const Real thermal = 2 * kPi * kM0 * kK * t / (kH * kH);
+    s.Nc = 2 * kValleys * std::pow(kMe * thermal, 1.5L) * 1e-6L;
+    s.Nv = 2 * std::pow(kMh * thermal, 1.5L) * 1e-6L;
+    s.Ni = std::sqrt(s.Nc * s.Nv) * std::exp(-s.Gap / (2 * kt));
+    const auto carriers = [&](Real eta, Real dos) {
+        return dos * (fermiDirac ? FermiHalf(eta) : std::exp(eta));
+    };
+    const auto donorFraction = [&](const Dopant &d, Real ef) {
+        const Real h = 0.5L * std::exp((s.Gap - d.Energy / 1000 - ef) / kt);
+        return h / (h + 1);
+    };
+    const auto acceptorFraction = [&](const Dopant &a, Real ef) {
+        return 1 / (4 * std::exp((a.Energy / 1000 - ef) / kt) + 1);
+    };
+    // Positive minus negative charge falls as the level rises.
+    const auto excess = [&](Real ef) {
+        Real charge = carriers(-ef / kt, s.Nv) - carriers((ef - s.Gap) / kt, s.Nc);
+        for (const Dopant &d : donors)
+            charge += donorFraction(d, ef) * d.Density;
+        for (const Dopant &a : acceptors)
+            charge -= acceptorFraction(a, ef) * a.Density;
+        return charge;
+    };
+    const Real reach = 1 + 100 * kt;
+    Real low = -reach, high = s.Gap + reach;
+    for (int pass = 0; pass < 200; ++pass) {
+        const Real mid = (low + high) / 2;
+        (excess(mid) > 0 ? low : high) = mid;
+    }
+    s.Fermi = (low + high) / 2;
+    s.N = carriers((s.Fermi - s.Gap) / kt, s.Nc);
+    s.P = carriers(-s.Fermi / kt, s.Nv);
+    for (const Dopant &d : donors)
+        s.Donors.push_back({s.Gap - d.Energy / 1000, donorFraction(d, s.Fermi)});
+    for (const Dopant &a : acceptors)
+        s.Acceptors.push_back({a.Energy / 1000, acceptorFraction(a, s.Fermi)});
+    return s;
+}
+
+} // namespace model
+
+// The example's material with other dopant lists, as a data file.
+std::string SiliconFile(const std::vector<model::Dopant> &donors,
+                        const std::vector<model::Dopant> &acceptors) {
+    const std::string example = Slurp(kDataDir + "/example.txt");
+    std::string file = example.substr(0, example.find("------------Donor------------"));
+    const auto number = [](model::Real value) {
+        std::ostringstream text;
+        text << static_cast<double>(value);
+        return text.str();
+    };
+    file += "------------Donor------------\r\n";
+    for (const model::Dopant &d : donors)
+        file += "Donor: " + d.Name + "\r\ndEd[meV]: " + number(d.Energy) +
+                "\r\nNd[cm^-3]: " + number(d.Density) + "\r\n";
+    file += "----------Acceptor----------\r\n";
+    for (const model::Dopant &a : acceptors)
+        file += "Acceptor: " + a.Name + "\r\ndEa[meV]: " + number(a.Energy) +
+                "\r\nNa[cm^-3]: " + number(a.Density) + "\r\n";
+    file += "-----------Data end-----------\r\n";
+    return file;
+}
+
+void ExpectRelative(double actual, model::Real expected, double tolerance, const char *what) {
+    const double wanted = static_cast<double>(expected);
+    EXPECT_NEAR(actual, wanted, tolerance * std::fabs(wanted)) << what;
+}
+
+TEST_F(CliTest, StateJsonAgreesWithAnIndependentComputation) {
+    struct Sample {
+        const char *Name;
+        std::vector<model::Dopant> Donors, Acceptors;
+    };
+    const Sample samples[] = {
+        {"example", {{"Sb", 39, 1e16}}, {{"B", 45, 1e10}}},
+        {"compensated",
+         {{"P", 45, 3e16}, {"As", 54, 2e15}, {"Sb", 39, 7e14}},
+         {{"B", 45, 1e16}, {"Ga", 65, 4e15}, {"In", 160, 2e14}}},
+        {"p_type", {{"P", 45, 1e14}}, {{"B", 45, 5e15}, {"Al", 57, 1e15}}},
+    };
+    for (const Sample &sample : samples) {
+        Spit(work_ / "sample.txt", SiliconFile(sample.Donors, sample.Acceptors));
+        for (const char *statistics : {"boltzmann", "fermi-dirac"}) {
+            for (const double temperature : {40.0, 77.0, 300.0, 550.0}) {
+                SCOPED_TRACE(std::string(sample.Name) + " " + statistics + " " +
+                             std::to_string(temperature));
+                const Outcome outcome =
+                    Cli({"state", (work_ / "sample.txt").string(), "--json", "--statistics",
+                         statistics, "--temperature", std::to_string(temperature)});
+                ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+                const nlohmann::json state = nlohmann::json::parse(outcome.Out);
+                const model::State expected =
+                    model::Compute(sample.Donors, sample.Acceptors, temperature,
+                                   std::string(statistics) == "fermi-dirac");
+                EXPECT_EQ(state.at("temperature").get<double>(), temperature);
+                EXPECT_EQ(state.at("statistics"), statistics);
+                ExpectRelative(state.at("band_gap"), expected.Gap, 1e-14, "band_gap");
+                EXPECT_NEAR(state.at("fermi_level").get<double>(),
+                            static_cast<double>(expected.Fermi), 1e-11);
+                ExpectRelative(state.at("n"), expected.N, 1e-8, "n");
+                ExpectRelative(state.at("p"), expected.P, 1e-8, "p");
+                ExpectRelative(state.at("nc"), expected.Nc, 1e-12, "nc");
+                ExpectRelative(state.at("nv"), expected.Nv, 1e-12, "nv");
+                ExpectRelative(state.at("intrinsic_density"), expected.Ni, 1e-10, "n_i");
+                const auto checkDopants = [&](const char *key,
+                                              const std::vector<model::Dopant> &typed,
+                                              const std::vector<model::Level> &levels) {
+                    const nlohmann::json &list = state.at(key);
+                    ASSERT_EQ(list.size(), typed.size()) << key;
+                    for (std::size_t i = 0; i < typed.size(); ++i) {
+                        const nlohmann::json &d = list[i];
+                        EXPECT_EQ(d.at("name"), typed[i].Name);
+                        EXPECT_EQ(d.at("energy").get<double>(),
+                                  static_cast<double>(typed[i].Energy));
+                        EXPECT_EQ(d.at("density").get<double>(),
+                                  static_cast<double>(typed[i].Density));
+                        EXPECT_NEAR(d.at("level").get<double>(),
+                                    static_cast<double>(levels[i].Position), 1e-14);
+                        // Absolute where a level is nearly full or nearly empty.
+                        EXPECT_NEAR(d.at("ionised_fraction").get<double>(),
+                                    static_cast<double>(levels[i].Fraction), 1e-9)
+                            << typed[i].Name;
+                        ExpectRelative(d.at("ionised_density"),
+                                       levels[i].Fraction * typed[i].Density, 1e-8,
+                                       "ionised_density");
+                    }
+                };
+                checkDopants("donors", sample.Donors, expected.Donors);
+                checkDopants("acceptors", sample.Acceptors, expected.Acceptors);
+            }
+        }
+    }
+}
+
+// What JSON carries is the program's own doubles: reading them back gives the very bits of the
+// core's state, and the table shows the same numbers as the run's row.
+TEST_F(CliTest, StateOutputsCarryTheRunsNumbers) {
+    const std::string input = kDataDir + "/example.txt";
+    const Outcome json = Cli({"state", input, "--temperature", "300", "--json"});
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    const nlohmann::json parsed = nlohmann::json::parse(json.Out);
+    const veltrane::SampleState state =
+        veltrane::StateAt(veltrane::ExampleInputs(), 300, veltrane::CarrierStatistics::Boltzmann);
+    EXPECT_EQ(parsed.at("fermi_level").get<double>(), state.FermiLevel);
+    EXPECT_EQ(parsed.at("n").get<double>(), state.ElectronDensity);
+    EXPECT_EQ(parsed.at("p").get<double>(), state.HoleDensity);
+    EXPECT_EQ(parsed.at("intrinsic_density").get<double>(), state.IntrinsicDensity);
+    EXPECT_EQ(parsed.at("donors")[0].at("ionised_fraction").get<double>(),
+              state.Donors[0].IonisedFraction);
+    EXPECT_EQ(parsed.at("statistics"), "boltzmann");
+    EXPECT_EQ(parsed.at("treated_as_intrinsic"), false);
+
+    const Outcome table = Cli({"state", input, "--temperature=300"});
+    ASSERT_EQ(table.Status, 0) << table.Err;
+    // kLine300: n, p, Ef and Eg as the row of the data file shows them.
+    for (const char *cell : {"9.968514647E+15", "3.766922657E+3", "0.918743634", "1.124519231"})
+        EXPECT_NE(table.Out.find(cell), std::string::npos) << cell << "\n" << table.Out;
+    EXPECT_NE(table.Out.find("  Sb "), std::string::npos) << table.Out;
+    EXPECT_NE(table.Out.find("  B "), std::string::npos) << table.Out;
+
+    // The data file's statistics line decides without the option; equal totals are intrinsic.
+    const Outcome intrinsic =
+        Cli({"state", kDataDir + "/intrinsic.txt", "--temperature", "300", "--json"});
+    ASSERT_EQ(intrinsic.Status, 0) << intrinsic.Err;
+    const nlohmann::json undoped = nlohmann::json::parse(intrinsic.Out);
+    EXPECT_EQ(undoped.at("treated_as_intrinsic"), true);
+    EXPECT_EQ(undoped.at("donors"), nlohmann::json::array());
+    EXPECT_EQ(veltrane::FormatScientific10(undoped.at("n").get<double>()), "6.127856369E+9");
+    const Outcome fermi = Cli({"example", "--statistics", "fermi-dirac"});
+    Spit(work_ / "fermi.txt", fermi.Out);
+    const Outcome fromFile =
+        Cli({"state", (work_ / "fermi.txt").string(), "--temperature", "300", "--json"});
+    ASSERT_EQ(fromFile.Status, 0) << fromFile.Err;
+    EXPECT_EQ(nlohmann::json::parse(fromFile.Out).at("statistics"), "fermi-dirac");
+}
+
+TEST_F(CliTest, StateRefusesATemperatureThatIsNotAPositiveNumber) {
+    for (const char *temperature : {"0", "-5", "abc", "1e999", "nan"}) {
+        const Outcome outcome =
+            Cli({"state", kDataDir + "/example.txt", "--temperature", temperature});
+        EXPECT_EQ(outcome.Status, 1) << temperature;
+        EXPECT_EQ(outcome.Err, std::string("--temperature: '") + temperature +
+                                   "' is not a positive number of kelvins\n");
+        EXPECT_EQ(outcome.Out, "");
+    }
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"state", kDataDir + "/example.txt"},
+                                               {"state", "--temperature", "300"},
+                                               {"state", kDataDir + "/example.txt", "--csv"}}) {
+        const Outcome outcome = Cli(args);
+        EXPECT_EQ(outcome.Status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(outcome.Out, "");
+    }
 }
 
 } // namespace

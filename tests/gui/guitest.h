@@ -88,6 +88,12 @@ struct TestWindow {
     }
 };
 
+// How many series of results a chart holds, at the front of its list. The Fermi level chart
+// holds its band-edge reference lines after its two series; they are no results.
+inline int SeriesIn(const TForm1 &f, const QCustomPlot *chart) {
+    return chart == f.Chart1 ? 4 : 2;
+}
+
 // The core's own sweep of some inputs, which the window's results are checked against.
 class CoreSweep final : public veltrane::SweepPublisher {
   public:

@@ -10,8 +10,10 @@
 namespace {
 QString Shown(const TForm1 &f) {
     QString shown;
+    // The results' series; the Fermi level chart's band edges after them are checked with the
+    // energy diagram.
     for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3}) {
-        for (int i = 0; i < c->graphCount(); ++i)
+        for (int i = 0; i < SeriesIn(f, c); ++i)
             shown += f.Series(c, i)->Active() ? '1' : '0';
         shown += ' ';
     }

@@ -110,8 +110,10 @@ class TestPublication : public QObject {
         QCOMPARE(f.StringGrid1->model()->rowCount(), 100);
         QCOMPARE(f.ResultRow, 101);
 
+        // The results' series; the Fermi level chart's band edges after them are checked with
+        // the energy diagram.
         for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
-            for (int i = 0; i < chart->graphCount(); ++i) {
+            for (int i = 0; i < SeriesIn(f, chart); ++i) {
                 const QVector<double> keys = Keys(f.Series(chart, i));
                 QCOMPARE(keys.size(), 100);
                 QVERIFY(std::is_sorted(keys.begin(), keys.end()));
@@ -169,8 +171,9 @@ class TestPublication : public QObject {
             for (int col = 0; col < 5; ++col)
                 QVERIFY(f.StringGrid1->Cell(col, row).isEmpty());
         QCOMPARE(f.StringGrid1->Cell(3, 0), QStringLiteral("Fermi energy level[eV]"));
+        // The results' series; the Fermi level chart's band edges after them are no results.
         for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
-            for (int i = 0; i < chart->graphCount(); ++i)
+            for (int i = 0; i < SeriesIn(f, chart); ++i)
                 QCOMPARE(f.Series(chart, i)->PointCount(), 10);
         QCOMPARE(f.ResultRow, 11);
     }

@@ -86,8 +86,9 @@ class TestStartup : public QObject {
             {"ShownSeries",
              [&] {
                  QString shown;
+                 // The results' series only: the Fermi level chart's band edges follow them.
                  for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3})
-                     for (int i = 0; i < c->graphCount(); ++i)
+                     for (int i = 0; i < SeriesIn(f, c); ++i)
                          shown += f.Series(c, i)->Active() ? '1' : '0';
                  return shown;
              }},
@@ -102,8 +103,9 @@ class TestStartup : public QObject {
             {"SeriesColours",
              [&] {
                  QStringList colours;
+                 // The results' series only: the Fermi level chart's band edges follow them.
                  for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3})
-                     for (int i = 0; i < c->graphCount(); ++i)
+                     for (int i = 0; i < SeriesIn(f, c); ++i)
                          colours << f.Series(c, i)->pen().color().name();
                  return colours.join(',');
              }},

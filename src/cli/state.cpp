@@ -1,0 +1,137 @@
+// state: the state of a data file's sample at one temperature, as a table to read or as JSON.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "calculation.h"
+#include "commands.h"
+#include "inputcheck.h"
+#include "numtext.h"
+#include "options.h"
+#include "output.h"
+#include "samplestate.h"
+
+namespace cli {
+
+namespace {
+
+const CommandSyntax kStateSyntax{
+    "state", {"--json"}, {"--temperature", "--statistics", "--output"}, {"an INPUT file"}};
+
+double Temperature(const ParsedArguments &options) {
+    const std::optional<std::string> text = options.Value("--temperature");
+    if (!text)
+        throw UsageError("state needs --temperature T");
+    double value = NAN;
+    try {
+        value = veltrane::ParseNumber(*text);
+    } catch (const veltrane::ConversionError &) {
+    }
+    if (!(value > 0) || !std::isfinite(value))
+        throw Refused("--temperature: '" + *text + "' is not a positive number of kelvins");
+    return value;
+}
+
+nlohmann::ordered_json Dopants(const std::vector<veltrane::DopantState> &entries) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const veltrane::DopantState &d : entries) {
+        list.push_back({{"name", d.Name},
+                        {"energy", d.Energy},
+                        {"density", d.Density},
+                        {"level", d.Level},
+                        {"ionised_fraction", d.IonisedFraction},
+                        {"ionised_density", d.IonisedDensity}});
+    }
+    return list;
+}
+
+std::string Json(const veltrane::SampleState &s) {
+    // nlohmann-json writes the shortest text that reads back as the same double.
+    const nlohmann::ordered_json object = {
+        {"temperature", s.Temperature},
+        {"statistics", StatisticsName(s.Statistics)},
+        {"band_gap", s.BandGap},
+        {"fermi_level", s.FermiLevel},
+        {"intrinsic_level", s.IntrinsicLevel},
+        {"n", s.ElectronDensity},
+        {"p", s.HoleDensity},
+        {"nc", s.ConductionDos},
+        {"nv", s.ValenceDos},
+        {"intrinsic_density", s.IntrinsicDensity},
+        {"treated_as_intrinsic", s.TreatedAsIntrinsic},
+        {"donors", Dopants(s.Donors)},
+        {"acceptors", Dopants(s.Acceptors)},
+    };
+    // Species names come from a data file; a byte that is not UTF-8 is replaced, not fatal.
+    return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+void AppendDopants(std::string &out, const char *title, const char *energyLabel,
+                   const std::vector<veltrane::DopantState> &entries) {
+    out += title;
+    if (entries.empty()) {
+        out += ": none\n";
+        return;
+    }
+    out += "\n  " + Padded("Species", 12) + Padded(energyLabel, 11) + Padded("N[cm^-3]", 18) +
+           Padded("Level[eV]", 14) + Padded("Fraction", 18) + "Ionised[cm^-3]\n";
+    for (const veltrane::DopantState &d : entries) {
+        out += "  " + Padded(d.Name, 12) + Padded(veltrane::FormatGeneral(d.Energy), 11) +
+               Padded(veltrane::FormatScientific10(d.Density), 18) +
+               Padded(veltrane::FormatFixed9(d.Level), 14) +
+               Padded(veltrane::FormatScientific10(d.IonisedFraction), 18) +
+               veltrane::FormatScientific10(d.IonisedDensity) + "\n";
+    }
+}
+
+std::string Table(const veltrane::SampleState &s) {
+    using veltrane::FormatFixed9;
+    using veltrane::FormatScientific10;
+    std::string out = "T = " + veltrane::FormatGeneral(s.Temperature) + " K, " +
+                      StatisticsName(s.Statistics) + " statistics" +
+                      (s.TreatedAsIntrinsic ? ", equal totals: treated as intrinsic" : "") + "\n\n";
+    const auto line = [&](const char *label, const std::string &value, const char *unit) {
+        out += "  " + Padded(label, 26) + Padded(value, 18) + unit + "\n";
+    };
+    line("Band gap Eg = Ec", FormatFixed9(s.BandGap), "eV (from Ev = 0)");
+    line("Fermi level Ef", FormatFixed9(s.FermiLevel), "eV");
+    line("Intrinsic level Ei", FormatFixed9(s.IntrinsicLevel), "eV");
+    line("Electrons n", FormatScientific10(s.ElectronDensity), "cm^-3");
+    line("Holes p", FormatScientific10(s.HoleDensity), "cm^-3");
+    line("Nc", FormatScientific10(s.ConductionDos), "cm^-3");
+    line("Nv", FormatScientific10(s.ValenceDos), "cm^-3");
+    line("Intrinsic density n_i", FormatScientific10(s.IntrinsicDensity), "cm^-3");
+    out += "\n";
+    AppendDopants(out, "Donors", "dEd[meV]", s.Donors);
+    out += "\n";
+    AppendDopants(out, "Acceptors", "dEa[meV]", s.Acceptors);
+    return out;
+}
+
+} // namespace
+
+int StateCommand(Arguments args) {
+    const ParsedArguments options = Parse(kStateSyntax, args);
+    const double temperature = Temperature(options);
+    InputFile input = ReadInputFile(options.Positional(0));
+    if (const auto statistics = options.Statistics())
+        input.Inputs.Statistics = *statistics;
+    // The same refusals as run: the inputs must make a run before one temperature of it is shown.
+    const veltrane::CheckOutcome outcome = veltrane::CheckRunParameters(input.Inputs.Parameters);
+    if (!outcome.Passed)
+        throw Refused(outcome.Message);
+    const veltrane::SampleState state =
+        veltrane::StateAt(input.Inputs, temperature, input.Inputs.Statistics);
+    WriteOutput(options.Value("--output"), options.Flag("--json") ? Json(state) : Table(state));
+    return kExitSuccess;
+}
+
+} // namespace cli

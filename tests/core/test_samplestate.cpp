@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_integration.h>
+
+#include "calculation.h"
+#include "presets.h"
+#include "samplestate.h"
+
+namespace veltrane {
+namespace {
+
+class RowCollector : public SweepPublisher {
+  public:
+    std::vector<ResultRecord> Rows;
+    void Classification(SampleType) override {}
+    void Progress(double, double, double) override {}
+    void Row(const ResultRecord &record) override { Rows.push_back(record); }
+    void Completion() override {}
+};
+
+RunInputs SiliconWith(std::vector<DopantEntry> donors, std::vector<DopantEntry> acceptors) {
+    RunInputs inputs = ExampleInputs();
+    inputs.Donors = std::move(donors);
+    inputs.Acceptors = std::move(acceptors);
+    return inputs;
+}
+
+// Gallium arsenide's small Nc: 1E18 shallow donors put Ef well inside the conduction band.
+RunInputs Degenerate() {
+    RunInputs inputs =
+        SiliconWith({{"Te", "3", "1E18"}, {"Si", "2", "2E17"}}, {{"Zn", "24", "1E16"}});
+    ApplyMaterial(*FindMaterial("GaAs"), inputs.Parameters);
+    return inputs;
+}
+
+struct Sample {
+    const char *Name;
+    RunInputs Inputs;
+};
+
+std::vector<Sample> Samples() {
+    return {
+        {"example", ExampleInputs()},
+        {"undoped", SiliconWith({}, {})},
+        {"equal_totals", SiliconWith({{"Sb", "39", "1E16"}}, {{"B", "45", "1E16"}})},
+        {"compensated_several",
+         SiliconWith({{"P", "45", "3E16"}, {"As", "54", "2E15"}, {"Sb", "39", "7E14"}},
+                     {{"B", "45", "1E16"}, {"Ga", "72", "4E15"}, {"In", "157", "2E14"}})},
+        {"p_type", SiliconWith({{"P", "45", "1E14"}}, {{"B", "45", "5E15"}, {"Al", "57", "1E15"}})},
+        {"degenerate_gaas", Degenerate()},
+    };
+}
+
+const char *Named(CarrierStatistics statistics) {
+    return statistics == CarrierStatistics::FermiDirac ? "fermi-dirac" : "boltzmann";
+}
+
+// Ef, n, p and Eg are the very bits of the row the sweep publishes at that temperature, for
+// every kind of sample and both statistics, also where the Boltzmann run takes the closed form.
+TEST(SampleStateTest, EqualsTheSweepsRowBitForBit) {
+    for (const Sample &sample : Samples()) {
+        for (const CarrierStatistics statistics :
+             {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+            SCOPED_TRACE(std::string(sample.Name) + " " + Named(statistics));
+            RunInputs inputs = sample.Inputs;
+            inputs.Statistics = statistics;
+            RowCollector sweep;
+            ASSERT_TRUE(CalculateCarriers(inputs, sweep));
+            ASSERT_EQ(sweep.Rows.size(), 100u);
+            CalculationState run;
+            ReadRunInputs(run, inputs);
+            const bool intrinsic = DecideType(run) == SampleType::Intrinsic;
+            for (const std::size_t index : {0u, 4u, 19u, 29u, 59u, 99u}) {
+                const ResultRecord &row = sweep.Rows[index];
+                SCOPED_TRACE(row.Temperature);
+                const SampleState state = StateAt(sample.Inputs, row.Temperature, statistics);
+                EXPECT_EQ(state.FermiLevel, row.FermiLevel);
+                EXPECT_EQ(state.ElectronDensity, row.ElectronDensity);
+                EXPECT_EQ(state.HoleDensity, row.HoleDensity);
+                EXPECT_EQ(state.BandGap, row.BandGap);
+                EXPECT_EQ(state.ConductionEdge, state.BandGap);
+                EXPECT_EQ(state.ValenceEdge, 0);
+                EXPECT_EQ(state.TreatedAsIntrinsic,
+                          intrinsic && statistics == CarrierStatistics::Boltzmann);
+                if (state.TreatedAsIntrinsic) {
+                    EXPECT_EQ(state.IntrinsicDensity, row.ElectronDensity);
+                    EXPECT_EQ(state.IntrinsicLevel, row.FermiLevel);
+                }
+                // The mass-action law of the non-degenerate model.
+                if (statistics == CarrierStatistics::Boltzmann && row.Temperature >= 200) {
+                    EXPECT_NEAR(state.ElectronDensity * state.HoleDensity /
+                                    (state.IntrinsicDensity * state.IntrinsicDensity),
+                                1, 1e-9);
+                }
+            }
+        }
+    }
+}
+
+// The entries' fractions are those the neutrality search balanced: n plus the ionised
+// acceptors equals p plus the ionised donors at the state's Ef, entry by entry summed here.
+TEST(SampleStateTest, EntriesBalanceTheChargeAtTheFermiLevel) {
+    for (const Sample &sample : Samples()) {
+        for (const CarrierStatistics statistics :
+             {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+            for (const double temperature : {20.0, 77.0, 300.0, 650.0}) {
+                SCOPED_TRACE(std::string(sample.Name) + " " + Named(statistics) + " " +
+                             std::to_string(temperature));
+                const SampleState state = StateAt(sample.Inputs, temperature, statistics);
+                ASSERT_EQ(state.Donors.size(), sample.Inputs.Donors.size());
+                ASSERT_EQ(state.Acceptors.size(), sample.Inputs.Acceptors.size());
+                double negative = state.ElectronDensity;
+                double positive = state.HoleDensity;
+                for (std::size_t i = 0; i < state.Donors.size(); ++i) {
+                    const DopantState &d = state.Donors[i];
+                    EXPECT_EQ(d.Name, sample.Inputs.Donors[i].Species);
+                    EXPECT_NEAR(d.Level, state.BandGap - d.Energy / 1000, 1e-12);
+                    EXPECT_GE(d.IonisedFraction, 0);
+                    EXPECT_LE(d.IonisedFraction, 1);
+                    EXPECT_NEAR(d.IonisedDensity, d.IonisedFraction * d.Density, 1e-12 * d.Density);
+                    positive += d.IonisedDensity;
+                }
+                for (const DopantState &a : state.Acceptors) {
+                    EXPECT_NEAR(a.Level, a.Energy / 1000, 1e-12);
+                    negative += a.IonisedDensity;
+                }
+                if (state.TreatedAsIntrinsic) {
+                    continue; // the closed form does not balance the dopants
+                }
+                if (statistics == CarrierStatistics::Boltzmann &&
+                    (state.FermiLevel > state.BandGap - 1e-12 || state.FermiLevel < 1e-12)) {
+                    continue; // a search interval that ends at the band edge holds no balance
+                }
+                EXPECT_NEAR(negative / positive, 1, 1e-9);
+            }
+        }
+    }
+}
+
+double AtIntegrand(double e, void *params) {
+    const auto *f = static_cast<const std::function<double(double)> *>(params);
+    return (*f)(e);
+}
+
+// The integral of f over [0, inf) by GSL's adaptive quadrature.
+double Integral(const std::function<double(double)> &f) {
+    gsl_set_error_handler_off();
+    gsl_integration_workspace *workspace = gsl_integration_workspace_alloc(1000);
+    gsl_function function{&AtIntegrand, const_cast<std::function<double(double)> *>(&f)};
+    double result = 0;
+    double error = 0;
+    const int status =
+        gsl_integration_qagiu(&function, 0, 0, 1e-10, 1000, workspace, &result, &error);
+    gsl_integration_workspace_free(workspace);
+    EXPECT_EQ(status, GSL_SUCCESS) << gsl_strerror(status);
+    return result;
+}
+
+TEST(SampleStateTest, DistributionsIntegrateToTheCarrierDensities) {
+    for (const Sample &sample : Samples()) {
+        for (const CarrierStatistics statistics :
+             {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+            for (const double temperature : {100.0, 300.0, 800.0}) {
+                SCOPED_TRACE(std::string(sample.Name) + " " + Named(statistics) + " " +
+                             std::to_string(temperature));
+                const SampleState s = StateAt(sample.Inputs, temperature, statistics);
+                const double kt = s.ThermalEnergy;
+                // Over the distance from the band edge, in units of kT.
+                const double n = Integral([&](double e) {
+                    return ElectronDistribution(s, s.ConductionEdge + e * kt) * kt;
+                });
+                const double p = Integral(
+                    [&](double e) { return HoleDistribution(s, s.ValenceEdge - e * kt) * kt; });
+                EXPECT_NEAR(n / s.ElectronDensity, 1, 1e-6);
+                EXPECT_NEAR(p / s.HoleDensity, 1, 1e-6);
+                // Nothing on the far side of the edges.
+                EXPECT_EQ(ElectronDistribution(s, s.ConductionEdge - 0.01), 0);
+                EXPECT_EQ(HoleDistribution(s, s.ValenceEdge + 0.01), 0);
+            }
+        }
+    }
+}
+
+// Deep in the band both statistics give the same tail; near the edge of a degenerate band the
+// Fermi-Dirac occupancy saturates where Boltzmann's exceeds 1.
+TEST(SampleStateTest, DistributionsFollowTheirStatistics) {
+    const RunInputs light = ExampleInputs();
+    const SampleState b = StateAt(light, 300, CarrierStatistics::Boltzmann);
+    const SampleState f = StateAt(light, 300, CarrierStatistics::FermiDirac);
+    const double e = b.ConductionEdge + 10 * b.ThermalEnergy;
+    EXPECT_NEAR(ElectronDistribution(f, e) / ElectronDistribution(b, e), 1, 1e-3);
+
+    const SampleState d = StateAt(Degenerate(), 300, CarrierStatistics::FermiDirac);
+    ASSERT_GT(d.FermiLevel, d.ConductionEdge); // degenerate: Ef inside the band
+    // Below Ef the states are nearly full: g_c f is within a few per cent of g_c itself.
+    const double kt = d.ThermalEnergy;
+    const double below = d.ConductionEdge + 0.5 * (d.FermiLevel - d.ConductionEdge);
+    const double gc = 2 / std::sqrt(M_PI) * d.ConductionDos * std::sqrt(below - d.ConductionEdge) /
+                      std::pow(kt, 1.5);
+    EXPECT_NEAR(ElectronDistribution(d, below) / gc,
+                1 / (1 + std::exp((below - d.FermiLevel) / kt)), 1e-9);
+}
+
+TEST(SampleStateTest, FractionsAtTheLimits) {
+    const RunInputs example = ExampleInputs(); // Sb 1E16 against B 1E10
+    // Full ionisation once kT is well above the donor depth.
+    const SampleState hot = StateAt(example, 600, CarrierStatistics::Boltzmann);
+    EXPECT_GT(hot.Donors[0].IonisedFraction, 0.999);
+    EXPECT_GT(hot.Acceptors[0].IonisedFraction, 0.999);
+    // Freeze-out: the donor electrons return to their atoms; the few acceptors stay filled by
+    // them (compensation) and n tends to zero.
+    const SampleState cold = StateAt(example, 20, CarrierStatistics::Boltzmann);
+    EXPECT_LT(cold.Donors[0].IonisedFraction, 1e-3);
+    EXPECT_GT(cold.Acceptors[0].IonisedFraction, 0.999999);
+    EXPECT_LT(cold.ElectronDensity, 1e-3 * cold.Donors[0].Density);
+    for (const CarrierStatistics statistics :
+         {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+        const SampleState frozen = StateAt(example, 10, statistics);
+        EXPECT_LT(frozen.Donors[0].IonisedFraction, 1e-5);
+    }
+}
+
+// Half-compensated samples: the majority level gives its carriers to the minority dopant, so
+// it is half ionised (a little more as free carriers appear) and Ef sits where the occupancy
+// with its degeneracy factor says: kT ln 2 below a donor level, kT ln 4 above an acceptor level.
+TEST(SampleStateTest, FermiLevelPinnedAtADominantLevel) {
+    struct Case {
+        const char *Name;
+        RunInputs Inputs;
+        bool DonorPinned;
+    };
+    const Case cases[] = {
+        {"donor", SiliconWith({{"Sb", "39", "1E17"}}, {{"B", "45", "5E16"}}), true},
+        {"acceptor", SiliconWith({{"P", "45", "5E16"}}, {{"B", "45", "1E17"}}), false},
+        {"donor_among_others",
+         SiliconWith({{"As", "54", "2E17"}, {"Te", "200", "1E13"}}, {{"Ga", "72", "1E17"}}), true},
+    };
+    for (const Case &c : cases) {
+        for (const CarrierStatistics statistics :
+             {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+            for (const double temperature : {30.0, 60.0}) {
+                SCOPED_TRACE(std::string(c.Name) + " " + Named(statistics) + " " +
+                             std::to_string(temperature));
+                const SampleState s = StateAt(c.Inputs, temperature, statistics);
+                const DopantState &pinned = c.DonorPinned ? s.Donors[0] : s.Acceptors[0];
+                EXPECT_NEAR(pinned.IonisedFraction, 0.5, 0.01);
+                const double offset = c.DonorPinned ? -std::log(2.0) : std::log(4.0);
+                EXPECT_NEAR((s.FermiLevel - pinned.Level) / s.ThermalEnergy, offset, 0.03);
+            }
+        }
+    }
+}
+
+TEST(SampleStateTest, RefusesTemperaturesThatAreNotPositive) {
+    for (const double temperature : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_THROW(StateAt(ExampleInputs(), temperature, CarrierStatistics::Boltzmann),
+                     std::invalid_argument);
+    }
+}
+
+} // namespace
+} // namespace veltrane
