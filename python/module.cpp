@@ -16,8 +16,10 @@
 #include "datafile.h"
 #include "doping.h"
 #include "inputs.h"
+#include "measuredfit.h"
 #include "numtext.h"
 #include "result.h"
+#include "state.h"
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -324,4 +326,49 @@ classification texts, statistics the statistics the sweep used.)");
         "(cm^-3) at per_decade points per decade, at one temperature (K), as veltrane-cli "
         "doping sweeps it: a dict of arrays density, n, p (cm^-3), fermi_level, band_gap (eV), "
         "the type texts and the Boltzmann validity warnings.");
+    m.def(
+        "state",
+        [](const vp::Inputs &inputs, double temperature,
+           const std::optional<std::string> &statistics) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = vp::StatisticsNamed(*statistics);
+            return vp::State(run, temperature);
+        },
+        "inputs"_a, "temperature"_a, "statistics"_a = py::none(),
+        "The state of the sample at one temperature (K), as `veltrane-cli state --json` gives "
+        "it: a dict of the band gap, Fermi and intrinsic levels (eV above Ev), n, p, Nc, Nv, "
+        "n_i (cm^-3) and each dopant entry's level and ionised fraction.");
+    m.def(
+        "fit",
+        [](const vp::Inputs &inputs, const std::vector<double> &temperature,
+           const std::vector<double> &density, const std::optional<std::vector<double>> &sigma,
+           const std::vector<std::string> &free, const std::optional<std::string> &carrier,
+           double hallFactor, std::optional<double> tmin, std::optional<double> tmax,
+           const std::optional<std::string> &statistics) {
+            veltrane::FitOptions options;
+            options.Free = free;
+            if (carrier) {
+                if (*carrier == "electron")
+                    options.Carrier = veltrane::FitCarrier::Electron;
+                else if (*carrier == "hole")
+                    options.Carrier = veltrane::FitCarrier::Hole;
+                else
+                    throw vp::Refused("carrier takes electron or hole, not '" + *carrier + "'");
+            }
+            options.HallFactor = hallFactor;
+            options.MinTemperature = tmin;
+            options.MaxTemperature = tmax;
+            vp::Inputs start = inputs;
+            if (statistics)
+                start.Run.Statistics = vp::StatisticsNamed(*statistics);
+            return vp::Fit(start, vp::MeasuredFrom(temperature, density, sigma), options);
+        },
+        "inputs"_a, "temperature"_a, "density"_a, "sigma"_a = py::none(), py::kw_only(), "free"_a,
+        "carrier"_a = py::none(), "hall_factor"_a = 1.0, "tmin"_a = py::none(),
+        "tmax"_a = py::none(), "statistics"_a = py::none(),
+        "Fits the free dopant parameters (\"Nd1\", \"Ed1\", \"Na1\", ...) of `inputs` to a "
+        "measured density against temperature (K, cm^-3, sigma its absolute uncertainty), as "
+        "`veltrane-cli fit --json` reports it: a dict of the report's keys plus \"inputs\", the "
+        "fitted Inputs. A fit that does not converge returns with \"converged\" False.");
 }

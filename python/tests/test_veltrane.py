@@ -439,3 +439,120 @@ def test_doping_sweep_equals_the_cli(tmp_path, statistics):
 def test_doping_sweep_refusals(species, message):
     with pytest.raises(ValueError, match=message):
         veltrane.doping_sweep(veltrane.example(), species, 1e12, 1e20, 10, 300)
+
+
+EXAMPLES = os.path.join(os.environ["VELTRANE_SOURCE_DIR"], "examples")
+
+
+def cli_json(*args):
+    import json
+
+    done = cli(*args, "--json")
+    assert done.returncode in (0, 3), done.stderr
+    return json.loads(done.stdout)
+
+
+@pytest.mark.parametrize("statistics", ["boltzmann", "fermi-dirac"])
+@pytest.mark.parametrize(
+    "name, temperature",
+    [("example.txt", 300), ("compensated_si.txt", 47.5), ("six_donors.txt", 20),
+     ("intrinsic.txt", 600)],
+)
+def test_state_equals_the_cli(name, temperature, statistics):
+    expected = cli_json("state", data(name), "--temperature", str(temperature),
+                        "--statistics", statistics)
+    got = veltrane.state(veltrane.read_inputs(data(name)), temperature, statistics)
+    assert got == expected  # the same keys and the same doubles
+    assert list(got) == list(expected)
+
+
+def test_state_refusals():
+    inputs = veltrane.example()
+    inputs.eg0 = None
+    refused = cli("state", data("empty_eg.txt"), "--temperature", "300")
+    with pytest.raises(ValueError) as raised:
+        veltrane.state(inputs, 300)
+    assert str(raised.value) == refused.stderr.decode().strip()
+    for temperature in [0, -5, float("nan"), float("inf")]:
+        with pytest.raises(ValueError, match="is not a positive number of kelvins"):
+            veltrane.state(veltrane.example(), temperature)
+    with pytest.raises(ValueError, match="not 'maxwell'"):
+        veltrane.state(veltrane.example(), 300, "maxwell")
+
+
+def hall():
+    measured = np.loadtxt(os.path.join(EXAMPLES, "hall_measured.txt"), delimiter=",")
+    return veltrane.read_inputs(os.path.join(EXAMPLES, "hall_input.txt")), measured
+
+
+@pytest.mark.parametrize(
+    "options, arguments",
+    [
+        ([], dict()),
+        (["--tmin", "40", "--tmax", "300", "--hall-factor", "1.1", "--carrier", "electron",
+          "--statistics", "fermi-dirac"],
+         dict(tmin=40, tmax=300, hall_factor=1.1, carrier="electron", statistics="fermi-dirac")),
+    ],
+)
+def test_fit_equals_the_cli(tmp_path, options, arguments):
+    inputs, measured = hall()
+    output = str(tmp_path / "fitted.txt")
+    expected = cli_json("fit", os.path.join(EXAMPLES, "hall_input.txt"),
+                        os.path.join(EXAMPLES, "hall_measured.txt"), "--free", "Nd1,Ed1,Na1",
+                        "--output", output, *options)
+    got = veltrane.fit(inputs, measured[:, 0], measured[:, 1], measured[:, 2],
+                       free=["Nd1", "Ed1", "Na1"], **arguments)
+    fitted = got.pop("inputs")
+    assert got == expected
+    assert got["converged"] and got["reduced_chi_square"] > 0
+    assert [p["stderr"] is None for p in got["parameters"]] == [False, False, False, True]
+    # The fitted inputs, swept, are the CLI's --output byte for byte (its values as their
+    # shortest texts); the start values are untouched.
+    mine = str(tmp_path / "mine.txt")
+    veltrane.write_data_file(mine, fitted, veltrane.sweep(fitted, arguments.get("statistics")))
+    assert open(mine, "rb").read() == open(output, "rb").read()
+    assert inputs == hall()[0]
+    # Lists serve as well as arrays, and without sigma the weights are equal.
+    listed = veltrane.fit(inputs, list(measured[:, 0]), list(measured[:, 1]),
+                          free=["Nd1", "Ed1", "Na1"], **arguments)
+    assert not listed["sigma_given"] and listed["residuals"][0]["sigma"] is None
+
+
+def test_fit_refusals_and_no_convergence(tmp_path):
+    inputs, measured = hall()
+    t, n, s = measured[:, 0], measured[:, 1], measured[:, 2]
+    refused = cli("fit", os.path.join(EXAMPLES, "hall_input.txt"),
+                  os.path.join(EXAMPLES, "hall_measured.txt"), "--free", "Nd2")
+    with pytest.raises(ValueError) as raised:
+        veltrane.fit(inputs, t, n, s, free=["Nd2"])
+    assert str(raised.value) == refused.stderr.decode().strip()
+    for free, kwargs, message in [
+        (["Nd1", "Nd1"], {}, "Nd1 is named twice among the free parameters"),
+        ([], {}, "No free parameter"),
+        (["Nd1", "Ed1", "Na1"], dict(tmin=40, tmax=60), "points within the temperature range"),
+        (["Nd1"], dict(hall_factor=0), "The Hall factor must be a positive number"),
+        (["Nd1"], dict(carrier="proton"), "carrier takes electron or hole, not 'proton'"),
+        (["Nd1"], dict(statistics="maxwell"), "not 'maxwell'"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            veltrane.fit(inputs, t, n, s, free=free, **kwargs)
+    bad_density = n.copy()
+    bad_density[2] = -1
+    for args, message in [
+        ((t, bad_density, s), "point 3: the density is not a positive number"),
+        ((t, n, s * np.nan), "point 1: the uncertainty is not a positive number"),
+        ((t[:-1], n, s), "the same length"),
+        (([], [], None), "no measured points"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            veltrane.fit(inputs, *args, free=["Nd1"])
+    # Data no donor energy reaches (ten times the donors at every temperature): reported as
+    # the CLI reports it, not raised.
+    unreachable = [100.0, 150.0, 200.0, 250.0], [3e16] * 4
+    got = veltrane.fit(inputs, *unreachable, free=["Ed1"])
+    assert got["converged"] is False and got["status"] == "unreachable"
+    got.pop("inputs")
+    path = tmp_path / "unreachable.txt"
+    path.write_text("100 3e16\n150 3e16\n200 3e16\n250 3e16\n")
+    assert got == cli_json("fit", os.path.join(EXAMPLES, "hall_input.txt"), str(path),
+                           "--free", "Ed1")

@@ -8,7 +8,9 @@ from ._core import (
     __version__,
     doping_sweep,
     example,
+    fit,
     read_inputs,
+    state,
     sweep,
     write_data_file,
 )
@@ -18,7 +20,9 @@ __all__ = [
     "Result",
     "doping_sweep",
     "example",
+    "fit",
     "read_inputs",
+    "state",
     "sweep",
     "write_data_file",
 ]

@@ -2,7 +2,7 @@
 electrons and holes of a doped semiconductor over a temperature sweep."""
 
 import os
-from typing import Literal, Optional, Sequence, Tuple, Union
+from typing import Any, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -128,4 +128,39 @@ def doping_sweep(
     Returns a dict: density, n, p (cm^-3), fermi_level, band_gap (eV) as float64 arrays, type
     (the window's texts) and warnings (where Boltzmann statistics is not valid, also issued as
     RuntimeWarning). Raises ValueError with the CLI's message for a refused input.
+    """
+
+def state(
+    inputs: Inputs, temperature: float, statistics: Optional[_Statistics] = None
+) -> dict[str, Any]:
+    """The state of the sample at one temperature (K), as `veltrane-cli state --json` gives it.
+
+    Keys: temperature, statistics, band_gap, fermi_level, intrinsic_level (eV above Ev), n, p,
+    nc, nv, intrinsic_density (cm^-3), treated_as_intrinsic, and donors and acceptors as lists
+    of dicts (name, energy, density, level, ionised_fraction, ionised_density). Raises
+    ValueError with the CLI's message for a refused input or temperature.
+    """
+
+def fit(
+    inputs: Inputs,
+    temperature: npt.ArrayLike,
+    density: npt.ArrayLike,
+    sigma: Optional[npt.ArrayLike] = None,
+    *,
+    free: Sequence[str],
+    carrier: Optional[Literal["electron", "hole"]] = None,
+    hall_factor: float = 1.0,
+    tmin: Optional[float] = None,
+    tmax: Optional[float] = None,
+    statistics: Optional[_Statistics] = None,
+) -> dict[str, Any]:
+    """Fits the free dopant parameters ("Nd1", "Ed1", "Na1", ...) of `inputs` to a measured
+    density against temperature (K, cm^-3; sigma is its absolute uncertainty), as
+    `veltrane-cli fit --json` does.
+
+    Returns the report's dict (converged, status, message, iterations, chi_square,
+    reduced_chi_square, parameters with value/stderr/initial/free, correlations, residuals,
+    ...) plus "inputs", the fitted Inputs with the values as their shortest texts. A fit that
+    does not converge returns with "converged" False; one that cannot start raises ValueError
+    with the CLI's message. The GIL is released while it fits; Ctrl+C cancels it.
     """

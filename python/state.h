@@ -1,0 +1,16 @@
+// veltrane.state: the state of a sample at one temperature, as `veltrane-cli state --json`
+// gives it.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "calculation.h"
+
+namespace veltrane::python {
+
+// The dict of `state --json` (same keys, same numbers): the core's StateAt after the Run
+// command's parameter check. A temperature that is not a positive number and a refused input
+// throw Refused with the CLI's message. Call with the GIL held; it is released while computing.
+pybind11::dict State(const RunInputs &inputs, double temperature);
+
+} // namespace veltrane::python
