@@ -4,6 +4,7 @@ against veltrane.sweep point by point, and the tour notebook through a real IPyt
 import csv
 import importlib.util
 import os
+import shutil
 import subprocess
 import sys
 
@@ -51,6 +52,9 @@ def test_tour_notebook_runs(tmp_path, monkeypatch):
     # draws its figures inline, as in Jupyter, whatever backend the tests use.
     monkeypatch.delenv("MPLBACKEND", raising=False)
     monkeypatch.setenv("PYDEVD_DISABLE_FILE_VALIDATION", "1")
+    # The Hall example's files lie beside the notebook, where a user opens it.
+    for name in ["hall_input.txt", "hall_measured.txt"]:
+        shutil.copy(os.path.join(EXAMPLES, name), tmp_path)
     nbclient.NotebookClient(notebook, timeout=300, kernel_name="python3",
                             resources={"metadata": {"path": str(tmp_path)}}).execute()
     texts = []
@@ -68,4 +72,8 @@ def test_tour_notebook_runs(tmp_path, monkeypatch):
     assert "Boltzmann overestimates n by up to" in text
     assert (tmp_path / "tour_example.txt").read_bytes() == open(
         os.path.join(os.environ["VELTRANE_TEST_DATA"], "example.txt"), "rb").read()
-    assert pictures == 3
+    # The fit finds the donors the synthetic data were made with (3E15 cm^-3, 44 meV).
+    assert "- converged: True" in text
+    energy = float(text.split("Ed1 = ")[1].split(" ")[0])
+    assert 40 < energy < 48
+    assert pictures == 4
