@@ -556,3 +556,41 @@ def test_fit_refusals_and_no_convergence(tmp_path):
     path.write_text("100 3e16\n150 3e16\n200 3e16\n250 3e16\n")
     assert got == cli_json("fit", os.path.join(EXAMPLES, "hall_input.txt"), str(path),
                            "--free", "Ed1")
+
+
+def test_fit_releases_the_gil_and_ctrl_c_cancels_it():
+    inputs, measured = hall()
+
+    def repeated(times):
+        return [np.repeat(column, times) for column in measured.T]
+
+    count = 0
+    stop = threading.Event()
+
+    def counter():
+        nonlocal count
+        while not stop.is_set():
+            count += 1
+
+    thread = threading.Thread(target=counter)
+    thread.start()
+    try:
+        before = count
+        veltrane.fit(inputs, *repeated(200), free=["Nd1", "Ed1", "Na1"], statistics="fermi-dirac")
+        during = count - before
+    finally:
+        stop.set()
+        thread.join()
+    assert during > 1000
+    # Every point 6000 times: about five seconds uncancelled on two cores, each iteration well
+    # under a second; the flag is read between iterations.
+    timer = threading.Timer(0.2, _thread.interrupt_main)
+    started = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            veltrane.fit(inputs, *repeated(6000), free=["Nd1", "Ed1", "Na1"],
+                         statistics="fermi-dirac")
+    finally:
+        timer.cancel()
+    assert time.monotonic() - started < 3
