@@ -23,10 +23,14 @@ void PlaceMainWindow(TForm1 &form) {
         const QRect client = form.geometry();
         const int extraWidth = frame.width() - client.width();
         const int extraHeight = frame.height() - client.height();
-        if (extraWidth <= 0 && extraHeight <= 0)
+        if (extraWidth <= 0 && extraHeight <= 0) {
+            form.SetFirstSize(form.size());
             return;
+        }
         const int needed = form.menuBar()->sizeHint().height() + 445;
-        form.resize(std::max(653 - extraWidth, 645), std::max(490 - extraHeight, needed));
+        const QSize first(std::max(653 - extraWidth, 645), std::max(490 - extraHeight, needed));
+        form.SetFirstSize(first);
+        form.resize(first);
     });
 }
 

@@ -70,6 +70,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     HideHelpItem();
     RepaintChart1();
     SetUpCancel();
+    SetUpLayout();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //   tform1_clear.cpp    All Clear and the "defult" example
 //   tform1_files.cpp    Open, Save As -> Data, CSV, chart pictures
 //   tform1_reading.cpp  zoom and readout of the charts
+//   tform1_layout.cpp   how the window grows, picture sizes
 #pragma once
 
 #include <QMainWindow>
@@ -116,6 +117,12 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void DensityofFreeCarrier1Click();
     void Fermienergylevel1Click();
     void Energybandgap1Click();
+    // The size the window first shows with: the controls have their designed geometry there
+    // and grow as the window grows beyond it; the window is never made smaller.
+    void SetFirstSize(QSize size);
+    QSize FirstSize() const;
+    // A chart picture's size: the chart's as shown (tform1_layout.cpp).
+    QSize PictureSize(const QCustomPlot *chart) const;
 
     // State shared by several commands of the window.
     int DonorCount = 0;
@@ -132,6 +139,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
   private:
     class RunPublisher;
@@ -195,6 +203,15 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void HideHelpItem();
     void RepaintChart1();
     void SetUpCancel();
+    // How the window grows (tform1_layout.cpp)
+    class WindowLayout;
+    struct WindowLayoutDeleter {
+        void operator()(WindowLayout *layout) const;
+    };
+    void SetUpLayout();
+    void ApplyLayout();
+    void FitResultColumns();
+    std::unique_ptr<WindowLayout, WindowLayoutDeleter> layout_;
 
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never
     // travels back into Qt.

@@ -266,13 +266,6 @@ void TForm1::CSV1Click() {
 
 namespace {
 
-// Pictures keep the sizes they have always had: 521 x 385 for Chart1, 521 x 377 for the
-// others. In the window the charts are 4 pixels shorter (521 x 381 and 521 x 373) to fit their
-// tab pages, so a picture is not the size of its chart on screen but these fixed sizes.
-QSize PictureSize(const TForm1 &form, const QCustomPlot *chart) {
-    return chart == form.Chart1 ? QSize(521, 385) : QSize(521, 377);
-}
-
 // The one routine behind the three picture commands; they differ in the chart only.
 void SaveChartPicture(TForm1 &form, QCustomPlot *chart) {
     Dialogs &dialogs = form.UserDialogs();
@@ -285,7 +278,7 @@ void SaveChartPicture(TForm1 &form, QCustomPlot *chart) {
         return;
     const QByteArray bytes = [&] {
         const ReadoutMarkHidden hidden(chart);
-        return ChartPicture(chart, PictureSize(form, chart), form.LastFileName);
+        return ChartPicture(chart, form.PictureSize(chart), form.LastFileName);
     }();
     // Drawing at another size moved the chart's inner layout; the screen gets its own back.
     chart->replot();
