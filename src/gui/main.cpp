@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "appsettings.h"
 #include "fonts.h"
 #include "startup.h"
 #include "tabout.h"
@@ -13,7 +14,8 @@ namespace {
 
 // The main window starts at (195, 210) with an outer size of 653 x 490. The frame is known
 // only once the window is shown; the client then gets what the frame leaves, but never
-// less than the controls need.
+// less than the controls need. That is the first size; then the remembered placement, if any,
+// takes over.
 void PlaceMainWindow(TForm1 &form) {
     form.move(195, 210);
     form.resize(653, 490);
@@ -25,12 +27,13 @@ void PlaceMainWindow(TForm1 &form) {
         const int extraHeight = frame.height() - client.height();
         if (extraWidth <= 0 && extraHeight <= 0) {
             form.SetFirstSize(form.size());
-            return;
+        } else {
+            const int needed = form.menuBar()->sizeHint().height() + 445;
+            const QSize first(std::max(653 - extraWidth, 645), std::max(490 - extraHeight, needed));
+            form.SetFirstSize(first);
+            form.resize(first);
         }
-        const int needed = form.menuBar()->sizeHint().height() + 445;
-        const QSize first(std::max(653 - extraWidth, 645), std::max(490 - extraHeight, needed));
-        form.SetFirstSize(first);
-        form.resize(first);
+        form.RestorePlacement();
     });
 }
 
@@ -64,7 +67,10 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     InstallFontSubstitutions();
     try {
+        if (request.ResetSettings)
+            ResetSettings();
         TForm1 form;
+        form.RestoreOptions();
         TAboutBox aboutBox;
         form.SetAboutBox(&aboutBox);
         PlaceMainWindow(form);

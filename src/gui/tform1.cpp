@@ -71,6 +71,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     RepaintChart1();
     SetUpCancel();
     SetUpLayout();
+    SetUpSession();
 }
 
 // ---------------------------------------------------------------------------------------

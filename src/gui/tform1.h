@@ -30,6 +30,7 @@
 #include "ui_tform1.h"
 
 class QTimer;
+class RecentFiles;
 class TAboutBox;
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -121,6 +122,14 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // and grow as the window grows beyond it; the window is never made smaller.
     void SetFirstSize(QSize size);
     QSize FirstSize() const;
+    // Remembered state (tform1_session.cpp): the view options and statistics, restored before
+    // a file given at start-up is opened; the window's placement, once it shows; both saved
+    // when the window closes.
+    void RestoreOptions();
+    void RestorePlacement();
+    void SaveSession() const;
+    RecentFiles *Recent() const { return recent_; }
+    QMenu *RecentFiles1 = nullptr; // File -> "Recent files"
     // A chart picture's size: the chart's as shown (tform1_layout.cpp).
     QSize PictureSize(const QCustomPlot *chart) const;
 
@@ -209,6 +218,13 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
         void operator()(WindowLayout *layout) const;
     };
     void SetUpLayout();
+    // Remembered state, recent files, title (tform1_session.cpp)
+    void SetUpSession();
+    void NoteDataFile(const QString &path); // opened or saved: the title and recent files
+    void ForgetDataFile();
+    void OpenRecentFile(const QString &path);
+    RecentFiles *recent_ = nullptr;
+    QString caption_;
     void ApplyLayout();
     void FitResultColumns();
     std::unique_ptr<WindowLayout, WindowLayoutDeleter> layout_;
@@ -222,7 +238,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ShowInputError(const QString &message);
     void ResetResults(); // blank used rows, the initial rows, header, empty series
     // Asks for a name (the same-name question included) and writes `text` there atomically.
-    void SaveTextAs(const QString &namePattern, const QString &filter, const std::string &text);
+    // The extension of the filter's only pattern is added to a name typed without one. True
+    // when the file was written.
+    bool SaveTextAs(const QString &namePattern, const QString &filter, const std::string &text);
     // The statistics the Run menu's item chooses for the next run.
     veltrane::CarrierStatistics ChosenStatistics() const;
     // Captions on the Data and chart pages naming the results' statistics; none when empty.

@@ -39,17 +39,39 @@ const QString kCsvNamePattern = QStringLiteral("*.csv");
 const QString kCsvFilter = QStringLiteral("CSV file (*.csv)|*.csv");
 
 const QString kPictureNamePattern = QStringLiteral("*.bmp");
-// The first five entries are the ones the picture dialog has always offered; the formats
-// added since follow them.
+// The first entry lists every format the others offer; a name typed without an extension gets
+// the chosen entry's, and under the first entry a bitmap's, as names without one always did.
 const QString kPictureFilter = QStringLiteral(
-    "All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf"
+    "All File(*.jpg;*.jpeg;*.bmp;*.png;*.pdf;*.svg)|*.jpg;*.jpeg;*.bmp;*.png;*.pdf;*.svg"
     "|JPEG image file(*.jpg)|*.jpg"
     "|JPEG image file (*.jpeg)|*.jpeg"
     "|Bitmap (*.bmp)|*.bmp"
-    "|Icon (*.ico)|*.ico"
     "|PNG image file (*.png)|*.png"
     "|PDF document (*.pdf)|*.pdf"
     "|SVG image (*.svg)|*.svg");
+const QString kPictureFallbackExtension = QStringLiteral("bmp");
+
+// The extension of a filter entry's only pattern ("*.txt" gives "txt"); for an entry of
+// several patterns, `fallback`.
+QString EntryExtension(const QString &filter, int entry, const QString &fallback) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const qsizetype at = 2 * qsizetype(entry) + 1;
+    if (entry < 0 || at >= parts.size())
+        return fallback;
+    const QStringList patterns = parts[at].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (patterns.size() != 1 || !patterns[0].startsWith(QLatin1String("*.")))
+        return fallback;
+    return patterns[0].mid(2);
+}
+
+// A name typed without an extension gets `extension`; a name that ends in its dot gets it
+// after that dot.
+QString WithExtension(const QString &path, const QString &extension) {
+    const QFileInfo info(path);
+    if (extension.isEmpty() || !info.suffix().isEmpty() || info.fileName().isEmpty())
+        return path;
+    return path.endsWith(QLatin1Char('.')) ? path + extension : path + QLatin1Char('.') + extension;
+}
 
 // The name as the file system spells it.
 std::string NativePath(const QString &path) {
@@ -74,10 +96,11 @@ bool MayWrite(Dialogs &dialogs, const QString &path) {
 
 enum class PictureFormat { Bitmap, Jpeg, Png, Pdf, Svg };
 
-// The format follows the name's extension; any other name, or none, gives a bitmap, which
-// is what every picture used to be.
-PictureFormat FormatForName(const QString &path) {
+// The format follows the name's extension; none for an extension that cannot be written.
+std::optional<PictureFormat> FormatForName(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("bmp"))
+        return PictureFormat::Bitmap;
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         return PictureFormat::Jpeg;
     if (suffix == QLatin1String("png"))
@@ -86,7 +109,13 @@ PictureFormat FormatForName(const QString &path) {
         return PictureFormat::Pdf;
     if (suffix == QLatin1String("svg"))
         return PictureFormat::Svg;
-    return PictureFormat::Bitmap;
+    return std::nullopt;
+}
+
+QString UnwritablePictureText(const QString &path) {
+    return QStringLiteral("A picture cannot be saved as \".%1\" (%2).\nPictures can be saved as "
+                          ".bmp, .jpg, .jpeg, .png, .pdf and .svg.")
+        .arg(QFileInfo(path).suffix(), QFileInfo(path).fileName());
 }
 
 std::runtime_error RenderError(const QString &path, const QString &reason) {
@@ -159,7 +188,7 @@ QByteArray SvgPicture(QCustomPlot *chart, const QSize &size, const QString &path
 }
 
 QByteArray ChartPicture(QCustomPlot *chart, const QSize &size, const QString &path) {
-    switch (FormatForName(path)) {
+    switch (FormatForName(path).value_or(PictureFormat::Bitmap)) {
     case PictureFormat::Jpeg:
         return RasterPicture(chart, size, "jpeg", path);
     case PictureFormat::Png:
@@ -199,6 +228,7 @@ void TForm1::OpenDataFile(const QString &path) {
 
     AllClear1Click();
     LastFileName = path;
+    NoteDataFile(path);
 
     // In file order, the material first. The material's text is set without applying its
     // preset; each edit shows its prompt as its text changes, as a typed change would.
@@ -238,19 +268,20 @@ void TForm1::Date1Click() {
     const std::vector<veltrane::ResultRecord> results = StringGrid1->Model()->Records();
     contents.Results = results;
     contents.TableLines = static_cast<std::size_t>(std::max(StringGrid1->RowCount() - 1, 0));
-    SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents));
+    if (SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents)))
+        NoteDataFile(LastFileName);
 }
 
-void TForm1::SaveTextAs(const QString &namePattern, const QString &filter,
+bool TForm1::SaveTextAs(const QString &namePattern, const QString &filter,
                         const std::string &text) {
     const std::optional<QString> chosen = dialogs_->SaveFileName(namePattern, filter);
     if (!chosen)
-        return;
-    // Used as typed: no extension is added.
-    LastFileName = *chosen;
+        return false;
+    LastFileName = WithExtension(*chosen, EntryExtension(filter, 0, QString()));
     if (!MayWrite(*dialogs_, LastFileName))
-        return;
+        return false;
     veltrane::WriteFileAtomically(NativePath(LastFileName), text);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -273,7 +304,14 @@ void SaveChartPicture(TForm1 &form, QCustomPlot *chart) {
         dialogs.SavePictureName(kPictureNamePattern, kPictureFilter);
     if (!chosen)
         return;
-    form.LastFileName = *chosen;
+    const QString path =
+        WithExtension(*chosen, EntryExtension(kPictureFilter, dialogs.SelectedFilter(),
+                                              kPictureFallbackExtension));
+    if (!FormatForName(path)) {
+        dialogs.MessageBox(UnwritablePictureText(path), kSameFileTitle, Dialogs::Buttons::Ok);
+        return;
+    }
+    form.LastFileName = path;
     if (!MayWrite(dialogs, form.LastFileName))
         return;
     const QByteArray bytes = [&] {

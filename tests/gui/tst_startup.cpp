@@ -219,7 +219,8 @@ class TestStartup : public QObject {
         row("VersionA1.visible", true);
         row("RunR2.shortcut", "F5");
         row("Menus", "File(&F)|Run(&R)|Help(&H)");
-        row("FileMenu", "Open(&O)|Save As(&S)|-|All Clear|-|Exit(&X)");
+        // "Recent files" joined the File menu under Open with the recent files list.
+        row("FileMenu", "Open(&O)|Recent files|Save As(&S)|-|All Clear|-|Exit(&X)");
         row("GroupBox7.visible", false);
         row("StatusBar1.enabled", false);
         row("StatusPanel0", "Input increase step temperature[K]");
