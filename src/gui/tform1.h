@@ -47,6 +47,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // back into Qt. For work started from outside the window's own signals.
     void Safely(const std::function<void()> &action) noexcept;
 
+    // The status-bar prompt of an input field (also its tooltip); empty for other controls.
+    static QString PromptOf(const QWidget *control);
+
     // Status-bar panels: 0 prompts, 1 run progress.
     void SetStatusPanel(int panel, const QString &text);
     QString StatusPanel(int panel) const;
@@ -212,6 +215,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void HideHelpItem();
     void RepaintChart1();
     void SetUpCancel();
+    void SetUpToolTips();
+    void ShowPrompt(const QWidget *control);
     // How the window grows (tform1_layout.cpp)
     class WindowLayout;
     struct WindowLayoutDeleter {
