@@ -1,17 +1,26 @@
 #!/bin/bash
 # Drives the window under a private X server as a user would and saves a picture of every
-# page and chart sub-page.  Usage: scripts/screenshot.sh OUTDIR [path/to/veltrane]
+# page and chart sub-page: at the first size, enlarged to 1400 x 1000, at twice the scale
+# (QT_SCALE_FACTOR=2) and with a dark desktop palette (the qt6ct theme's "darker" colours).
+# Usage: scripts/screenshot.sh OUTDIR [path/to/veltrane]
 set -euo pipefail
 
 out=${1:?usage: $0 OUTDIR [veltrane binary]}
 here=$(cd "$(dirname "$0")/.." && pwd)
 app=${2:-${VELTRANE_BIN:-$here/build/bin/veltrane}}
 mkdir -p "$out"
+# Room for the window enlarged, and for it at twice the scale.
+screen_size=2400x1600
 
 # shellcheck source=window-session.sh
 source "$here/scripts/window-session.sh"
 
-shot() { sleep "${shot_pause:-0.6}"; import -window root "$out/$1.png"; }
+# The window's area of the screen, with whatever stands over it (menus, the About window).
+shot() {
+    sleep "${shot_pause:-0.6}"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"
+}
 
 shot 01-start
 
@@ -72,9 +81,66 @@ click 140 10
 shot_pause=0.3 shot 13-long-run-in-progress
 key Escape
 shot 14-long-run-cancelled
+# The example again, then the window enlarged: the charts, the table and the lists grow.
+key alt+r
+sleep 0.3
+key Down Return
+sleep 1
+xdotool windowsize "$win" 1400 1000
+sleep 0.5
+click 140 10; shot 15-enlarged-chart1
+sub 200; shot 16-enlarged-chart2
+sub 40
+click 260 10; shot 17-enlarged-data
+click 30 10; shot 18-enlarged-settings
+key alt+f
+sleep 0.3
+key Down
+shot 19-enlarged-recent-files-menu
+key Escape Escape
 click $((350)) $((tabs + 30)) # About
 key alt+h
 sleep 0.3
 key Down Return
 shot 12-about
+key Return
+stop_app
+
+# Twice the scale, from the first-shown state.
+export QT_SCALE_FACTOR=2
+scale=2 menu=44
+start_app --reset-settings
+shot 20-2x-start
+key alt+r
+sleep 0.3
+key Down Return
+sleep 1
+shot 21-2x-chart1
+sub 200; shot 22-2x-chart2
+click 260 10; shot 23-2x-data
+stop_app
+unset QT_SCALE_FACTOR
+scale=1 menu=22
+
+# A dark desktop palette.
+mkdir -p "$XDG_CONFIG_HOME/qt6ct"
+cat >"$XDG_CONFIG_HOME/qt6ct/qt6ct.conf" <<CONF
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+style=Fusion
+CONF
+export QT_QPA_PLATFORMTHEME=qt6ct
+start_app --reset-settings
+type_silicon_parameters
+shot 30-dark-settings
+key alt+r
+sleep 0.3
+key Down Return
+sleep 1
+shot 31-dark-chart1
+sub 200; shot 32-dark-chart2
+click 260 10; shot 33-dark-data
+stop_app
+unset QT_QPA_PLATFORMTHEME
 echo "pictures in $out"

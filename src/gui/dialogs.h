@@ -31,6 +31,7 @@ class Dialogs {
     virtual std::optional<QString> SavePictureName(const QString &initialName,
                                                    const QString &filter) = 0;
 
-    // The filter entry (0 for the first) chosen in the last confirmed save dialog.
-    virtual int SelectedFilter() const = 0;
+    // The filter entry (0 for the first) chosen in the last confirmed save dialog; dialogs
+    // that offer no choice answer the first.
+    virtual int SelectedFilter() const { return 0; }
 };

@@ -152,6 +152,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     class RunPublisher;
@@ -232,6 +233,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     QString caption_;
     void ApplyLayout();
     void FitResultColumns();
+    void FitPalette();
     std::unique_ptr<WindowLayout, WindowLayoutDeleter> layout_;
 
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never

@@ -2,6 +2,7 @@
 // table's columns, the smallest size, and the size of chart pictures.
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <algorithm>
@@ -64,6 +65,12 @@ class TForm1::WindowLayout {
 
 void TForm1::SetUpLayout() {
     layout_.reset(new WindowLayout(*this));
+    // The grids' headers in the window's font: a desktop theme may give headers a font of
+    // their own, larger than the columns were made for.
+    for (QTableView *grid :
+         std::initializer_list<QTableView *>{StringGrid1, StringGrid2, StringGrid3})
+        grid->horizontalHeader()->setFont(font());
+    FitPalette();
     // Never smaller than what the controls need; the program makes this the first size once
     // the window shows (on a desktop whose frame takes some of the 653 x 490, a little less
     // than the designed size).
@@ -83,6 +90,20 @@ void TForm1::SetFirstSize(QSize size) {
 
 QSize TForm1::FirstSize() const {
     return layout_->firstSize;
+}
+
+void TForm1::FitPalette() {
+    // The legend dashes have the chart lines' colours, which are made for the charts' white
+    // ground; on a dark desktop they get that ground behind them, so that they still show.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    for (QLabel *swatch : {Label40, Label41})
+        swatch->setStyleSheet(dark ? QStringLiteral("background: white;") : QString());
+}
+
+void TForm1::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && layout_)
+        FitPalette();
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
