@@ -65,11 +65,15 @@ class TForm1::WindowLayout {
 
 void TForm1::SetUpLayout() {
     layout_.reset(new WindowLayout(*this));
-    // The grids' headers in the window's font: a desktop theme may give headers a font of
-    // their own, larger than the columns were made for.
+    // The grids' headers in the window's font: the style sheet drew them in the application's
+    // (and a desktop theme may give headers one of their own), larger than the columns were
+    // made for, so that the results table's headers were cut off.
     for (QTableView *grid :
-         std::initializer_list<QTableView *>{StringGrid1, StringGrid2, StringGrid3})
+         std::initializer_list<QTableView *>{StringGrid1, StringGrid2, StringGrid3}) {
         grid->horizontalHeader()->setFont(font());
+        grid->horizontalHeader()->setStyleSheet(
+            QStringLiteral("QHeaderView::section { font-size: %1px; }").arg(font().pixelSize()));
+    }
     FitPalette();
     // Never smaller than what the controls need; the program makes this the first size once
     // the window shows (on a desktop whose frame takes some of the 653 x 490, a little less
