@@ -86,6 +86,14 @@ key alt+r
 sleep 0.3
 key Down Return
 sleep 1
+# Saved (Ctrl+S, a name without its extension): the title names it, Recent files lists it.
+key ctrl+s
+sleep 1.5
+key ctrl+a
+typein "$out/example"
+key Return
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool windowsize "$win" 1400 1000
 sleep 0.5
 click 140 10; shot 15-enlarged-chart1
@@ -95,7 +103,7 @@ click 260 10; shot 17-enlarged-data
 click 30 10; shot 18-enlarged-settings
 key alt+f
 sleep 0.3
-key Down
+key Down Right
 shot 19-enlarged-recent-files-menu
 key Escape Escape
 click $((350)) $((tabs + 30)) # About
