@@ -13,6 +13,11 @@
 #      `veltrane-cli fit ... --output`.
 #   7. The energy diagram of the example saved as .png from the Picture menu (without visiting
 #      its page), and `veltrane-cli state` at 300 K: Ef, n and p as the saved table's row.
+#   8. The window enlarged to 1400 x 1000: the carrier chart's picture grows past 900 x 600 and
+#      the status bar stays at the window's bottom.
+#   9. Exit and start again: size, position, the Save dialog's folder and the view options are
+#      back; --reset-settings brings back the first-shown state.
+# The program remembers into a settings folder of this run's own.
 # Usage: scripts/acceptance.sh [WORKDIR]   (the build in build/ is used)
 set -euo pipefail
 
@@ -23,7 +28,7 @@ work=${1:-$(mktemp -d)}
 mkdir -p "$work"
 rm -f "$work"/*.txt "$work"/*.csv "$work"/*.png "$work"/*.jpg "$work"/*.bmp "$work"/*.pdf
 
-screen_size=1280x1024
+screen_size=1920x1300
 app_log=$work/window.log
 key_delay=80
 key_pause=0.4
@@ -49,11 +54,12 @@ in_dialog() {
     sleep 1
     xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
-save_data() { key alt+f; key Down Right Return; in_dialog "$1"; }
-save_csv() { key alt+f; key Down Right Down Return; in_dialog "$1"; }
+# Menus by their access keys, so that "Recent files" (off while it is empty) moves nothing.
+save_data() { key ctrl+s; in_dialog "$1"; }
+save_csv() { key alt+f; key s Down Return; in_dialog "$1"; }
 save_chart() { # index of the chart 1..3, path
     key alt+f
-    key Down Right Down Down Right
+    key s Down Down Right
     for _ in $(seq 2 "$1"); do key Down; done
     key Return
     in_dialog "$2"
@@ -87,10 +93,9 @@ check "defult then Save As -> CSV is byte-identical to veltrane-cli example --cs
 
 # 3. All Clear, Open, save again.
 key alt+f
-key Down Down Return
+key Up Up Return
 shot after-all-clear
-key alt+f
-key Return
+key ctrl+o
 in_dialog "$work/example.txt"
 sleep 1
 shot after-open
@@ -111,6 +116,8 @@ for n in 1 2 3; do
 done
 check "chart 1 picture is 521 x 385" bash -c "identify -format '%wx%h' '$work/chart1.png' | grep -qx 521x385"
 check "chart 2 picture is 521 x 377" bash -c "identify -format '%wx%h' '$work/chart2.png' | grep -qx 521x377"
+check "the title names the data file" \
+    bash -c "xdotool getwindowname $win | grep -qx 'Veltrane (version100) - reopened.txt'"
 
 # 5. The doping page on the reopened example: the boron swept through the antimony at 300 K and
 #    the map from 50 K to 600 K (the page's defaults), each saved as CSV through the real dialog
@@ -142,7 +149,7 @@ key alt+f
 key Return
 in_dialog "$here/examples/hall_input.txt"
 key alt+f
-key Down Down Down Return # Open, Save As, All Clear, Open measured data...
+key m # Open measured data...
 in_dialog "$here/examples/hall_measured.txt"
 key alt+r
 key Down Down Down Return # Run, defult, Fermi-Dirac statistics, Fit...
@@ -170,6 +177,65 @@ s = json.load(open(sys.argv[1]))
 row = "%.9f %.9E %.9E" % (s["fermi_level"], s["n"], s["p"])
 sys.exit(0 if row == "0.918743634 9.968514647E+15 3.766922657E+03" else 1)
 PY
+# The Open dialog's folder back where the restart below expects it.
+key ctrl+o
+in_dialog "$work/example.txt"
+
+# 8. The window enlarged.
+xdotool windowsize "$win" 1400 1000
+sleep 1
+save_chart 1 "$work/chart1-enlarged.png"
+size=$(identify -format '%w %h' "$work/chart1-enlarged.png")
+check "enlarged: chart 1 picture is at least 900 x 600 ($size)" \
+    bash -c "set -- $size; [ \$1 -ge 900 ] && [ \$2 -ge 600 ]"
+shot enlarged
+# The status bar's prompt text stands in the window's last rows, as at the first size, where
+# it ends 25 pixels above the bottom (the window has no frame here).
+dark_in_rows() { # image, first row, rows: the share of dark pixels in the left 400 columns
+    convert "$1" -crop "400x$3+0+$2" +repage -colorspace gray -threshold 50% -negate \
+        -format '%[fx:mean]' info:
+}
+check "enlarged: the status bar is at the window's bottom" \
+    bash -c "awk 'BEGIN { exit !($(dark_in_rows "$work/enlarged.png" $((1000 - 25 - 18)) 16) > 0.02) }'"
+# Remembered for the next start: another place, temperature Linear on the chart page.
+xdotool windowmove --sync "$win" 60 40
+eval "$(xdotool getwindowgeometry --shell "$win")"
+click 140 10
+click $((532 + 747 + 12 + 10)) $((tabs + 24 + 136 + 16 + 8)) # temperature Linear
+save_chart 1 "$work/chart1-linear.png"
+view_options() { # screenshot name: the view-option panel at the right of the enlarged charts
+    convert "$work/$1.png" -crop "105x209+$((532 + 747))+$((menu + tabs + 24))" +repage "$work/$1-panel.png"
+}
+shot view-before
+view_options view-before
+stop_app
+
+# 9. The next start.
+start_app
+check "restart: size and position kept" \
+    bash -c "xdotool getwindowgeometry --shell $win | tr '\n' ' ' | grep -q 'X=60 Y=40 WIDTH=1400 HEIGHT=1000'"
+click 140 10
+shot view-after
+view_options view-after
+check "restart: the view options are kept" \
+    bash -c "[ \"\$(compare -metric AE '$work/view-before-panel.png' '$work/view-after-panel.png' null: 2>&1)\" = 0 ]"
+# Bare names: each dialog starts in the folder it was last confirmed in. (Open starts with
+# All Clear, which chooses the first view again.)
+key ctrl+o
+in_dialog "example.txt"
+check "restart: the Open dialog starts in its last folder" \
+    bash -c "xdotool getwindowname $win | grep -qx 'Veltrane (version100) - example.txt'"
+key ctrl+s
+in_dialog "again"
+check "restart: the Save dialog starts in its last folder (and adds .txt)" \
+    cmp -s "$work/example.txt" "$work/again.txt"
+check "restart: the settings file names the options" grep -q '^temperature=linear' "$settings_file"
+stop_app
+start_app --reset-settings
+check "--reset-settings: the first size and place again" \
+    bash -c "xdotool getwindowgeometry --shell $win | tr '\n' ' ' | grep -q 'X=195 Y=210 WIDTH=653 HEIGHT=490'"
+check "--reset-settings: nothing remembered" bash -c "! grep -q 'temperature=' '$settings_file'"
+stop_app
 
 echo "files in $work"
 exit $fail

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils qt6ct
   clang-format librsvg2-bin desktop-file-utils appstream man-db
   python3-numpy bc
   # the Python module, its tests and examples (Dask, the notebook through nbclient)

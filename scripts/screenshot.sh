@@ -1,17 +1,26 @@
 #!/bin/bash
 # Drives the window under a private X server as a user would and saves a picture of every
-# page and chart sub-page.  Usage: scripts/screenshot.sh OUTDIR [path/to/veltrane]
+# page and chart sub-page: at the first size, enlarged to 1400 x 1000, at twice the scale
+# (QT_SCALE_FACTOR=2) and with a dark desktop palette (the qt6ct theme's "darker" colours).
+# Usage: scripts/screenshot.sh OUTDIR [path/to/veltrane]
 set -euo pipefail
 
 out=${1:?usage: $0 OUTDIR [veltrane binary]}
 here=$(cd "$(dirname "$0")/.." && pwd)
 app=${2:-${VELTRANE_BIN:-$here/build/bin/veltrane}}
 mkdir -p "$out"
+# Room for the window enlarged, and for it at twice the scale.
+screen_size=2400x1600
 
 # shellcheck source=window-session.sh
 source "$here/scripts/window-session.sh"
 
-shot() { sleep "${shot_pause:-0.6}"; import -window root "$out/$1.png"; }
+# The window's area of the screen, with whatever stands over it (menus, the About window).
+shot() {
+    sleep "${shot_pause:-0.6}"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"
+}
 
 shot 01-start
 
@@ -131,20 +140,19 @@ key Escape
 # A Hall measurement over its model: File -> Open the model, File -> "Open measured data...",
 # Run -> "Fit..." with Nd1, Ed1 and Na1 ticked (Space on the Free column, the table has the
 # focus), Fit, then Apply. The file dialogs take the path typed into their name box.
-open_file() { # $1: the File menu item's position (0 = Open), $2: the path
+open_file() { # $1: the File menu item's access key (o: Open, m: Open measured data), $2: the path
     xdotool windowfocus --sync "$win"
     key alt+f
     sleep 0.3
-    for ((i = 0; i < $1; ++i)); do key Down; done
-    key Return
+    key "$1"
     sleep 0.8
     key ctrl+a
     typein "$2"
     key Return
     sleep 1
 }
-open_file 0 "$here/examples/hall_input.txt"
-open_file 3 "$here/examples/hall_measured.txt"
+open_file o "$here/examples/hall_input.txt"
+open_file m "$here/examples/hall_measured.txt"
 shot 18-measured-on-chart1
 click $((532 + 12 + 10)) $((tabs + 71)) # hole off: the electrons fill the chart
 shot 18b-measured-electrons
@@ -162,4 +170,69 @@ shot 19-fit-dialog
 key alt+a
 sleep 1.5
 shot 20-after-apply
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+# The example again, then the window enlarged: the charts, the table and the lists grow.
+key alt+r
+sleep 0.3
+key Down Return
+sleep 1
+# Saved (Ctrl+S, a name without its extension): the title names it, Recent files lists it.
+key ctrl+s
+sleep 1.5
+key ctrl+a
+typein "$out/example"
+key Return
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool windowsize "$win" 1400 1000
+sleep 0.5
+click 140 10; shot 25-enlarged-chart1
+sub 200; shot 26-enlarged-chart2
+sub 40
+click 260 10; shot 27-enlarged-data
+click 30 10; shot 28-enlarged-settings
+key alt+f
+sleep 0.3
+key Down Right
+shot 29-enlarged-recent-files-menu
+key Escape Escape
+stop_app
+
+# Twice the scale, from the first-shown state.
+export QT_SCALE_FACTOR=2
+scale=2 menu=44
+start_app --reset-settings
+shot 30-2x-start
+key alt+r
+sleep 0.3
+key Down Return
+sleep 1
+shot 31-2x-chart1
+sub 200; shot 32-2x-chart2
+click 260 10; shot 33-2x-data
+stop_app
+unset QT_SCALE_FACTOR
+scale=1 menu=22
+
+# A dark desktop palette.
+mkdir -p "$XDG_CONFIG_HOME/qt6ct"
+cat >"$XDG_CONFIG_HOME/qt6ct/qt6ct.conf" <<CONF
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+style=Fusion
+CONF
+export QT_QPA_PLATFORMTHEME=qt6ct
+start_app --reset-settings
+type_silicon_parameters
+shot 34-dark-settings
+key alt+r
+sleep 0.3
+key Down Return
+sleep 1
+shot 35-dark-chart1
+sub 200; shot 36-dark-chart2
+click 260 10; shot 37-dark-data
+stop_app
+unset QT_QPA_PLATFORMTHEME
 echo "pictures in $out"

@@ -1,7 +1,11 @@
 # Sourced by the scripts that drive the window: a private X server, the program on it, and
 # helpers that press keys and click controls as a person would. Needs $app (the binary).
 # Control positions are the form's own, relative to the window's client area; with no window
-# manager the client area starts at the window's origin, below the menu bar.
+# manager the client area starts at the window's origin, below the menu bar. With $scale (the
+# QT_SCALE_FACTOR the program runs at) the positions are scaled alike.
+#
+# The program remembers into a settings folder of this session's own (XDG_CONFIG_HOME), never
+# the machine's; set settings_home beforehand to choose it.
 
 display=99
 while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
@@ -9,12 +13,21 @@ while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
 done
 export DISPLAY=:$display
 
+own_settings=
+if [ -z "${settings_home:-}" ]; then
+    settings_home=$(mktemp -d)
+    own_settings=$settings_home
+fi
+export XDG_CONFIG_HOME=$settings_home
+settings_file=$settings_home/io.github.veltrane.Veltrane/veltrane.conf
+
 Xvfb "$DISPLAY" -screen 0 "${screen_size:-1024x768}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true
+    [ -n "$own_settings" ] && rm -rf "$own_settings"
 }
 trap cleanup EXIT
 for _ in $(seq 50); do
@@ -22,21 +35,43 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-"$app" >"${app_log:-/dev/null}" 2>&1 &
-app_pid=$!
-win=$(xdotool search --sync --onlyvisible --name 'Veltrane')
-win=${win%%$'\n'*}
-sleep 1
-# No window manager: give the window the keyboard ourselves.
-xdotool windowfocus --sync "$win"
+scale=${scale:-1}
+menu=$((22 * scale)) # menu bar height
+tabs=22              # tab bar of the page control (scaled in click)
 
-eval "$(xdotool getwindowgeometry --shell "$win")"
-menu=22 # menu bar height
-tabs=22 # tab bar of the page control
+# Starts the program (arguments are passed on) and waits for its window.
+start_app() {
+    "$app" "$@" >>"${app_log:-/dev/null}" 2>&1 &
+    app_pid=$!
+    win=$(xdotool search --sync --onlyvisible --pid "$app_pid" --name 'Veltrane')
+    win=${win%%$'\n'*}
+    sleep 1
+    # No window manager: give the window the keyboard ourselves.
+    xdotool windowfocus --sync "$win"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+}
+
+# File -> Exit, as a user ends the program (it saves what it remembers), and waits for it.
+stop_app() {
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    key alt+f
+    sleep 0.3
+    key x
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        echo "the window did not close on File -> Exit" >&2
+        kill "$app_pid"
+    fi
+    wait "$app_pid" || true
+    app_pid=
+}
 
 key() { xdotool key --delay "${key_delay:-60}" "$@"; sleep "${key_pause:-0}"; }
 typein() { xdotool type --delay 40 "$1"; }
-click() { xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1; sleep 0.2; }
+click() { xdotool mousemove $((X + scale * $1)) $((Y + menu + scale * $2)) click 1; sleep 0.2; }
 field() { click "$1" "$2"; key ctrl+a; typein "$3"; }
 
 # Advanced mode on, then the silicon parameters typed into the six fields it shows.
@@ -49,3 +84,5 @@ type_silicon_parameters() {
     field $((576 + 20)) $((tabs + 40 + 28 + 10)) 0.33
     field $((576 + 20)) $((tabs + 40 + 91 + 10)) 0.55
 }
+
+start_app ${app_args:-}

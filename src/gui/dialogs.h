@@ -24,9 +24,14 @@ class Dialogs {
                                                 const QString &filter) = 0;
 
     // File open dialog; no filter. Remembers the last choice like a common dialog does.
+    // Each dialog starts in the folder it was last confirmed in, also after a restart.
     virtual std::optional<QString> OpenFileName() = 0;
 
     // Picture save dialog, the same as SaveFileName with the picture filter list.
     virtual std::optional<QString> SavePictureName(const QString &initialName,
                                                    const QString &filter) = 0;
+
+    // The filter entry (0 for the first) chosen in the last confirmed save dialog; dialogs
+    // that offer no choice answer the first.
+    virtual int SelectedFilter() const { return 0; }
 };

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "appsettings.h"
 #include "fonts.h"
 #include "startup.h"
 #include "tabout.h"
@@ -14,7 +15,8 @@ namespace {
 
 // The main window starts at (195, 210) with an outer size of 653 x 490. The frame is known
 // only once the window is shown; the client then gets what the frame leaves, but never
-// less than the controls need.
+// less than the controls need. That is the first size; then the remembered placement, if any,
+// takes over.
 void PlaceMainWindow(TForm1 &form) {
     form.move(195, 210);
     form.resize(653, 490);
@@ -24,10 +26,15 @@ void PlaceMainWindow(TForm1 &form) {
         const QRect client = form.geometry();
         const int extraWidth = frame.width() - client.width();
         const int extraHeight = frame.height() - client.height();
-        if (extraWidth <= 0 && extraHeight <= 0)
-            return;
-        const int needed = form.menuBar()->sizeHint().height() + 445;
-        form.resize(std::max(653 - extraWidth, 645), std::max(490 - extraHeight, needed));
+        if (extraWidth <= 0 && extraHeight <= 0) {
+            form.SetFirstSize(form.size());
+        } else {
+            const int needed = form.menuBar()->sizeHint().height() + 445;
+            const QSize first(std::max(653 - extraWidth, 645), std::max(490 - extraHeight, needed));
+            form.SetFirstSize(first);
+            form.resize(first);
+        }
+        form.RestorePlacement();
     });
 }
 
@@ -63,7 +70,10 @@ int main(int argc, char *argv[]) {
     QApplication &app = *application;
     InstallFontSubstitutions();
     try {
+        if (request.ResetSettings)
+            ResetSettings();
         TForm1 form;
+        form.RestoreOptions();
         TAboutBox aboutBox;
         form.SetAboutBox(&aboutBox);
         PlaceMainWindow(form);

@@ -1,8 +1,25 @@
 #include "qtdialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
+
+#include "appsettings.h"
+
+namespace {
+
+// The folder each dialog was last confirmed in, kept between sessions.
+QString RememberedFolder(const QString &key) {
+    const QString folder = OpenSettings()->value(QStringLiteral("folders/") + key).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void RememberFolder(const QString &key, const QString &chosen) {
+    OpenSettings()->setValue(QStringLiteral("folders/") + key, QFileInfo(chosen).absolutePath());
+}
+
+} // namespace
 
 Dialogs::Answer QtDialogs::MessageBox(const QString &text, const QString &title, Buttons buttons) {
     QMessageBox box(
@@ -32,26 +49,36 @@ QString QtDialogs::ToQtFilter(const QString &filter) {
     return entries.join(QStringLiteral(";;"));
 }
 
-std::optional<QString> QtDialogs::RunSaveDialog(const QString &initialName, const QString &filter) {
+std::optional<QString> QtDialogs::RunSaveDialog(const QString &initialName, const QString &filter,
+                                                const QString &folderKey) {
     QFileDialog dialog(parent_);
+    if (const QString folder = RememberedFolder(folderKey); !folder.isEmpty())
+        dialog.setDirectory(folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setNameFilter(ToQtFilter(filter));
+    const QString qtFilter = ToQtFilter(filter);
+    dialog.setNameFilter(qtFilter);
     dialog.selectFile(initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    selectedFilter_ =
+        std::max(0, static_cast<int>(
+                        qtFilter.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter())));
+    const QString chosen = dialog.selectedFiles().constFirst();
+    RememberFolder(folderKey, chosen);
+    return chosen;
 }
 
 std::optional<QString> QtDialogs::SaveFileName(const QString &initialName, const QString &filter) {
-    return RunSaveDialog(initialName, filter);
+    // Data files and CSV tables each keep their own folder, named by their extension.
+    return RunSaveDialog(initialName, filter, QFileInfo(initialName).suffix());
 }
 
 std::optional<QString> QtDialogs::SavePictureName(const QString &initialName,
                                                   const QString &filter) {
-    return RunSaveDialog(initialName, filter);
+    return RunSaveDialog(initialName, filter, QStringLiteral("picture"));
 }
 
 std::optional<QString> QtDialogs::OpenFileName() {
@@ -60,8 +87,11 @@ std::optional<QString> QtDialogs::OpenFileName() {
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!lastOpened_.isEmpty())
         dialog.selectFile(lastOpened_);
+    else if (const QString folder = RememberedFolder(QStringLiteral("open")); !folder.isEmpty())
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     lastOpened_ = dialog.selectedFiles().constFirst();
+    RememberFolder(QStringLiteral("open"), lastOpened_);
     return lastOpened_;
 }

@@ -15,13 +15,17 @@ class QtDialogs final : public Dialogs {
     std::optional<QString> OpenFileName() override;
     std::optional<QString> SavePictureName(const QString &initialName,
                                            const QString &filter) override;
+    int SelectedFilter() const override { return selectedFilter_; }
 
     // "desc|pattern|desc|pattern" -> the ";;"-separated list QFileDialog wants.
     static QString ToQtFilter(const QString &filter);
 
   private:
-    std::optional<QString> RunSaveDialog(const QString &initialName, const QString &filter);
+    // `folderKey` names the dialog whose last folder is remembered.
+    std::optional<QString> RunSaveDialog(const QString &initialName, const QString &filter,
+                                         const QString &folderKey);
 
     QWidget *parent_;
     QString lastOpened_;
+    int selectedFilter_ = 0;
 };

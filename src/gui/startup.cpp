@@ -73,6 +73,8 @@ StartupRequest ParseStartupArguments(const QStringList &args) {
             if (args.size() != 1)
                 return usageError(QStringLiteral("--version takes no arguments"));
             request.What = StartupRequest::Action::Version;
+        } else if (!optionsEnded && arg == QLatin1String("--reset-settings")) {
+            request.ResetSettings = true;
         } else if (!optionsEnded && arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
             return usageError(QStringLiteral("unknown option '%1'").arg(arg));
         } else if (haveFile) {
@@ -92,11 +94,16 @@ QString StartupUsage() {
     return QStringLiteral(
         "Usage:\n"
         "  veltrane [FILE]\n"
+        "  veltrane --reset-settings [FILE]\n"
         "  veltrane --help | --version\n"
         "\n"
         "Starts the Veltrane window. With FILE, opens that calculation data file\n"
         "as File -> Open does; a file that cannot be opened is reported in an\n"
         "error box and the window starts empty.\n"
+        "\n"
+        "The window remembers its size and place, the folders of its file dialogs,\n"
+        "the recent files, the view options and the statistics. --reset-settings\n"
+        "forgets them all and starts as on the first day.\n"
         "\n"
         "Exit status: 0 success, 1 the window could not start, 2 usage error.\n");
 }

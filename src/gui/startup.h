@@ -12,8 +12,9 @@ class TForm1;
 struct StartupRequest {
     enum class Action { Start, Help, Version, UsageError };
     Action What = Action::Start;
-    QString File;    // Start: the data file to open once the window shows, or empty
-    QString Message; // UsageError: what is wrong with the command line
+    QString File;               // Start: the data file to open once the window shows, or empty
+    QString Message;            // UsageError: what is wrong with the command line
+    bool ResetSettings = false; // Start: forget what earlier sessions remembered first
 };
 
 // `args` excludes the program name.

@@ -73,6 +73,10 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     SetUpCancel();
     SetUpDopingPage();
     SetUpMeasuredData();
+    ShowRunWarnings({}); // the validity notice exists, hidden, before the layout takes it in
+    SetUpLayout();
+    SetUpSession();
+    SetUpToolTips();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -219,8 +223,11 @@ void TForm1::BindMenus() {
     Bind(RunR2, &QAction::triggered, &TForm1::RunR2Click);
     Bind(defult1, &QAction::triggered, &TForm1::defult1Click);
     Bind(VersionA1, &QAction::triggered, &TForm1::VersionA1Click);
-    // F5 reaches Run wherever the focus is in the window.
+    // F5 reaches Run wherever the focus is in the window; Ctrl+O opens, Ctrl+S is Save As ->
+    // Data (there is no plain Save), both as the menus do.
     addAction(RunR2);
+    OpenO1->setShortcut(QKeySequence::Open);
+    Date1->setShortcut(QKeySequence::Save);
 }
 
 void TForm1::BindInputs() {
@@ -249,6 +256,11 @@ void TForm1::BindInputs() {
         Bind(box, &TComboBox::DropDown, dropDown);
     }
 
+    // Enter in a dopant's energy or density field adds the entry, as its Add button does.
+    for (QLineEdit *edit : {Edit1, Edit2})
+        Bind(edit, &QLineEdit::returnPressed, &TForm1::Button1Click);
+    for (QLineEdit *edit : {Edit3, Edit4})
+        Bind(edit, &QLineEdit::returnPressed, &TForm1::Button2Click);
     Bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
     Bind(Button2, &QPushButton::clicked, &TForm1::Button2Click);
     Bind(Button3, &QPushButton::clicked, &TForm1::Button3Click);

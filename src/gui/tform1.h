@@ -10,6 +10,7 @@
 //   tform1_files.cpp    Open, Save As -> Data, CSV, chart pictures
 //   tform1_reading.cpp  zoom and readout of the charts
 //   tform1_measured.cpp measured data on the carrier chart, the fit dialog
+//   tform1_layout.cpp   how the window grows, picture sizes
 #pragma once
 
 #include <QMainWindow>
@@ -35,6 +36,7 @@ class FitDialog;
 class BandEdgeLines;
 class EnergyDiagram;
 class QTimer;
+class RecentFiles;
 class TAboutBox;
 class DopingPage;
 
@@ -51,6 +53,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Runs `action` as a handler is run: an error ends it and is shown, and never travels
     // back into Qt. For work started from outside the window's own signals.
     void Safely(const std::function<void()> &action) noexcept;
+
+    // The status-bar prompt of an input field (also its tooltip); empty for other controls.
+    static QString PromptOf(const QWidget *control);
 
     // Status-bar panels: 0 prompts, 1 run progress.
     void SetStatusPanel(int panel, const QString &text);
@@ -123,6 +128,20 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void DensityofFreeCarrier1Click();
     void Fermienergylevel1Click();
     void Energybandgap1Click();
+    // The size the window first shows with: the controls have their designed geometry there
+    // and grow as the window grows beyond it; the window is never made smaller.
+    void SetFirstSize(QSize size);
+    QSize FirstSize() const;
+    // Remembered state (tform1_session.cpp): the view options and statistics, restored before
+    // a file given at start-up is opened; the window's placement, once it shows; both saved
+    // when the window closes.
+    void RestoreOptions();
+    void RestorePlacement();
+    void SaveSession() const;
+    RecentFiles *Recent() const { return recent_; }
+    QMenu *RecentFiles1 = nullptr; // File -> "Recent files"
+    // A chart picture's size: the chart's as shown (tform1_layout.cpp).
+    QSize PictureSize(const QCustomPlot *chart) const;
 
     // The doping dependence page (dopingpage.*, inserted by tform1_doping.cpp).
     DopingPage *DopingPage1 = nullptr;
@@ -162,6 +181,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     class RunPublisher;
@@ -231,6 +252,25 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void SaveChartPictureAs(QCustomPlot *chart);
     void SetUpMeasuredData(); // tform1_measured.cpp
     veltrane::FitCarrier MajorityCarrier() const;
+    void SetUpToolTips();
+    void ShowPrompt(const QWidget *control);
+    // How the window grows (tform1_layout.cpp)
+    class WindowLayout;
+    struct WindowLayoutDeleter {
+        void operator()(WindowLayout *layout) const;
+    };
+    void SetUpLayout();
+    // Remembered state, recent files, title (tform1_session.cpp)
+    void SetUpSession();
+    void NoteDataFile(const QString &path); // opened or saved: the title and recent files
+    void ForgetDataFile();
+    void OpenRecentFile(const QString &path);
+    RecentFiles *recent_ = nullptr;
+    QString caption_;
+    void ApplyLayout();
+    void FitResultColumns();
+    void FitPalette();
+    std::unique_ptr<WindowLayout, WindowLayoutDeleter> layout_;
 
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never
     // travels back into Qt.
@@ -241,7 +281,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ShowInputError(const QString &message);
     void ResetResults(); // blank used rows, the initial rows, header, empty series
     // Asks for a name (the same-name question included) and writes `text` there atomically.
-    void SaveTextAs(const QString &namePattern, const QString &filter, const std::string &text);
+    // The extension of the filter's only pattern is added to a name typed without one. True
+    // when the file was written.
+    bool SaveTextAs(const QString &namePattern, const QString &filter, const std::string &text);
     // The statistics the Run menu's item chooses for the next run.
     veltrane::CarrierStatistics ChosenStatistics() const;
     // Captions on the Data and chart pages naming the results' statistics; none when empty.

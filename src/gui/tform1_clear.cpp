@@ -35,6 +35,7 @@ void TForm1::AllClear1Click() {
     ResultRow = 1;
     RescaleAllCharts(); // a zoomed chart goes back to its automatic view
     ReplotAllCharts();
+    ForgetDataFile();
 }
 
 void TForm1::defult1Click() {

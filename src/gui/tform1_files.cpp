@@ -40,17 +40,39 @@ const QString kCsvNamePattern = QStringLiteral("*.csv");
 const QString kCsvFilter = QStringLiteral("CSV file (*.csv)|*.csv");
 
 const QString kPictureNamePattern = QStringLiteral("*.bmp");
-// The first five entries are the ones the picture dialog has always offered; the formats
-// added since follow them.
+// The first entry lists every format the others offer; a name typed without an extension gets
+// the chosen entry's, and under the first entry a bitmap's, as names without one always did.
 const QString kPictureFilter = QStringLiteral(
-    "All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf"
+    "All File(*.jpg;*.jpeg;*.bmp;*.png;*.pdf;*.svg)|*.jpg;*.jpeg;*.bmp;*.png;*.pdf;*.svg"
     "|JPEG image file(*.jpg)|*.jpg"
     "|JPEG image file (*.jpeg)|*.jpeg"
     "|Bitmap (*.bmp)|*.bmp"
-    "|Icon (*.ico)|*.ico"
     "|PNG image file (*.png)|*.png"
     "|PDF document (*.pdf)|*.pdf"
     "|SVG image (*.svg)|*.svg");
+const QString kPictureFallbackExtension = QStringLiteral("bmp");
+
+// The extension of a filter entry's only pattern ("*.txt" gives "txt"); for an entry of
+// several patterns, `fallback`.
+QString EntryExtension(const QString &filter, int entry, const QString &fallback) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const qsizetype at = 2 * qsizetype(entry) + 1;
+    if (entry < 0 || at >= parts.size())
+        return fallback;
+    const QStringList patterns = parts[at].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (patterns.size() != 1 || !patterns[0].startsWith(QLatin1String("*.")))
+        return fallback;
+    return patterns[0].mid(2);
+}
+
+// A name typed without an extension gets `extension`; a name that ends in its dot gets it
+// after that dot.
+QString WithExtension(const QString &path, const QString &extension) {
+    const QFileInfo info(path);
+    if (extension.isEmpty() || !info.suffix().isEmpty() || info.fileName().isEmpty())
+        return path;
+    return path.endsWith(QLatin1Char('.')) ? path + extension : path + QLatin1Char('.') + extension;
+}
 
 // The name as the file system spells it.
 std::string NativePath(const QString &path) {
@@ -75,10 +97,11 @@ bool MayWrite(Dialogs &dialogs, const QString &path) {
 
 enum class PictureFormat { Bitmap, Jpeg, Png, Pdf, Svg };
 
-// The format follows the name's extension; any other name, or none, gives a bitmap, which
-// is what every picture used to be.
-PictureFormat FormatForName(const QString &path) {
+// The format follows the name's extension; none for an extension that cannot be written.
+std::optional<PictureFormat> FormatForName(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("bmp"))
+        return PictureFormat::Bitmap;
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         return PictureFormat::Jpeg;
     if (suffix == QLatin1String("png"))
@@ -87,7 +110,13 @@ PictureFormat FormatForName(const QString &path) {
         return PictureFormat::Pdf;
     if (suffix == QLatin1String("svg"))
         return PictureFormat::Svg;
-    return PictureFormat::Bitmap;
+    return std::nullopt;
+}
+
+QString UnwritablePictureText(const QString &path) {
+    return QStringLiteral("A picture cannot be saved as \".%1\" (%2).\nPictures can be saved as "
+                          ".bmp, .jpg, .jpeg, .png, .pdf and .svg.")
+        .arg(QFileInfo(path).suffix(), QFileInfo(path).fileName());
 }
 
 std::runtime_error RenderError(const QString &path, const QString &reason) {
@@ -160,7 +189,7 @@ QByteArray SvgPicture(QCustomPlot *chart, const QSize &size, const QString &path
 }
 
 QByteArray ChartPicture(QCustomPlot *chart, const QSize &size, const QString &path) {
-    switch (FormatForName(path)) {
+    switch (FormatForName(path).value_or(PictureFormat::Bitmap)) {
     case PictureFormat::Jpeg:
         return RasterPicture(chart, size, "jpeg", path);
     case PictureFormat::Png:
@@ -200,6 +229,7 @@ void TForm1::OpenDataFile(const QString &path) {
 
     AllClear1Click();
     LastFileName = path;
+    NoteDataFile(path);
 
     // In file order, the material first. The material's text is set without applying its
     // preset; each edit shows its prompt as its text changes, as a typed change would.
@@ -242,19 +272,20 @@ void TForm1::Date1Click() {
     const std::vector<veltrane::ResultRecord> results = StringGrid1->Model()->Records();
     contents.Results = results;
     contents.TableLines = static_cast<std::size_t>(std::max(StringGrid1->RowCount() - 1, 0));
-    SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents));
+    if (SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents)))
+        NoteDataFile(LastFileName);
 }
 
-void TForm1::SaveTextAs(const QString &namePattern, const QString &filter,
+bool TForm1::SaveTextAs(const QString &namePattern, const QString &filter,
                         const std::string &text) {
     const std::optional<QString> chosen = dialogs_->SaveFileName(namePattern, filter);
     if (!chosen)
-        return;
-    // Used as typed: no extension is added.
-    LastFileName = *chosen;
+        return false;
+    LastFileName = WithExtension(*chosen, EntryExtension(filter, 0, QString()));
     if (!MayWrite(*dialogs_, LastFileName))
-        return;
+        return false;
     veltrane::WriteFileAtomically(NativePath(LastFileName), text);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -270,13 +301,6 @@ void TForm1::CSV1Click() {
 
 namespace {
 
-// Pictures keep the sizes they have always had: 521 x 385 for Chart1, 521 x 377 for the
-// others. In the window the charts are 4 pixels shorter (521 x 381 and 521 x 373) to fit their
-// tab pages, so a picture is not the size of its chart on screen but these fixed sizes.
-QSize PictureSize(const TForm1 &form, const QCustomPlot *chart) {
-    return chart == form.Chart1 ? QSize(521, 385) : QSize(521, 377);
-}
-
 // The one routine behind the picture commands; they differ in the chart and its size only.
 void SaveChartPicture(TForm1 &form, QCustomPlot *chart, const QSize &size) {
     Dialogs &dialogs = form.UserDialogs();
@@ -284,7 +308,14 @@ void SaveChartPicture(TForm1 &form, QCustomPlot *chart, const QSize &size) {
         dialogs.SavePictureName(kPictureNamePattern, kPictureFilter);
     if (!chosen)
         return;
-    form.LastFileName = *chosen;
+    const QString path =
+        WithExtension(*chosen, EntryExtension(kPictureFilter, dialogs.SelectedFilter(),
+                                              kPictureFallbackExtension));
+    if (!FormatForName(path)) {
+        dialogs.MessageBox(UnwritablePictureText(path), kSameFileTitle, Dialogs::Buttons::Ok);
+        return;
+    }
+    form.LastFileName = path;
     if (!MayWrite(dialogs, form.LastFileName))
         return;
     const QByteArray bytes = [&] {
@@ -301,15 +332,15 @@ void SaveChartPicture(TForm1 &form, QCustomPlot *chart, const QSize &size) {
 } // namespace
 
 void TForm1::DensityofFreeCarrier1Click() {
-    SaveChartPicture(*this, Chart1, PictureSize(*this, Chart1));
+    SaveChartPicture(*this, Chart1, PictureSize(Chart1));
 }
 
 void TForm1::Fermienergylevel1Click() {
-    SaveChartPicture(*this, Chart2, PictureSize(*this, Chart2));
+    SaveChartPicture(*this, Chart2, PictureSize(Chart2));
 }
 
 void TForm1::Energybandgap1Click() {
-    SaveChartPicture(*this, Chart3, PictureSize(*this, Chart3));
+    SaveChartPicture(*this, Chart3, PictureSize(Chart3));
 }
 
 void TForm1::SaveChartPictureAs(QCustomPlot *chart) {
@@ -321,6 +352,6 @@ void TForm1::EnergyDiagram1Click() {
     // The diagram of the results on show, also when its page has not been seen since the run.
     if (EnergyDiagramPage->Stale())
         ShowResultsInDiagram();
-    SaveChartPicture(*this, EnergyDiagramPage->DiagramChart,
-                     PictureSize(*this, EnergyDiagramPage->DiagramChart));
+    // The diagram shares the figure page with the other charts and grows as they do.
+    SaveChartPicture(*this, EnergyDiagramPage->DiagramChart, PictureSize(Chart3));
 }

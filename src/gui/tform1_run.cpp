@@ -23,6 +23,7 @@
 #include "chartinteraction.h"
 #include "chartseries.h"
 #include "inputcheck.h"
+#include "recentfiles.h"
 #include "tform1.h"
 
 namespace {
@@ -394,6 +395,7 @@ TForm1::~TForm1() {
 
 void TForm1::closeEvent(QCloseEvent *event) {
     Safely(&TForm1::CancelRunClick);
+    Safely([this] { SaveSession(); });
     QMainWindow::closeEvent(event);
 }
 
@@ -450,6 +452,7 @@ void TForm1::SetRunControlsEnabled(bool enabled) {
     // partial table is never saved, so Save As comes back only with a completed run.
     for (QAction *action : {OpenO1, AllClear1, RunR2, defult1, FermiDiracstatistics1})
         action->setEnabled(enabled);
+    recent_->SetAvailable(enabled);
     if (!enabled)
         SaveS1->menuAction()->setEnabled(false);
     TabSheet1->setEnabled(enabled);

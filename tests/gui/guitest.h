@@ -7,16 +7,27 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "appsettings.h"
 #include "calculation.h"
 #include "dialogs.h"
 #include "tcombobox.h"
 #include "tform1.h"
+
+// Every test process remembers into a settings folder of its own, made before the application
+// object exists (Qt looks the place up once) and removed at exit, so that no test sees the
+// machine's settings or another test's.
+struct PrivateSettingsFolder {
+    QTemporaryDir Folder;
+    PrivateSettingsFolder() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(Folder.path())); }
+};
+inline PrivateSettingsFolder privateSettingsFolder;
 
 // Dialogs with scripted answers that record what the window asked for.
 class FakeDialogs final : public Dialogs {
@@ -35,6 +46,7 @@ class FakeDialogs final : public Dialogs {
     std::vector<FileAsk> Asks;
     QStringList Errors;
     std::optional<QString> NextPath;    // what every file dialog answers
+    int NextFilter = 0;                 // the filter entry a save dialog answers with
     Answer OkCancelAnswer = Answer::Ok; // how an OK/Cancel box is closed
 
     Answer MessageBox(const QString &text, const QString &title, Buttons buttons) override {
@@ -56,6 +68,7 @@ class FakeDialogs final : public Dialogs {
         Asks.push_back({FileDialog::Picture, initialName, filter});
         return NextPath;
     }
+    int SelectedFilter() const override { return NextFilter; }
 };
 
 // A window with scripted dialogs; `dialogs` stays owned by the window.
@@ -63,7 +76,9 @@ struct TestWindow {
     FakeDialogs *dialogs;
     std::unique_ptr<TForm1> form;
 
+    // Each window starts from the first-shown state: nothing remembered from earlier windows.
     TestWindow() {
+        ResetSettings();
         auto fake = std::make_unique<FakeDialogs>();
         dialogs = fake.get();
         form = std::make_unique<TForm1>(std::move(fake));

@@ -126,10 +126,12 @@ QImage Rendered(QCustomPlot *chart, const QSize &size) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-const char *const kPictureFilterStart =
-    "All File(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf"
+// The first entry lists every format now, and the icon entry is gone: pictures are no longer
+// written as bitmaps under names of formats that cannot be written (.ico, .emf, .wmf).
+const char *const kPictureFilter =
+    "All File(*.jpg;*.jpeg;*.bmp;*.png;*.pdf;*.svg)|*.jpg;*.jpeg;*.bmp;*.png;*.pdf;*.svg"
     "|JPEG image file(*.jpg)|*.jpg|JPEG image file (*.jpeg)|*.jpeg|Bitmap (*.bmp)|*.bmp"
-    "|Icon (*.ico)|*.ico|";
+    "|PNG image file (*.png)|*.png|PDF document (*.pdf)|*.pdf|SVG image (*.svg)|*.svg";
 
 } // namespace
 
@@ -249,8 +251,11 @@ class TestFiles : public QObject {
         // Inputs edited after the run are saved with the results of that run.
         window->Edit8->setText(QString());
         QTemporaryDir dir;
-        const QString path = dir.filePath(name);
-        window.SaveData(path);
+        window.SaveData(dir.filePath(name));
+        // Save dialogs add the data file's extension to a name typed without one (they used to
+        // write the name as typed).
+        const QString path = dir.filePath(name.endsWith(".txt") ? name : name + ".txt");
+        QCOMPARE(window->LastFileName, path);
         const QStringList lines = QString::fromLatin1(ReadBytes(path)).split("\r\n");
         QCOMPARE(lines.last(), QString()); // ends with CR LF
         QVERIFY(lines.contains("Eg(0)[eV]: "));
@@ -678,12 +683,6 @@ class TestFiles : public QObject {
         QTest::newRow("Chart1 no extension") << "DensityofFreeCarrier1"
                                              << "chart"
                                              << "chart" << bmp << tall << true;
-        QTest::newRow("Chart2 .ico is a bitmap") << "Fermienergylevel1"
-                                                 << "Chart2"
-                                                 << "c.ico" << bmp << low << true;
-        QTest::newRow("Chart3 .wmf is a bitmap") << "Energybandgap1"
-                                                 << "Chart3"
-                                                 << "c.wmf" << bmp << low << true;
         QTest::newRow("Chart1 .pdf") << "DensityofFreeCarrier1"
                                      << "Chart1"
                                      << "c.pdf" << pdf << QSize() << false;
@@ -712,13 +711,14 @@ class TestFiles : public QObject {
         QVERIFY(window.dialogs->Boxes.empty());
         QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
         QCOMPARE(window.dialogs->Asks[0].InitialName, QStringLiteral("*.bmp"));
-        QVERIFY(window.dialogs->Asks[0].Filter.startsWith(kPictureFilterStart));
-        for (const char *pattern : {"|*.png", "|*.pdf", "|*.svg"})
-            QVERIFY(window.dialogs->Asks[0].Filter.contains(pattern));
-        QCOMPARE(window->LastFileName, path);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(window.dialogs->Asks[0].Filter, QString::fromLatin1(kPictureFilter));
+        // A name typed without an extension gets the first filter entry's .bmp (it used to be
+        // written under the name as typed).
+        const QString saved = QFileInfo(name).suffix().isEmpty() ? name + ".bmp" : name;
+        QCOMPARE(window->LastFileName, dir.filePath(saved));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
 
-        const QByteArray bytes = ReadBytes(path);
+        const QByteArray bytes = ReadBytes(dir.filePath(saved));
         QVERIFY2(bytes.startsWith(signature), bytes.left(16).toHex().constData());
         QCustomPlot *const charts[] = {window->Chart1, window->Chart2, window->Chart3};
         QCustomPlot *const own = window->findChild<QCustomPlot *>(
@@ -746,6 +746,87 @@ class TestFiles : public QObject {
         } else {
             QVERIFY(bytes.contains("%%EOF"));
         }
+    }
+
+    // The name a picture is saved under: the chosen filter entry's extension for a name typed
+    // without one, and a message listing the formats for an extension that cannot be written.
+    void pictureNames_data() {
+        QTest::addColumn<int>("filterEntry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved"); // empty: refused
+        QTest::addColumn<QByteArray>("signature");
+        const QByteArray bmp("BM"), jpeg("\xFF\xD8", 2), png("\x89PNG", 4);
+        QTest::newRow("All File, no extension") << 0 << "chart"
+                                                << "chart.bmp" << bmp;
+        QTest::newRow("JPEG .jpg entry") << 1 << "chart"
+                                         << "chart.jpg" << jpeg;
+        QTest::newRow("JPEG .jpeg entry") << 2 << "chart"
+                                          << "chart.jpeg" << jpeg;
+        QTest::newRow("PNG entry") << 4 << "chart"
+                                   << "chart.png" << png;
+        QTest::newRow("SVG entry") << 6 << "chart"
+                                   << "chart.svg" << QByteArray("<?xml");
+        QTest::newRow("name ending in a dot") << 4 << "chart."
+                                              << "chart.png" << png;
+        QTest::newRow("typed extension wins") << 1 << "chart.png"
+                                              << "chart.png" << png;
+        QTest::newRow(".ico") << 0 << "chart.ico"
+                              << "" << QByteArray();
+        QTest::newRow(".emf") << 3 << "chart.emf"
+                              << "" << QByteArray();
+        QTest::newRow(".WMF") << 0 << "chart.WMF"
+                              << "" << QByteArray();
+        QTest::newRow("unknown .v2") << 4 << "chart.v2"
+                                     << "" << QByteArray();
+    }
+
+    void pictureNames() {
+        QFETCH(int, filterEntry);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(QByteArray, signature);
+        TestWindow window;
+        window.Command("defult1");
+        window->LastFileName = "kept";
+        QTemporaryDir dir;
+        window.dialogs->NextPath = dir.filePath(typed);
+        window.dialogs->NextFilter = filterEntry;
+        window.Command("DensityofFreeCarrier1");
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        if (saved.isEmpty()) {
+            QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
+            const QString text = window.dialogs->Boxes[0].Text;
+            QVERIFY2(text.contains(QFileInfo(typed).suffix()), qPrintable(text));
+            for (const char *format : {".bmp", ".jpg", ".jpeg", ".png", ".pdf", ".svg"})
+                QVERIFY2(text.contains(format), qPrintable(text));
+            QVERIFY(window.dialogs->Boxes[0].Kind == Dialogs::Buttons::Ok);
+            QCOMPARE(window->LastFileName, QStringLiteral("kept"));
+            QVERIFY(
+                QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+            return;
+        }
+        QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(window->LastFileName, dir.filePath(saved));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
+        QVERIFY(ReadBytes(dir.filePath(saved)).startsWith(signature));
+    }
+
+    // Data and CSV names typed without an extension get .txt and .csv; the same-name question
+    // is asked of the name that is written.
+    void textNamesGetTheirExtension() {
+        TestWindow window;
+        window.Command("defult1");
+        QTemporaryDir dir;
+        QVERIFY(WriteBytes(dir.filePath("result.csv"), "old"));
+        window.dialogs->NextPath = dir.filePath("result");
+        window.Command("Date1");
+        window.dialogs->OkCancelAnswer = Dialogs::Answer::Cancel;
+        window.Command("CSV1");
+        QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1}); // result.csv exists
+        QCOMPARE(ReadBytes(dir.filePath("result.csv")), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 (QStringList{"result.csv", "result.txt"}));
+        QCOMPARE(ReadBytes(dir.filePath("result.txt")), ReadBytes(DataPath("example.txt")));
     }
 
     void pictureFollowsCarrierView_data() {

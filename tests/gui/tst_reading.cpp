@@ -630,8 +630,10 @@ class TestReading : public QObject {
         window->defult1->trigger();
         QVERIFY(window->SaveS1->menuAction()->isEnabled());
 
-        const QString path = dir.filePath("table"); // used as typed
-        window.dialogs->NextPath = path;
+        // Typed without an extension: the save dialogs add the table's .csv now (the name was
+        // used as typed before).
+        const QString path = dir.filePath("table.csv");
+        window.dialogs->NextPath = dir.filePath("table");
         window->CSV1->trigger();
         QCOMPARE(window.dialogs->SaveAsks.size(), std::size_t{1});
         QCOMPARE(window.dialogs->SaveAsks[0].InitialName, QString("*.csv"));

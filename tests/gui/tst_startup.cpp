@@ -221,8 +221,10 @@ class TestStartup : public QObject {
         row("VersionA1.visible", true);
         row("RunR2.shortcut", "F5");
         row("Menus", "File(&F)|Run(&R)|Help(&H)");
-        // "Open measured data..." was added before Exit for measured Hall data (the fit).
-        row("FileMenu", "Open(&O)|Save As(&S)|-|All Clear|-|Open &measured data...|-|Exit(&X)");
+        // "Recent files" joined the File menu under Open with the recent files list, and
+        // "Open measured data..." came before Exit for measured Hall data (the fit).
+        row("FileMenu",
+            "Open(&O)|Recent files|Save As(&S)|-|All Clear|-|Open &measured data...|-|Exit(&X)");
         row("GroupBox7.visible", false);
         row("StatusBar1.enabled", false);
         row("StatusPanel0", "Input increase step temperature[K]");

@@ -1,0 +1,149 @@
+// Desktop manners: the keyboard shortcuts, Enter in a dopant field, tooltips that repeat the
+// prompts, and the title that names the data file.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "guitest.h"
+
+namespace {
+
+const QString kDataDir = QStringLiteral(VELTRANE_TEST_DATA);
+
+QString DataPath(const QString &name) {
+    return kDataDir + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+    static void ShowActive(TestWindow &window) {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&*window));
+    }
+
+  private slots:
+    void shortcuts() {
+        TestWindow window;
+        ShowActive(window);
+        QCOMPARE(window->OpenO1->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(window->Date1->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(window->RunR2->shortcut(), QKeySequence(Qt::Key_F5));
+        window->Edit5->setFocus();
+        // Nothing to save before a run: Ctrl+S asks nothing.
+        QTest::keyClick(window->Edit5, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(window.dialogs->Asks.empty());
+        QTest::keyClick(window->Edit5, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
+        QVERIFY(window.dialogs->Asks[0].Kind == FakeDialogs::FileDialog::Open);
+        window->defult1->trigger();
+        // After a run, Ctrl+S is Save As -> Data: its dialog, with its pattern.
+        QTemporaryDir dir;
+        window.dialogs->NextPath = dir.filePath("saved");
+        QTest::keyClick(window->Edit5, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(window.dialogs->Asks.size(), std::size_t{2});
+        QVERIFY(window.dialogs->Asks[1].Kind == FakeDialogs::FileDialog::Save);
+        QCOMPARE(window.dialogs->Asks[1].InitialName, QStringLiteral("*.txt"));
+        QVERIFY(QFile::exists(dir.filePath("saved.txt")));
+    }
+
+    void enterInADopantFieldAdds_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("donor");
+        QTest::newRow("donor energy") << "Edit1" << true;
+        QTest::newRow("donor density") << "Edit2" << true;
+        QTest::newRow("acceptor energy") << "Edit3" << false;
+        QTest::newRow("acceptor density") << "Edit4" << false;
+    }
+
+    void enterInADopantFieldAdds() {
+        QFETCH(QString, field);
+        QFETCH(bool, donor);
+        TestWindow window;
+        ShowActive(window);
+        TComboBox *species = donor ? window->ComboBox1 : window->ComboBox2;
+        QLineEdit *energy = donor ? window->Edit1 : window->Edit3;
+        QLineEdit *density = donor ? window->Edit2 : window->Edit4;
+        species->SetText(donor ? "P" : "B");
+        energy->setText("45");
+        density->setText("1E16");
+        QTest::keyClick(window->findChild<QLineEdit *>(field), Qt::Key_Return);
+        TStringGrid *list = donor ? window->StringGrid2 : window->StringGrid3;
+        QCOMPARE(donor ? window->DonorCount : window->AcceptorCount, 1);
+        QCOMPARE(list->Cell(0, 1) + '|' + list->Cell(1, 1) + '|' + list->Cell(2, 1),
+                 QString(donor ? "P|45|1E16" : "B|45|1E16"));
+        QCOMPARE(donor ? window->AcceptorCount : window->DonorCount, 0);
+        // An empty field is refused silently, as by the Add button.
+        density->clear();
+        QTest::keyClick(density, Qt::Key_Enter);
+        QCOMPARE(donor ? window->DonorCount : window->AcceptorCount, 1);
+        QVERIFY(window.dialogs->Boxes.empty());
+    }
+
+    void enterElsewhereAddsNothing() {
+        TestWindow window;
+        ShowActive(window);
+        window->ComboBox1->SetText("P");
+        window->Edit1->setText("45");
+        window->Edit2->setText("1E16");
+        QTest::keyClick(window->Edit5, Qt::Key_Return);
+        QCOMPARE(window->DonorCount, 0);
+    }
+
+    // Each field's tooltip is the prompt its change shows in the status bar.
+    void tooltipsRepeatThePrompts() {
+        TestWindow window;
+        int fields = 0;
+        for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+            if (!edit->objectName().startsWith("Edit") || edit->isReadOnly())
+                continue;
+            window->SetStatusPanel(0, QString());
+            edit->setText(edit->text() + "1");
+            QVERIFY2(!window->StatusPanel(0).isEmpty(), qPrintable(edit->objectName()));
+            QCOMPARE(edit->toolTip(), window->StatusPanel(0));
+            ++fields;
+        }
+        QCOMPARE(fields, 13);
+        for (TComboBox *box : {window->ComboBox1, window->ComboBox2, window->ComboBox3}) {
+            window->SetStatusPanel(0, QString());
+            box->showPopup();
+            box->hidePopup();
+            QVERIFY(!window->StatusPanel(0).isEmpty());
+            QCOMPARE(box->toolTip(), window->StatusPanel(0));
+        }
+        QCOMPARE(window->Edit9->toolTip(), QStringLiteral("Input α"));
+        QCOMPARE(window->Button1->toolTip(), QString()); // buttons have no prompt
+    }
+
+    void titleNamesTheDataFile() {
+        QTemporaryDir dir;
+        TestWindow window;
+        const QString caption = QStringLiteral("Veltrane (version100)");
+        QCOMPARE(window->windowTitle(), caption);
+        QVERIFY(QFile::copy(DataPath("example.txt"), dir.filePath("sample.txt")));
+        window.Open(dir.filePath("sample.txt"));
+        QCOMPARE(window->windowTitle(), caption + " - sample.txt");
+        window.SaveData(dir.filePath("other.txt"));
+        QCOMPARE(window->windowTitle(), caption + " - other.txt");
+        // Pictures and tables are not the document.
+        window.dialogs->NextPath = dir.filePath("c.png");
+        window.Command("DensityofFreeCarrier1");
+        window.dialogs->NextPath = dir.filePath("t.csv");
+        window.Command("CSV1");
+        QCOMPARE(window->windowTitle(), caption + " - other.txt");
+        // A file that cannot be opened leaves the title; All Clear and the example clear it.
+        window.Open(dir.filePath("missing.txt"));
+        QCOMPARE(window.dialogs->Errors.size(), 1);
+        QCOMPARE(window->windowTitle(), caption + " - other.txt");
+        window.Command("defult1");
+        QCOMPARE(window->windowTitle(), caption);
+        window.Open(dir.filePath("sample.txt"));
+        window.Command("AllClear1");
+        QCOMPARE(window->windowTitle(), caption);
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
