@@ -93,7 +93,7 @@ check "defult then Save As -> CSV is byte-identical to veltrane-cli example --cs
 
 # 3. All Clear, Open, save again.
 key alt+f
-key Up Up Return
+key Up Up Up Return # up from the top: Exit, Open measured data..., All Clear
 shot after-all-clear
 key ctrl+o
 in_dialog "$work/example.txt"
