@@ -9,11 +9,11 @@ The machine is shared, so the runs alternate and only the ratios of the medians 
 """
 
 import argparse
-import importlib.util
 import os
 import statistics
 import threading
 import time
+import types
 import _thread
 
 import numpy as np
@@ -38,9 +38,12 @@ class NumpyWithoutSaving:
 
 
 def load_peer(path):
-    spec = importlib.util.spec_from_file_location("numpy_sweep", path)
-    peer = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(peer)
+    # Run as a module of its own, so that its functions look up `np` in a namespace we can
+    # replace afterwards.
+    peer = types.ModuleType("numpy_sweep")
+    peer.__file__ = path
+    with open(path, encoding="utf-8") as source:
+        exec(compile(source.read(), path, "exec"), peer.__dict__)
     peer.np = NumpyWithoutSaving()
     return peer
 

@@ -2,11 +2,11 @@
 against veltrane.sweep point by point, and the tour notebook through a real IPython kernel."""
 
 import csv
-import importlib.util
 import os
 import shutil
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -16,9 +16,11 @@ EXAMPLES = os.path.join(os.environ["VELTRANE_SOURCE_DIR"], "examples")
 
 
 def load_example(name):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(EXAMPLES, name + ".py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    path = os.path.join(EXAMPLES, name + ".py")
+    module = types.ModuleType(name)
+    module.__file__ = path
+    with open(path, encoding="utf-8") as source:
+        exec(compile(source.read(), path, "exec"), module.__dict__)
     return module
 
 
