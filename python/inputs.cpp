@@ -7,6 +7,7 @@
 #include "fileio.h"
 #include "numtext.h"
 #include "presets.h"
+#include "reportjson.h"
 
 namespace veltrane::python {
 
@@ -62,15 +63,9 @@ std::vector<DopantEntry> DopantTexts(std::string_view list, const std::vector<Do
 }
 
 CarrierStatistics StatisticsNamed(std::string_view name) {
-    if (name == "boltzmann")
-        return CarrierStatistics::Boltzmann;
-    if (name == "fermi-dirac")
-        return CarrierStatistics::FermiDirac;
+    if (const auto statistics = ParseStatisticsName(name))
+        return *statistics;
     throw Refused("statistics takes boltzmann or fermi-dirac, not '" + std::string(name) + "'");
-}
-
-const char *StatisticsName(CarrierStatistics statistics) {
-    return statistics == CarrierStatistics::FermiDirac ? "fermi-dirac" : "boltzmann";
 }
 
 Inputs Preset(std::string_view material) {
@@ -104,6 +99,11 @@ Inputs ReadInputs(const std::string &path) {
     } catch (const ParseError &error) {
         throw Refused(path + ": " + error.what());
     }
+}
+
+pybind11::object FromJson(const nlohmann::ordered_json &json) {
+    // Through the text: json.loads reads back every double exactly and keeps the keys' order.
+    return pybind11::module_::import("json").attr("loads")(JsonText(json, -1));
 }
 
 } // namespace veltrane::python

@@ -11,6 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <pybind11/pybind11.h>
+
 #include "calculation.h"
 
 namespace veltrane::python {
@@ -53,7 +56,9 @@ std::vector<Dopant> DopantValues(const std::vector<DopantEntry> &entries);
 std::vector<DopantEntry> DopantTexts(std::string_view list, const std::vector<Dopant> &dopants);
 
 CarrierStatistics StatisticsNamed(std::string_view name);
-const char *StatisticsName(CarrierStatistics statistics);
+// A JSON value of the core's reports (reportjson.h) as the Python objects json.loads makes of it,
+// so that a dict from the module equals the CLI's --json output parsed.
+pybind11::object FromJson(const nlohmann::ordered_json &json);
 
 // Inputs.preset("Si" | "Ge" | "GaAs"): the window's preset, 10 K to 1000 K in steps of 10 K,
 // no dopants. An unknown name is refused.

@@ -6,85 +6,11 @@
 #include "fit.h"
 #include "inputcheck.h"
 #include "interruptible.h"
+#include "reportjson.h"
 
 namespace py = pybind11;
 
 namespace veltrane::python {
-
-namespace {
-
-const char *StatusName(FitStatus status) {
-    switch (status) {
-    case FitStatus::Converged:
-        return "converged";
-    case FitStatus::NotConverged:
-        return "not converged";
-    case FitStatus::Unreachable:
-        return "unreachable";
-    case FitStatus::Cancelled:
-        break;
-    }
-    return "cancelled";
-}
-
-py::object Optional(const std::optional<double> &value) {
-    return value ? py::object(py::float_(*value)) : py::object(py::none());
-}
-
-// The keys and their order are those of the CLI's JSON report.
-py::dict ReportDict(const FitReport &report) {
-    py::dict d;
-    d["converged"] = report.Converged();
-    d["status"] = StatusName(report.Status);
-    d["message"] = report.Message;
-    d["iterations"] = report.Iterations;
-    d["function_evaluations"] = report.FunctionEvaluations;
-    d["jacobian_evaluations"] = report.JacobianEvaluations;
-    d["points"] = report.Points.size();
-    d["free_parameters"] = report.FreeCount;
-    d["chi_square"] = report.ChiSquare;
-    d["reduced_chi_square"] = report.ReducedChiSquare;
-    d["carrier"] = FitCarrierName(report.Carrier);
-    d["hall_factor"] = report.HallFactor;
-    d["statistics"] = StatisticsName(report.Statistics);
-    d["sigma_given"] = report.HasSigma;
-    py::list parameters;
-    for (const FitParameterResult &parameter : report.Parameters) {
-        py::dict entry;
-        entry["name"] = parameter.Name;
-        entry["value"] = parameter.Value;
-        entry["stderr"] = Optional(parameter.StdErr);
-        entry["initial"] = parameter.Initial;
-        entry["free"] = parameter.Free;
-        entry["determined"] = parameter.Determined;
-        entry["unit"] = parameter.IsEnergy() ? "meV" : "cm^-3";
-        parameters.append(entry);
-    }
-    d["parameters"] = parameters;
-    py::list correlations;
-    for (const FitCorrelation &c : report.Correlations) {
-        py::dict entry;
-        entry["a"] = c.A;
-        entry["b"] = c.B;
-        entry["value"] = c.Value;
-        correlations.append(entry);
-    }
-    d["correlations"] = correlations;
-    py::list points;
-    for (const FitPoint &point : report.Points) {
-        py::dict entry;
-        entry["temperature"] = point.Temperature;
-        entry["measured"] = point.Measured;
-        entry["sigma"] = report.HasSigma ? py::object(py::float_(point.Sigma)) : py::none();
-        entry["model"] = point.Model;
-        entry["residual"] = point.Residual;
-        points.append(entry);
-    }
-    d["residuals"] = points;
-    return d;
-}
-
-} // namespace
 
 MeasuredData MeasuredFrom(const std::vector<double> &temperature,
                           const std::vector<double> &density,
@@ -128,7 +54,7 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
             throw Refused(error.what());
         }
     });
-    py::dict result = ReportDict(report);
+    py::dict result = FromJson(FitReportJson(report));
     result["inputs"] = Inputs{inputs.Material, report.Fitted};
     return result;
 }

@@ -77,7 +77,7 @@ std::string Repr(const vp::Inputs &inputs) {
     }
     text += ", donors=" + std::string(py::repr(ReprDopants(inputs.Run.Donors)));
     text += ", acceptors=" + std::string(py::repr(ReprDopants(inputs.Run.Acceptors)));
-    text += ", statistics='" + std::string(vp::StatisticsName(inputs.Run.Statistics)) + "')";
+    text += ", statistics='" + std::string(veltrane::StatisticsName(inputs.Run.Statistics)) + "')";
     return text;
 }
 
@@ -185,7 +185,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
         });
     inputsClass.def_property(
         "statistics",
-        [](const vp::Inputs &self) { return vp::StatisticsName(self.Run.Statistics); },
+        [](const vp::Inputs &self) { return veltrane::StatisticsName(self.Run.Statistics); },
         [](vp::Inputs &self, const std::string &name) {
             self.Run.Statistics = vp::StatisticsNamed(name);
         });
@@ -209,7 +209,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
                 parameters.append(self.Run.Parameters.*field.Text);
             return py::make_tuple(self.Material, py::tuple(parameters),
                                   DopantState(self.Run.Donors), DopantState(self.Run.Acceptors),
-                                  vp::StatisticsName(self.Run.Statistics));
+                                  veltrane::StatisticsName(self.Run.Statistics));
         },
         [](const py::tuple &state) {
             if (state.size() != 5)
@@ -247,19 +247,20 @@ classification texts, statistics the statistics the sweep used.)");
     resultClass.def_readonly("majority", &vp::Result::Majority);
     resultClass.def_readonly("minority", &vp::Result::Minority);
     resultClass.def_readonly("type", &vp::Result::Type);
-    resultClass.def_property_readonly(
-        "statistics", [](const vp::Result &self) { return vp::StatisticsName(self.Statistics); });
+    resultClass.def_property_readonly("statistics", [](const vp::Result &self) {
+        return veltrane::StatisticsName(self.Statistics);
+    });
     resultClass.def_readonly("warnings", &vp::Result::Warnings,
                              "Where the rows are not to be trusted, as the sweep warned.");
     resultClass.def("__len__", &vp::Result::Size);
     resultClass.def("__repr__", [](const vp::Result &self) {
         return "<veltrane.Result " + self.Type + ", " + std::to_string(self.Size()) +
-               " temperatures, " + vp::StatisticsName(self.Statistics) + ">";
+               " temperatures, " + veltrane::StatisticsName(self.Statistics) + ">";
     });
     resultClass.def(py::pickle(
         [](const vp::Result &self) {
             return py::make_tuple(self.Majority, self.Minority, self.Type,
-                                  vp::StatisticsName(self.Statistics), self.Size(),
+                                  veltrane::StatisticsName(self.Statistics), self.Size(),
                                   ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
                                   ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel),
                                   ColumnBytes(self.BandGap), self.Warnings);

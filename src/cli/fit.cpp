@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "commands.h"
 #include "fit.h"
 #include "inputcheck.h"
@@ -13,6 +11,7 @@
 #include "measured.h"
 #include "options.h"
 #include "output.h"
+#include "reportjson.h"
 
 namespace cli {
 
@@ -34,67 +33,6 @@ std::vector<std::string> SplitNames(const std::string &list) {
             return names;
         start = comma + 1;
     }
-}
-
-const char *StatusName(veltrane::FitStatus status) {
-    switch (status) {
-    case veltrane::FitStatus::Converged:
-        return "converged";
-    case veltrane::FitStatus::NotConverged:
-        return "not converged";
-    case veltrane::FitStatus::Unreachable:
-        return "unreachable";
-    case veltrane::FitStatus::Cancelled:
-        break;
-    }
-    return "cancelled";
-}
-
-nlohmann::ordered_json ReportJson(const veltrane::FitReport &report) {
-    nlohmann::ordered_json json;
-    json["converged"] = report.Converged();
-    json["status"] = StatusName(report.Status);
-    json["message"] = report.Message;
-    json["iterations"] = report.Iterations;
-    json["function_evaluations"] = report.FunctionEvaluations;
-    json["jacobian_evaluations"] = report.JacobianEvaluations;
-    json["points"] = report.Points.size();
-    json["free_parameters"] = report.FreeCount;
-    json["chi_square"] = report.ChiSquare;
-    json["reduced_chi_square"] = report.ReducedChiSquare;
-    json["carrier"] = veltrane::FitCarrierName(report.Carrier);
-    json["hall_factor"] = report.HallFactor;
-    json["statistics"] = StatisticsName(report.Statistics);
-    json["sigma_given"] = report.HasSigma;
-    nlohmann::ordered_json parameters = nlohmann::ordered_json::array();
-    for (const veltrane::FitParameterResult &parameter : report.Parameters) {
-        nlohmann::ordered_json entry;
-        entry["name"] = parameter.Name;
-        entry["value"] = parameter.Value;
-        entry["stderr"] = parameter.StdErr ? nlohmann::ordered_json(*parameter.StdErr)
-                                           : nlohmann::ordered_json(nullptr);
-        entry["initial"] = parameter.Initial;
-        entry["free"] = parameter.Free;
-        entry["determined"] = parameter.Determined;
-        entry["unit"] = parameter.IsEnergy() ? "meV" : "cm^-3";
-        parameters.push_back(std::move(entry));
-    }
-    json["parameters"] = std::move(parameters);
-    nlohmann::ordered_json correlations = nlohmann::ordered_json::array();
-    for (const veltrane::FitCorrelation &c : report.Correlations)
-        correlations.push_back({{"a", c.A}, {"b", c.B}, {"value", c.Value}});
-    json["correlations"] = std::move(correlations);
-    nlohmann::ordered_json points = nlohmann::ordered_json::array();
-    for (const veltrane::FitPoint &point : report.Points) {
-        points.push_back({{"temperature", point.Temperature},
-                          {"measured", point.Measured},
-                          {"sigma", report.HasSigma ? nlohmann::ordered_json(point.Sigma)
-                                                    : nlohmann::ordered_json(nullptr)},
-                          {"model", point.Model},
-                          {"residual", point.Residual}});
-    }
-    json["residuals"] = std::move(points);
-    return json;
 }
 
 } // namespace
@@ -140,8 +78,9 @@ int FitCommand(Arguments args) {
     // that could not be written.
     if (report.Converged() && options.Value("--output"))
         WriteRun(input.Material, report.Fitted, options.Value("--output"), false);
-    const std::string text =
-        options.Flag("--json") ? ReportJson(report).dump(1) + "\n" : FormatFitReport(report);
+    const std::string text = options.Flag("--json")
+                                 ? veltrane::JsonText(veltrane::FitReportJson(report), 1) + "\n"
+                                 : FormatFitReport(report);
     WriteOutput(std::nullopt, text);
     return report.Converged() ? kExitSuccess : kExitNotConverged;
 }

@@ -73,16 +73,10 @@ ParsedArguments Parse(const CommandSyntax &syntax, std::span<const std::string_v
 }
 
 veltrane::CarrierStatistics StatisticsNamed(std::string_view name) {
-    if (name == "boltzmann")
-        return veltrane::CarrierStatistics::Boltzmann;
-    if (name == "fermi-dirac")
-        return veltrane::CarrierStatistics::FermiDirac;
+    if (const auto statistics = veltrane::ParseStatisticsName(name))
+        return *statistics;
     throw UsageError("--statistics takes boltzmann or fermi-dirac, not '" + std::string(name) +
                      "'");
-}
-
-const char *StatisticsName(veltrane::CarrierStatistics statistics) {
-    return statistics == veltrane::CarrierStatistics::FermiDirac ? "fermi-dirac" : "boltzmann";
 }
 
 InputFile ReadInputFile(const std::string &path) {

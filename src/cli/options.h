@@ -66,7 +66,7 @@ class ParsedArguments {
 ParsedArguments Parse(const CommandSyntax &syntax, std::span<const std::string_view> args);
 
 veltrane::CarrierStatistics StatisticsNamed(std::string_view name);
-const char *StatisticsName(veltrane::CarrierStatistics statistics);
+using veltrane::StatisticsName;
 
 // The inputs of a data file as File -> Open reads them; a file that does not parse is refused
 // with its name in front of the reason.

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "calculation.h"
 #include "commands.h"
 #include "inputcheck.h"
 #include "numtext.h"
 #include "options.h"
 #include "output.h"
+#include "reportjson.h"
 #include "samplestate.h"
 
 namespace cli {
@@ -34,38 +33,8 @@ double Temperature(const ParsedArguments &options) {
     return value;
 }
 
-nlohmann::ordered_json Dopants(const std::vector<veltrane::DopantState> &entries) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const veltrane::DopantState &d : entries) {
-        list.push_back({{"name", d.Name},
-                        {"energy", d.Energy},
-                        {"density", d.Density},
-                        {"level", d.Level},
-                        {"ionised_fraction", d.IonisedFraction},
-                        {"ionised_density", d.IonisedDensity}});
-    }
-    return list;
-}
-
 std::string Json(const veltrane::SampleState &s) {
-    // nlohmann-json writes the shortest text that reads back as the same double.
-    const nlohmann::ordered_json object = {
-        {"temperature", s.Temperature},
-        {"statistics", StatisticsName(s.Statistics)},
-        {"band_gap", s.BandGap},
-        {"fermi_level", s.FermiLevel},
-        {"intrinsic_level", s.IntrinsicLevel},
-        {"n", s.ElectronDensity},
-        {"p", s.HoleDensity},
-        {"nc", s.ConductionDos},
-        {"nv", s.ValenceDos},
-        {"intrinsic_density", s.IntrinsicDensity},
-        {"treated_as_intrinsic", s.TreatedAsIntrinsic},
-        {"donors", Dopants(s.Donors)},
-        {"acceptors", Dopants(s.Acceptors)},
-    };
-    // Species names come from a data file; a byte that is not UTF-8 is replaced, not fatal.
-    return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return veltrane::JsonText(veltrane::StateJson(s), 2) + "\n";
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -125,7 +94,7 @@ int StateCommand(Arguments args) {
     if (const auto statistics = options.Statistics())
         input.Inputs.Statistics = *statistics;
     // The same refusals as run: the inputs must make a run before one temperature of it is shown.
-    const veltrane::CheckOutcome outcome = veltrane::CheckRunParameters(input.Inputs.Parameters);
+    const veltrane::CheckOutcome outcome = veltrane::CheckRunInputs(input.Inputs);
     if (!outcome.Passed)
         throw Refused(outcome.Message);
     const veltrane::SampleState state =

@@ -19,6 +19,20 @@ OverflowError::OverflowError(double temperature)
                          " K: the run stopped there"),
       Temperature(temperature) {}
 
+const char *StatisticsName(CarrierStatistics statistics) {
+    return statistics == CarrierStatistics::FermiDirac ? "fermi-dirac" : "boltzmann";
+}
+
+std::optional<CarrierStatistics> ParseStatisticsName(std::string_view name) {
+    if (name == "boltzmann") {
+        return CarrierStatistics::Boltzmann;
+    }
+    if (name == "fermi-dirac") {
+        return CarrierStatistics::FermiDirac;
+    }
+    return std::nullopt;
+}
+
 Classification ClassificationTexts(SampleType type) {
     switch (type) {
     case SampleType::PType:

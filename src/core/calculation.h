@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrane {
@@ -37,6 +38,10 @@ struct ParameterTexts {
 // How the free carriers fill the bands. Boltzmann is the classic non-degenerate model;
 // Fermi-Dirac also holds when the Fermi level comes near or into a band (heavy doping).
 enum class CarrierStatistics { Boltzmann, FermiDirac };
+
+// "boltzmann" or "fermi-dirac", as the command line and the Python module spell them.
+const char *StatisticsName(CarrierStatistics statistics);
+std::optional<CarrierStatistics> ParseStatisticsName(std::string_view name);
 
 // Everything a run reads.
 struct RunInputs {

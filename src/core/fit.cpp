@@ -258,6 +258,20 @@ const char *FitCarrierName(FitCarrier carrier) {
     return carrier == FitCarrier::Electron ? "electron" : "hole";
 }
 
+const char *FitStatusName(FitStatus status) {
+    switch (status) {
+    case FitStatus::Converged:
+        return "converged";
+    case FitStatus::NotConverged:
+        return "not converged";
+    case FitStatus::Unreachable:
+        return "unreachable";
+    case FitStatus::Cancelled:
+        break;
+    }
+    return "cancelled";
+}
+
 std::string FitParameterName(FitParameterId id) {
     static constexpr const char *kPrefixes[] = {"Nd", "Ed", "Na", "Ea"};
     return kPrefixes[id.What] + std::to_string(id.Index + 1);

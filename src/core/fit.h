@@ -56,6 +56,8 @@ enum class FitStatus {
     Unreachable,  // a free parameter ran out of any physical range chasing the data
     Cancelled,
 };
+// "converged", "not converged", "unreachable", "cancelled": the report's status in JSON.
+const char *FitStatusName(FitStatus status);
 
 struct FitParameterResult {
     std::string Name;

@@ -74,7 +74,7 @@ QCPTextElement *TitleOf(QCustomPlot *chart) {
     return static_cast<QCPTextElement *>(chart->plotLayout()->element(0, 0));
 }
 
-const char *StatisticsName(veltrane::CarrierStatistics statistics) {
+const char *StatisticsCaption(veltrane::CarrierStatistics statistics) {
     return statistics == veltrane::CarrierStatistics::FermiDirac ? "Fermi-Dirac statistics"
                                                                  : "Boltzmann statistics";
 }
@@ -429,7 +429,7 @@ void DopingPage::ShowSweep() {
         graph->Flush();
     TitleOf(chart)->setText(QStringLiteral("Fig.    Doping dependence at %1 K (%2)")
                                 .arg(Text(veltrane::FormatGeneral(sweep_->Temperatures().front())),
-                                     QString::fromLatin1(StatisticsName(sweep_->Model()))));
+                                     QString::fromLatin1(StatisticsCaption(sweep_->Model()))));
     chart->xAxis->setLabel(QStringLiteral("%1 density[cm^-3] (%2)")
                                .arg(sweep_->Species().List == veltrane::DopantList::Donors
                                         ? QStringLiteral("Donor")
@@ -560,7 +560,7 @@ void DopingPage::ShowMap() {
     TitleOf(chart)->setText(
         QStringLiteral("Fig.    %1 over T and N (%2)")
             .arg(fermi ? QStringLiteral("Fermi level") : QStringLiteral("Majority carrier density"),
-                 QString::fromLatin1(StatisticsName(map_->Model()))));
+                 QString::fromLatin1(StatisticsCaption(map_->Model()))));
 
     // n = p: where n - p changes sign along the densities of a temperature, by linear
     // interpolation of log(n / p) in log N; a temperature without a change breaks the line.
