@@ -316,6 +316,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Energy diagram and band edges (tform1_energydiagram.cpp)
     void SetUpEnergyDiagram();
     void ShowViewOptionsOfPage();
+    void SetCarrierOptionsEnabled(bool enabled);
     void ShowResultsInDiagram();
     void ResultsShown(); // the results on show have changed
 

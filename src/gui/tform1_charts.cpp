@@ -94,24 +94,23 @@ void TForm1::ShowCarrier(Quantity carrier, QCheckBox *box, QCheckBox *otherBox) 
     Chart1->replot();
 }
 
+// The carrier chart's own options (which carriers, the value scale) and its legend swatches.
+void TForm1::SetCarrierOptionsEnabled(bool enabled) {
+    for (QWidget *control :
+         {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2),
+          static_cast<QWidget *>(GroupBox9), static_cast<QWidget *>(RadioButton1),
+          static_cast<QWidget *>(RadioButton2)})
+        control->setEnabled(enabled);
+    Label40->setVisible(enabled);
+    Label41->setVisible(enabled);
+}
+
 void TForm1::PageControl2Change() {
     QWidget *page = PageControl2->currentWidget();
     if (page == TabSheet6 || page == TabSheet5) {
-        for (QWidget *control :
-             {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2),
-              static_cast<QWidget *>(GroupBox9), static_cast<QWidget *>(RadioButton1),
-              static_cast<QWidget *>(RadioButton2)})
-            control->setEnabled(false);
-        Label40->setVisible(false);
-        Label41->setVisible(false);
+        SetCarrierOptionsEnabled(false);
     }
     if (page == TabSheet4) {
-        for (QWidget *control :
-             {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2),
-              static_cast<QWidget *>(GroupBox9), static_cast<QWidget *>(RadioButton1),
-              static_cast<QWidget *>(RadioButton2)})
-            control->setEnabled(true);
-        Label40->setVisible(true);
-        Label41->setVisible(true);
+        SetCarrierOptionsEnabled(true);
     }
 }

@@ -65,13 +65,7 @@ void TForm1::ShowViewOptionsOfPage() {
     // The diagram has no temperature axis and no carrier series to choose.
     const bool diagram = page == EnergyDiagramPage;
     if (diagram) {
-        for (QWidget *control :
-             {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2),
-              static_cast<QWidget *>(GroupBox9), static_cast<QWidget *>(RadioButton1),
-              static_cast<QWidget *>(RadioButton2)})
-            control->setEnabled(false);
-        Label40->setVisible(false);
-        Label41->setVisible(false);
+        SetCarrierOptionsEnabled(false);
         if (EnergyDiagramPage->Stale())
             ShowResultsInDiagram();
     }
