@@ -6,9 +6,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include "dopingsweep.h"
 #include "inputs.h"
 #include "interruptible.h"
+#include "physics/dopingsweep.h"
 
 namespace py = pybind11;
 

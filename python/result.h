@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
 #include "inputs.h"
+#include "physics/calculation.h"
 
 namespace veltrane::python {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "commands.h"
-#include "dopingsweep.h"
-#include "dopingtable.h"
 #include "interrupt.h"
-#include "numtext.h"
+#include "io/dopingtable.h"
+#include "io/numtext.h"
 #include "options.h"
 #include "output.h"
+#include "physics/dopingsweep.h"
 
 namespace cli {
 

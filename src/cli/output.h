@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "fileio.h"
+#include "io/fileio.h"
 
 namespace cli {
 

@@ -8,9 +8,9 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_integration.h>
 
-#include "calculation.h"
-#include "presets.h"
-#include "samplestate.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
+#include "physics/samplestate.h"
 
 namespace veltrane {
 namespace {

@@ -1,0 +1,37 @@
+// The Run command's ten checks over the nine parameter texts.
+#pragma once
+
+#include <string>
+
+#include "physics/calculation.h"
+
+namespace veltrane {
+
+struct CheckOutcome {
+    bool Passed = true;
+    std::string Message;               // the first failing check's message
+    bool SwitchesAdvancedMode = false; // checks 5 to 10 turn Advanced mode on
+};
+
+// Runs the ten checks in order and stops at the first failure. Texts that are filled but not
+// numbers throw ConversionError. The temperature-count bound is separate (CheckTemperatureCount);
+// CheckRunParameters runs both.
+CheckOutcome CheckParameters(const ParameterTexts &texts);
+
+// After the ten checks: refuses a sweep that would make more than MaxTemperatureSteps
+// temperatures (or never end). Returns a failed outcome with TooManyStepsMessage.
+CheckOutcome CheckTemperatureCount(const ParameterTexts &texts);
+
+// The ten checks, then the temperature-count bound.
+CheckOutcome CheckRunParameters(const ParameterTexts &texts);
+
+// Refuses a negative dopant density, naming the list and the entry. A density that is no
+// number is left to the reading phase, which reports it as it always has; zero and any
+// ionisation energy pass.
+CheckOutcome CheckDopantDensities(const RunInputs &inputs);
+
+// What the Run command (and the command line) checks before a sweep: the parameters, then the
+// dopant densities.
+CheckOutcome CheckRunInputs(const RunInputs &inputs);
+
+} // namespace veltrane
