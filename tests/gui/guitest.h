@@ -106,7 +106,7 @@ struct TestWindow {
 // How many series of results a chart holds, at the front of its list. The Fermi level chart
 // holds its band-edge reference lines after its two series; they are no results.
 inline int SeriesIn(const MainWindow &f, const QCustomPlot *chart) {
-    return chart == f.Chart1 ? 4 : 2;
+    return chart == f.Controls().Chart1 ? 4 : 2;
 }
 
 // The core's own sweep of some inputs, which the window's results are checked against.

@@ -21,9 +21,9 @@ namespace {
 
 // The example (Sb 1E16, B 1E10) on the doping page, sweeping the acceptor through the donors.
 DopingPage &OpenPageOnExample(MainWindow &f) {
-    f.defult1->trigger();
-    f.PageControl1->setCurrentWidget(f.DopingPage1);
-    return *f.DopingPage1;
+    f.Controls().defult1->trigger();
+    f.Controls().PageControl1->setCurrentWidget(f.Controls().DopingPage1);
+    return *f.Controls().DopingPage1;
 }
 
 void SetTexts(DopingPage &page, const QString &from, const QString &to, const QString &perDecade,
@@ -77,12 +77,12 @@ class TestDoping : public QObject {
     void pageIsTheFourthAfterData() {
         TestWindow window;
         MainWindow &f = *window;
-        QCOMPARE(f.PageControl1->count(), 4);
-        QCOMPARE(f.PageControl1->tabText(2), QStringLiteral("Data"));
-        QCOMPARE(f.PageControl1->tabText(3), QStringLiteral("Fig,(Doping dependence)"));
-        QCOMPARE(f.PageControl1->widget(3), f.DopingPage1);
+        QCOMPARE(f.Controls().PageControl1->count(), 4);
+        QCOMPARE(f.Controls().PageControl1->tabText(2), QStringLiteral("Data"));
+        QCOMPARE(f.Controls().PageControl1->tabText(3), QStringLiteral("Fig,(Doping dependence)"));
+        QCOMPARE(f.Controls().PageControl1->widget(3), f.Controls().DopingPage1);
         // Nothing to save before a run; the species box follows the lists when shown.
-        QVERIFY(!f.DopingPage1->SaveGroup->isEnabled());
+        QVERIFY(!f.Controls().DopingPage1->SaveGroup->isEnabled());
         DopingPage &page = OpenPageOnExample(f);
         QCOMPARE(page.SpeciesCombo->count(), 2);
         QCOMPARE(page.SpeciesCombo->itemText(0), QStringLiteral("Donor 1: Sb"));
@@ -176,8 +176,8 @@ class TestDoping : public QObject {
     void noDopantEntryToSweep() {
         TestWindow window;
         MainWindow &f = *window;
-        f.PageControl1->setCurrentWidget(f.DopingPage1);
-        QTest::mouseClick(f.DopingPage1->RunButton, Qt::LeftButton);
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().DopingPage1);
+        QTest::mouseClick(f.Controls().DopingPage1->RunButton, Qt::LeftButton);
         QCOMPARE(window.dialogs->Errors,
                  QStringList{"No dopant entry to sweep: add a donor or an acceptor on the "
                              "Settings page"});
@@ -290,7 +290,7 @@ class TestDoping : public QObject {
         QVERIFY(page.NoteLabel->text().contains(QStringLiteral("\nMap: Boltzmann statistics is "
                                                                "not valid at ")));
         // Fermi-Dirac statistics from the Run menu: no note.
-        f.FermiDiracstatistics1->setChecked(true);
+        f.Controls().FermiDiracstatistics1->setChecked(true);
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
         QVERIFY(page.NoteLabel->isHidden());
         veltrane::RunInputs inputs = veltrane::ExampleInputs();
