@@ -312,10 +312,10 @@ class TestDoping : public QObject {
         SetTexts(page, "1E10", "1E20", "99.9", "300", "1", "1000", "1");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
         QVERIFY(page.InProgress());
-        QVERIFY(page.CancelButton->isVisible());
+        QVERIFY(page.DopingCancelButton->isVisible());
         QVERIFY(!page.RunButton->isEnabled());
         QTest::qWait(150);
-        QTest::mouseClick(page.CancelButton, Qt::LeftButton);
+        QTest::mouseClick(page.DopingCancelButton, Qt::LeftButton);
         QVERIFY(!page.InProgress());
         QVERIFY(page.RunButton->isEnabled());
         QCOMPARE(page.NoteLabel->text(), QStringLiteral("Cancelled"));

@@ -117,7 +117,7 @@ struct DopingPage::Computation {
 
 DopingPage::DopingPage(Hooks hooks, QWidget *parent) : QWidget(parent), hooks_(std::move(hooks)) {
     setupUi(this);
-    CancelButton->hide();
+    DopingCancelButton->hide();
     MapProgress->hide();
     MapProgress->setRange(0, 1000);
     SaveGroup->setEnabled(false);
@@ -133,7 +133,7 @@ DopingPage::DopingPage(Hooks hooks, QWidget *parent) : QWidget(parent), hooks_(s
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);
-    const auto cancel = [this] { hooks_.Safely([this] { CancelButtonClick(); }); };
+    const auto cancel = [this] { hooks_.Safely([this] { DopingCancelButtonClick(); }); };
     connect(escape_, &QShortcut::activated, this, cancel);
     connect(escape_, &QShortcut::activatedAmbiguously, this, cancel);
 }
@@ -271,7 +271,7 @@ void DopingPage::BindInputs() {
     });
     const std::pair<QPushButton *, void (DopingPage::*)()> buttons[] = {
         {RunButton, &DopingPage::RunButtonClick},
-        {CancelButton, &DopingPage::CancelButtonClick},
+        {DopingCancelButton, &DopingPage::DopingCancelButtonClick},
         {PictureButton, &DopingPage::PictureButtonClick},
         {CsvButton, &DopingPage::CsvButtonClick},
     };
@@ -363,7 +363,7 @@ void DopingPage::PollComputation() {
     Finish(computation_->Complete);
 }
 
-void DopingPage::CancelButtonClick() {
+void DopingPage::DopingCancelButtonClick() {
     if (!computation_)
         return;
     computation_->Stop();
@@ -372,7 +372,7 @@ void DopingPage::CancelButtonClick() {
 
 void DopingPage::SetRunning(bool running) {
     RunButton->setEnabled(!running);
-    CancelButton->setVisible(running);
+    DopingCancelButton->setVisible(running);
     escape_->setEnabled(running);
     MapProgress->setVisible(running);
     SweepGroup->setEnabled(!running);
