@@ -100,22 +100,6 @@ class MainWindow : public QMainWindow, private MainWindowControls {
 
     // Advanced mode and prompts (mainwindow_prompts.cpp)
     void CheckBox3Click();
-    void Edit1Change();
-    void Edit2Change();
-    void Edit3Change();
-    void Edit4Change();
-    void Edit5Change();
-    void Edit6Change();
-    void Edit7Change();
-    void Edit8Change();
-    void Edit9Change();
-    void Edit10Change();
-    void Edit14Change();
-    void Edit15Change();
-    void Edit16Change();
-    void ComboBox1DropDown();
-    void ComboBox2DropDown();
-    void ComboBox3DropDown();
     void ExitX1Click();
     void VersionA1Click();
 
@@ -253,6 +237,8 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     void SetUpMeasuredData(); // mainwindow_measured.cpp
     veltrane::FitCarrier MajorityCarrier() const;
     void SetUpToolTips();
+    // An input field's text change (a combo box's list opening) shows its prompt.
+    void BindPrompts();
     void ShowPrompt(const QWidget *control);
     // How the window grows (mainwindow_layout.cpp)
     class WindowLayout;
