@@ -192,6 +192,62 @@ class TestEnergyDiagram : public QObject {
         QCOMPARE(*d.ChosenTemperature(), 300.0);
     }
 
+    // The diagram is looked at as the other charts are, through its ChartInteraction: the wheel
+    // zooms and the left button pans the energies of both sides (never the level side's
+    // width), Home and a double-click bring back the automatic view, and the readout goes into
+    // the status bar, with a mark on a carrier curve, until the pointer leaves.
+    void zoomPanHomeAndReadout() {
+        TestWindow window;
+        window->show();
+        MainWindow &f = *window;
+        f.Controls().defult1->trigger();
+        ShowPage(f, f.Controls().EnergyDiagramPage);
+        EnergyDiagram &d = *f.Controls().EnergyDiagramPage;
+        QCustomPlot *chart = d.DiagramChart;
+        QCOMPARE(ChartInteraction::Of(chart), d.Interaction());
+        QCPAxis *energies = d.LevelRect()->axis(QCPAxis::atLeft);
+        QCPAxis *curveEnergies = d.DistributionRect()->axis(QCPAxis::atLeft);
+        const QCPRange automatic = energies->range();
+        const QPoint levels = d.LevelRect()->center();
+
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier),
+              Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            Wheel(chart, levels, 3, modifiers);
+            QVERIFY(energies->range().size() < 0.9 * automatic.size());
+            QCOMPARE(curveEnergies->range(), energies->range());
+            QCOMPARE(d.LevelRect()->axis(QCPAxis::atBottom)->range(), QCPRange(0, 1));
+            DoubleClick(chart, levels);
+            QCOMPARE(energies->range(), automatic);
+        }
+        Drag(chart, Qt::LeftButton, levels, levels + QPoint(20, 40));
+        QVERIFY(energies->range().lower > automatic.lower);
+        QCOMPARE(energies->range().size(), automatic.size());
+        QCOMPARE(d.LevelRect()->axis(QCPAxis::atBottom)->range(), QCPRange(0, 1));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+        QTest::keyClick(window.form.get(), Qt::Key_Home);
+        QCOMPARE(energies->range(), automatic);
+
+        const veltrane::SampleState s = Example(300);
+        Hover(chart, QPoint(levels.x(), qRound(energies->coordToPixel(s.FermiLevel))));
+        QCOMPARE(f.StatusPanel(0), QStringLiteral("T = 300 K   Ef = 0.918743634 eV"));
+        QVERIFY(!d.Interaction()->Mark()->visible());
+        const double energy = s.ConductionEdge + 2 * s.ThermalEnergy;
+        const QPoint onCurve(d.DistributionRect()->center().x(),
+                             qRound(curveEnergies->coordToPixel(energy)));
+        Hover(chart, onCurve);
+        QCOMPARE(f.StatusPanel(0), d.ReadoutText(onCurve));
+        QVERIFY2(f.StatusPanel(0).contains(QStringLiteral("n(E) = ")),
+                 qPrintable(f.StatusPanel(0)));
+        QVERIFY(d.Interaction()->Mark()->visible());
+        QCOMPARE(d.Interaction()->Mark()->position->value(),
+                 curveEnergies->pixelToCoord(onCurve.y()));
+        Leave(chart);
+        QCOMPARE(f.StatusPanel(0), QString());
+        QVERIFY(!d.Interaction()->Mark()->visible());
+    }
+
     // The Fermi level chart's reference lines follow the band gap point for point; the readout
     // reads Ef only and the automatic view holds the lines.
     void bandEdgesOnTheFermiLevelChart() {

@@ -17,6 +17,7 @@
 #include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
 #include "dialogs.h"
+#include "guitest.h"
 #include "io/numtext.h"
 #include "mainwindow/mainwindow.h"
 
@@ -81,37 +82,6 @@ bool Same(const QCPRange &a, const QCPRange &b) {
 
 bool Near(double a, double b) {
     return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
-}
-
-void Wheel(QCustomPlot *chart, QPoint at, int steps, Qt::KeyboardModifiers modifiers = {},
-           bool sideways = false) {
-    const QPoint delta = sideways ? QPoint(120 * steps, 0) : QPoint(0, 120 * steps);
-    QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(chart, &event);
-}
-
-void Mouse(QCustomPlot *chart, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(at), chart->mapToGlobal(QPointF(at)), button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(chart, &event);
-}
-
-void Drag(QCustomPlot *chart, Qt::MouseButton button, QPoint from, QPoint to) {
-    Mouse(chart, QEvent::MouseButtonPress, from, button, button);
-    Mouse(chart, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button);
-    Mouse(chart, QEvent::MouseMove, to, Qt::NoButton, button);
-    Mouse(chart, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
-}
-
-void Hover(QCustomPlot *chart, QPoint at) {
-    Mouse(chart, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-}
-
-void Leave(QCustomPlot *chart) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(chart, &event);
 }
 
 QPoint PixelOf(const QCustomPlot *chart, double key, double value) {
@@ -278,14 +248,7 @@ class TestReading : public QObject {
                 QVERIFY(!Same(RangesOf(chart).X, automatic.X));
             }
             if (command == "double-click") {
-                Mouse(chart, QEvent::MouseButtonPress, Middle(chart), Qt::LeftButton,
-                      Qt::LeftButton);
-                Mouse(chart, QEvent::MouseButtonRelease, Middle(chart), Qt::LeftButton,
-                      Qt::NoButton);
-                Mouse(chart, QEvent::MouseButtonDblClick, Middle(chart), Qt::LeftButton,
-                      Qt::LeftButton);
-                Mouse(chart, QEvent::MouseButtonRelease, Middle(chart), Qt::LeftButton,
-                      Qt::NoButton);
+                DoubleClick(chart, Middle(chart));
             } else if (command == "Home") {
                 window->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(window.form.get()));

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "fonts.h"
 #include "qtdialogs.h"
 #include "widgets/resultgrid.h"
@@ -123,7 +124,7 @@ void MainWindow::SetUpCombos() {
 }
 
 void MainWindow::SetUpGrids() {
-    StringGrid1->SetColWidths({81, 165, 149, 119, 105});
+    StringGrid1->SetColWidths(kResultColumnWidths);
     StringGrid2->SetColWidths({53, 68, 112});
     StringGrid3->SetColWidths({53, 68, 117});
 }
@@ -144,12 +145,8 @@ void MainWindow::SetUpChart(QCustomPlot *chart, const QString &foot, const QStri
     chart->plotLayout()->insertRow(0);
     chart->plotLayout()->addElement(0, 0, new QCPTextElement(chart, QString(), CenturyFont(12)));
     chart->plotLayout()->addElement(2, 0, new QCPTextElement(chart, foot, CenturyFont(12)));
-    for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
-        axis->setTickLabelFont(MinchoFont(12));
-        axis->setLabelFont(MinchoFont(12));
-        axis->setTickLabelColor(Qt::black);
-        axis->setLabelColor(Qt::black);
-    }
+    for (QCPAxis *axis : {chart->xAxis, chart->yAxis})
+        StyleAxis(axis);
     chart->xAxis->setLabel(QStringLiteral("Temperature[K]"));
     chart->yAxis->setLabel(leftTitle);
     chart->axisRect()->setMargins(QMargins(0, 0, 0, 0));

@@ -14,6 +14,7 @@
 
 #include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "fonts.h"
 #include "io/dopingtable.h"
 #include "io/numtext.h"
@@ -62,21 +63,12 @@ void SetUpChartLook(QCustomPlot *chart, const QString &title) {
     chart->setBackground(Qt::white);
     chart->plotLayout()->insertRow(0);
     chart->plotLayout()->addElement(0, 0, new QCPTextElement(chart, title, CenturyFont(11)));
-    for (QCPAxis *axis : {chart->xAxis, chart->yAxis, chart->yAxis2}) {
-        axis->setTickLabelFont(MinchoFont(10));
-        axis->setLabelFont(MinchoFont(11));
-        axis->setTickLabelColor(Qt::black);
-        axis->setLabelColor(Qt::black);
-    }
+    for (QCPAxis *axis : {chart->xAxis, chart->yAxis, chart->yAxis2})
+        StyleAxis(axis, {.TickLabels = 10, .Label = 11});
 }
 
 QCPTextElement *TitleOf(QCustomPlot *chart) {
     return static_cast<QCPTextElement *>(chart->plotLayout()->element(0, 0));
-}
-
-const char *StatisticsCaption(veltrane::CarrierStatistics statistics) {
-    return statistics == veltrane::CarrierStatistics::FermiDirac ? "Fermi-Dirac statistics"
-                                                                 : "Boltzmann statistics";
 }
 
 } // namespace
@@ -218,8 +210,7 @@ void DopingPage::SetUpCharts() {
     map->plotLayout()->addElement(1, 1, colorScale_);
     colorScale_->setType(QCPAxis::atRight);
     colorScale_->setBarWidth(10);
-    colorScale_->axis()->setTickLabelFont(MinchoFont(10));
-    colorScale_->axis()->setLabelFont(MinchoFont(10));
+    StyleAxis(colorScale_->axis(), {.TickLabels = 10, .Label = 10});
     colorMap_->setColorScale(colorScale_);
     auto *margins = new QCPMarginGroup(map);
     map->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
@@ -429,7 +420,7 @@ void DopingPage::ShowSweep() {
         graph->Flush();
     TitleOf(chart)->setText(QStringLiteral("Fig.    Doping dependence at %1 K (%2)")
                                 .arg(Text(veltrane::FormatGeneral(sweep_->Temperatures().front())),
-                                     QString::fromLatin1(StatisticsCaption(sweep_->Model()))));
+                                     StatisticsCaption(sweep_->Model())));
     chart->xAxis->setLabel(QStringLiteral("%1 density[cm^-3] (%2)")
                                .arg(sweep_->Species().List == veltrane::DopantList::Donors
                                         ? QStringLiteral("Donor")
@@ -560,7 +551,7 @@ void DopingPage::ShowMap() {
     TitleOf(chart)->setText(
         QStringLiteral("Fig.    %1 over T and N (%2)")
             .arg(fermi ? QStringLiteral("Fermi level") : QStringLiteral("Majority carrier density"),
-                 QString::fromLatin1(StatisticsCaption(map_->Model()))));
+                 StatisticsCaption(map_->Model())));
 
     // n = p: where n - p changes sign along the densities of a temperature, by linear
     // interpolation of log(n / p) in log N; a temperature without a change breaks the line.
