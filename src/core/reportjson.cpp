@@ -54,9 +54,14 @@ nlohmann::ordered_json FitReportJson(const FitReport &report) {
     json["chi_square"] = report.ChiSquare;
     json["reduced_chi_square"] = report.ReducedChiSquare;
     json["carrier"] = FitCarrierName(report.Carrier);
+    json["carrier_reason"] = report.CarrierReason.empty()
+                                 ? nlohmann::ordered_json(nullptr)
+                                 : nlohmann::ordered_json(report.CarrierReason);
     json["hall_factor"] = report.HallFactor;
     json["statistics"] = StatisticsName(report.Statistics);
     json["sigma_given"] = report.HasSigma;
+    json["covariance_scaled"] = report.CovarianceScaled;
+    json["warnings"] = report.Warnings;
     nlohmann::ordered_json parameters = nlohmann::ordered_json::array();
     for (const FitParameterResult &parameter : report.Parameters) {
         parameters.push_back({{"name", parameter.Name},
@@ -65,6 +70,10 @@ nlohmann::ordered_json FitReportJson(const FitReport &report) {
                               {"initial", parameter.Initial},
                               {"free", parameter.Free},
                               {"determined", parameter.Determined},
+                              {"held", parameter.Held},
+                              {"reason", parameter.Reason.empty()
+                                             ? nlohmann::ordered_json(nullptr)
+                                             : nlohmann::ordered_json(parameter.Reason)},
                               {"unit", parameter.IsEnergy() ? "meV" : "cm^-3"}});
     }
     json["parameters"] = std::move(parameters);
