@@ -234,7 +234,7 @@ def test_validity_warning_is_raised_and_kept(tmp_path):
 @pytest.mark.parametrize(
     "name",
     ["step_abc.txt", "empty_eg.txt", "end_below_start.txt", "donor_energy_x.txt", "truncated.txt",
-     "no_acceptor_marker.txt", "no_such_file.txt"],
+     "no_acceptor_marker.txt", "edited_label.txt", "no_such_file.txt"],
 )
 def test_refused_files_raise_the_cli_message(name):
     path = data(name)
@@ -541,6 +541,7 @@ def test_fit_refusals_and_no_convergence(tmp_path):
     for args, message in [
         ((t, bad_density, s), "point 3: the density is not a positive number"),
         ((t, n, s * np.nan), "point 1: the uncertainty is not a positive number"),
+        ((t, n, np.full(len(t), 0.03)), "σ is the absolute uncertainty, in cm\\^-3"),
         ((t[:-1], n, s), "the same length"),
         (([], [], None), "no measured points"),
     ]:
@@ -551,11 +552,32 @@ def test_fit_refusals_and_no_convergence(tmp_path):
     unreachable = [100.0, 150.0, 200.0, 250.0], [3e16] * 4
     got = veltrane.fit(inputs, *unreachable, free=["Ed1"])
     assert got["converged"] is False and got["status"] == "unreachable"
-    got.pop("inputs")
+    assert got["message"].startswith("Ed1 ran off")
+    assert got.pop("inputs") == inputs  # the start values, never a runaway's text
     path = tmp_path / "unreachable.txt"
     path.write_text("100 3e16\n150 3e16\n200 3e16\n250 3e16\n")
     assert got == cli_json("fit", os.path.join(EXAMPLES, "hall_input.txt"), str(path),
                            "--free", "Ed1")
+
+
+def test_fit_holds_what_has_no_influence_and_warns_of_a_far_chi_square():
+    inputs, measured = hall()
+    t, n, s = measured[:, 0], measured[:, 1], measured[:, 2]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = veltrane.fit(inputs, t, n, s, free=["Nd1", "Ed1", "Na1", "Ea1"])
+    assert got["converged"] and got["free_parameters"] == 3 and got["warnings"] == []
+    ea1 = got["parameters"][3]
+    assert (ea1["held"], ea1["determined"], ea1["value"]) == (True, False, 45)
+    assert "fully ionised" in ea1["reason"]
+    assert got["inputs"].acceptors[0][1] == 45
+    assert got["carrier_reason"].startswith("the majority carrier of the start values")
+    assert got["covariance_scaled"] is False
+    assert veltrane.fit(inputs, t, n, free=["Nd1"])["covariance_scaled"] is True
+    # Sigma ten times too small: the reduced chi-square is about a hundred times too large.
+    with pytest.warns(RuntimeWarning, match="far from 1 \\(above 10\\): the sigma or the model"):
+        got = veltrane.fit(inputs, t, n, s / 10, free=["Nd1", "Ed1", "Na1"], carrier="electron")
+    assert got["converged"] and len(got["warnings"]) == 1
 
 
 def test_fit_releases_the_gil_and_ctrl_c_cancels_it():

@@ -439,9 +439,10 @@ TEST(ParseDataFile, ReadsValuesBehindTheirLabels) {
 
 // Every data file stored with the tests and the fuzz corpus, and the worked example, reads
 // back to the very lines it holds: composing what was read gives its bytes up to the end
-// marker. Only the two files that are malformed on purpose are refused.
+// marker. Only the files that are malformed on purpose are refused.
 TEST(ParseDataFile, EveryStoredFileReadsBackToItsOwnLines) {
-    const std::set<std::string> refused = {"no_acceptor_marker.txt", "truncated.txt"};
+    const std::set<std::string> refused = {"no_acceptor_marker.txt", "truncated.txt",
+                                           "edited_label.txt"};
     std::size_t read = 0;
     for (const std::string &folder : {kDataDir, kFuzzCorpus, kExamples}) {
         for (const auto &file : std::filesystem::directory_iterator(folder)) {

@@ -159,7 +159,8 @@ class TestFit : public QObject {
         const QString cliOutput = folder.filePath(QStringLiteral("cli.txt"));
         const CliOutcome cli =
             Cli({QStringLiteral("fit"), kInput, kMeasured, QStringLiteral("--free"),
-                 QStringLiteral("Nd1,Ed1,Na1"), QStringLiteral("--output"), cliOutput});
+                 QStringLiteral("Nd1,Ed1,Na1"), QStringLiteral("--carrier"),
+                 QStringLiteral("electron"), QStringLiteral("--output"), cliOutput});
         QCOMPARE(cli.Status, 0);
 
         TestWindow w;
@@ -170,7 +171,8 @@ class TestFit : public QObject {
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->Report() && dialog->Report()->Converged());
-        // The same report, to the character, and the curve and residuals drawn.
+        // The same report, to the character (the dialog names the carrier its box shows, as
+        // --carrier does), and the curve and residuals drawn.
         QCOMPARE(dialog->ReportText(), cli.Out);
         QCOMPARE(dialog->findChild<QPlainTextEdit *>(QStringLiteral("reportText"))->toPlainText(),
                  cli.Out);
