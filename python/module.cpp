@@ -371,5 +371,6 @@ classification texts, statistics the statistics the sweep used.)");
         "Fits the free dopant parameters (\"Nd1\", \"Ed1\", \"Na1\", ...) of `inputs` to a "
         "measured density against temperature (K, cm^-3, sigma its absolute uncertainty), as "
         "`veltrane-cli fit --json` reports it: a dict of the report's keys plus \"inputs\", the "
-        "fitted Inputs. A fit that does not converge returns with \"converged\" False.");
+        "fitted Inputs. A fit that does not converge returns with \"converged\" False and the "
+        "start values as \"inputs\".");
 }

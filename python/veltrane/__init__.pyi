@@ -159,8 +159,11 @@ def fit(
     `veltrane-cli fit --json` does.
 
     Returns the report's dict (converged, status, message, iterations, chi_square,
-    reduced_chi_square, parameters with value/stderr/initial/free, correlations, residuals,
-    ...) plus "inputs", the fitted Inputs with the values as their shortest texts. A fit that
-    does not converge returns with "converged" False; one that cannot start raises ValueError
-    with the CLI's message. The GIL is released while it fits; Ctrl+C cancels it.
+    reduced_chi_square, carrier_reason, covariance_scaled, warnings, parameters with
+    value/stderr/initial/free/held/reason, correlations, residuals, ...) plus "inputs", the
+    fitted Inputs with the values as their shortest texts. A fit that does not converge
+    returns with "converged" False and the start values as "inputs"; one that cannot start
+    raises ValueError with the CLI's message (a sigma below 1 everywhere for densities above
+    1e6 among them: sigma is absolute, in cm^-3). The report's warnings are also issued as
+    RuntimeWarning. The GIL is released while it fits; Ctrl+C cancels it.
     """

@@ -261,8 +261,8 @@ class DataFileReader {
                 return;
             const std::optional<std::string_view> species = Strip(first, labels[0]);
             if (!species)
-                throw ParseError(lines_.Number(), "expected " + expected() + ", found " +
-                                                      Shown(first));
+                throw ParseError(lines_.Number(),
+                                 "expected " + expected() + ", found " + Shown(first));
             const std::string name = std::string(entry) + " " + std::to_string(number) + " ";
             DopantEntry item;
             item.Species = Decode(*species, name + std::string(kDopantFieldNames[0]));

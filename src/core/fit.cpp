@@ -254,8 +254,8 @@ const char *KindName(FitParameterId id) {
 
 // The donor and acceptor totals of a state, in cm^-3, for messages.
 std::string DescribeTotals(const CalculationState &state, const char *relation) {
-    return "donors " + Number6(state.DonorTotal / 1000000) + " cm^-3 " + relation +
-           " acceptors " + Number6(state.AcceptorTotal / 1000000) + " cm^-3";
+    return "donors " + Number6(state.DonorTotal / 1000000) + " cm^-3 " + relation + " acceptors " +
+           Number6(state.AcceptorTotal / 1000000) + " cm^-3";
 }
 
 // Why a parameter without influence has none, from the occupancy of its dopant at the points.
@@ -268,8 +268,8 @@ std::string NoInfluenceReason(const CalculationState &state, FitParameterId id,
         const detail::BandEdges bands = detail::BandsAt(state, record.Temperature);
         const long double share =
             id.What == FitParameterId::DonorDensity || id.What == FitParameterId::DonorEnergy
-                ? detail::IonisedDonorFraction(state, id.Index, record.Temperature,
-                                               bands.BandGap, level)
+                ? detail::IonisedDonorFraction(state, id.Index, record.Temperature, bands.BandGap,
+                                               level)
                 : detail::IonisedAcceptorFraction(state, id.Index, record.Temperature, level);
         full = full && share >= 1 - kNoInfluence;
         none = none && share <= kNoInfluence;
@@ -605,8 +605,8 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                        NoInfluenceReason(problem.Start, id, startRecords, problem.Carrier);
         }
         throw FitError(std::string("No free parameter changes the ") +
-                       FitCarrierName(problem.Carrier) +
-                       " density at the measured temperatures (" + reasons + ")");
+                       FitCarrierName(problem.Carrier) + " density at the measured temperatures (" +
+                       reasons + ")");
     }
     problem.Free = fitted;
     p = fitted.size();
@@ -704,9 +704,9 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     if (report.Status == FitStatus::NotConverged || report.Status == FitStatus::Unreachable) {
         // The common cause of a fit that trips at once: start values on the other side of
         // compensation than the carrier compared.
-        const bool minority = (problem.Carrier == FitCarrier::Electron &&
-                               startType == SampleType::PType) ||
-                              (problem.Carrier == FitCarrier::Hole && startType == SampleType::NType);
+        const bool minority =
+            (problem.Carrier == FitCarrier::Electron && startType == SampleType::PType) ||
+            (problem.Carrier == FitCarrier::Hole && startType == SampleType::NType);
         const bool electron = problem.Carrier == FitCarrier::Electron;
         if (minority) {
             report.Message +=
@@ -897,8 +897,9 @@ std::string FormatFitReport(const FitReport &report) {
         if (parameter.Free && !parameter.Determined && !parameter.Reason.empty()) {
             text += first ? "\n" : "";
             first = false;
-            text += parameter.Name + (parameter.Held ? " held at its start value, not determined: "
-                                                     : " not determined: ") +
+            text += parameter.Name +
+                    (parameter.Held ? " held at its start value, not determined: "
+                                    : " not determined: ") +
                     parameter.Reason + "\n";
         }
     }

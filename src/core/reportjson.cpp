@@ -64,17 +64,17 @@ nlohmann::ordered_json FitReportJson(const FitReport &report) {
     json["warnings"] = report.Warnings;
     nlohmann::ordered_json parameters = nlohmann::ordered_json::array();
     for (const FitParameterResult &parameter : report.Parameters) {
-        parameters.push_back({{"name", parameter.Name},
-                              {"value", parameter.Value},
-                              {"stderr", OrNull(parameter.StdErr)},
-                              {"initial", parameter.Initial},
-                              {"free", parameter.Free},
-                              {"determined", parameter.Determined},
-                              {"held", parameter.Held},
-                              {"reason", parameter.Reason.empty()
-                                             ? nlohmann::ordered_json(nullptr)
-                                             : nlohmann::ordered_json(parameter.Reason)},
-                              {"unit", parameter.IsEnergy() ? "meV" : "cm^-3"}});
+        parameters.push_back(
+            {{"name", parameter.Name},
+             {"value", parameter.Value},
+             {"stderr", OrNull(parameter.StdErr)},
+             {"initial", parameter.Initial},
+             {"free", parameter.Free},
+             {"determined", parameter.Determined},
+             {"held", parameter.Held},
+             {"reason", parameter.Reason.empty() ? nlohmann::ordered_json(nullptr)
+                                                 : nlohmann::ordered_json(parameter.Reason)},
+             {"unit", parameter.IsEnergy() ? "meV" : "cm^-3"}});
     }
     json["parameters"] = std::move(parameters);
     nlohmann::ordered_json correlations = nlohmann::ordered_json::array();

@@ -890,7 +890,8 @@ TEST_F(CliTest, FitExitStatuses) {
 // Ea1 of the example's acceptor, which is ionised at every measured temperature: held at its
 // start, the others fitted as without it; the JSON says how the errors were scaled.
 TEST_F(CliTest, FitHoldsAParameterWithoutInfluence) {
-    const Outcome three = Cli({"fit", kHallInput, kHallMeasured, "--free", "Nd1,Ed1,Na1", "--json"});
+    const Outcome three =
+        Cli({"fit", kHallInput, kHallMeasured, "--free", "Nd1,Ed1,Na1", "--json"});
     const Outcome four =
         Cli({"fit", kHallInput, kHallMeasured, "--free", "Nd1,Ed1,Na1,Ea1", "--json"});
     ASSERT_EQ(four.Status, 0) << four.Out;

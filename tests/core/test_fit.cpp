@@ -514,8 +514,7 @@ TEST(Fit, AFreeParameterWithoutInfluenceIsHeldAndTheOthersAreFitted) {
         const std::string text = FormatFitReport(report);
         EXPECT_EQ(LineStarting(text, c.Held + " held"),
                   c.Held + " held at its start value, not determined: " + c.Reason);
-        EXPECT_NE(LineStarting(text, c.Held + "        ").find("not determined"),
-                  std::string::npos)
+        EXPECT_NE(LineStarting(text, c.Held + "        ").find("not determined"), std::string::npos)
             << text;
         for (const FitCorrelation &correlation : report.Correlations) {
             EXPECT_TRUE(std::isfinite(correlation.Value));
@@ -527,8 +526,7 @@ TEST(Fit, AFreeParameterWithoutInfluenceIsHeldAndTheOthersAreFitted) {
 
 TEST(Fit, TheReportSaysWhichCarrierWasComparedAndWhy) {
     const std::vector<double> t = Temperatures(40, 400, 20);
-    const MeasuredData electrons =
-        Synthetic(Compensated(), FitCarrier::Electron, 1, t, 0.03, true);
+    const MeasuredData electrons = Synthetic(Compensated(), FitCarrier::Electron, 1, t, 0.03, true);
     const MeasuredData holes =
         Synthetic(Compensated("1E15", "45", "8E15", "57"), FitCarrier::Hole, 1, t, 0.03, true);
     const struct {
@@ -539,11 +537,19 @@ TEST(Fit, TheReportSaysWhichCarrierWasComparedAndWhy) {
         FitCarrier Compared;
         std::string Line; // the report's second line, or "" for none
     } cases[] = {
-        {"n-type start", Compensated("5E15", "45", "2E14"), &electrons, {}, FitCarrier::Electron,
+        {"n-type start",
+         Compensated("5E15", "45", "2E14"),
+         &electrons,
+         {},
+         FitCarrier::Electron,
          "Carrier: electron, the majority carrier of the start values (donors 5e+15 cm^-3 above "
          "acceptors 2e+14 cm^-3); the measured densities do not tell electrons from holes "
          "(--carrier chooses)"},
-        {"p-type start", Compensated("1E15", "45", "4E15", "57"), &holes, {}, FitCarrier::Hole,
+        {"p-type start",
+         Compensated("1E15", "45", "4E15", "57"),
+         &holes,
+         {},
+         FitCarrier::Hole,
          "Carrier: hole, the majority carrier of the start values (donors 1e+15 cm^-3 below "
          "acceptors 4e+15 cm^-3); the measured densities do not tell electrons from holes "
          "(--carrier chooses)"},
@@ -584,19 +590,13 @@ TEST(Fit, AStartOnTheOtherSideOfCompensationSaysSoAndHandsBackTheStart) {
         std::optional<FitCarrier> Carrier;
         std::string Says;
     } cases[] = {
-        {"electrons measured, p-type start",
-         Compensated("3E15", "44", "5E14"),
-         Compensated("1E14", "35", "2E14"),
-         FitCarrier::Electron,
-         FitCarrier::Electron,
+        {"electrons measured, p-type start", Compensated("3E15", "44", "5E14"),
+         Compensated("1E14", "35", "2E14"), FitCarrier::Electron, FitCarrier::Electron,
          "The start values are p-type (donors 1e+14 cm^-3 below acceptors 2e+14 cm^-3) but the "
          "electron density is compared: start with more donors than acceptors, or compare the "
          "hole density (--carrier hole) if that is what was measured"},
-        {"holes measured, n-type start",
-         Compensated("1E15", "45", "8E15", "57"),
-         Compensated("4E15", "45", "2E15", "57"),
-         FitCarrier::Hole,
-         FitCarrier::Hole,
+        {"holes measured, n-type start", Compensated("1E15", "45", "8E15", "57"),
+         Compensated("4E15", "45", "2E15", "57"), FitCarrier::Hole, FitCarrier::Hole,
          "The start values are n-type (donors 4e+15 cm^-3 above acceptors 2e+15 cm^-3) but the "
          "hole density is compared: start with more acceptors than donors, or compare the "
          "electron density (--carrier electron) if that is what was measured"},
@@ -668,7 +668,8 @@ TEST(Fit, TheReportSaysHowTheErrorsAreScaledAndWarnsOfAFarChiSquare) {
         FitOptions options;
         options.Free = {"Nd1", "Ed1", "Na1"};
         options.Carrier = FitCarrier::Electron;
-        const FitReport report = FitMeasuredData(Compensated("5E15", "40", "2E14"), c.Data, options);
+        const FitReport report =
+            FitMeasuredData(Compensated("5E15", "40", "2E14"), c.Data, options);
         ASSERT_TRUE(report.Converged()) << report.Message;
         EXPECT_EQ(report.CovarianceScaled, c.Scaled);
         const std::string text = FormatFitReport(report);
