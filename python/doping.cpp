@@ -83,8 +83,12 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
             transportColumn([](const Q &q) { return q.Conduction.HallDensity; });
     }
     py::list warnings;
-    const std::string note = BoltzmannValidityNote(*sweep, points);
-    if (!note.empty()) {
+    std::vector<std::string> notes{BoltzmannValidityNote(*sweep, points)};
+    if (setup)
+        notes.push_back(setup->RangeNote(temperature, temperature));
+    for (const std::string &note : notes) {
+        if (note.empty())
+            continue;
         warnings.append(note);
         if (PyErr_WarnEx(PyExc_RuntimeWarning, note.c_str(), 1) != 0)
             throw py::error_already_set();

@@ -96,6 +96,12 @@ Result Sweep(RunInputs inputs, const std::string &material,
         }
         result.HallSignChanges = transport::HallSignChanges(records, rows);
         result.TransportModel = transport::MobilityModelName(setup->Model());
+        if (!records.empty()) {
+            const std::string note =
+                setup->RangeNote(records.front().Temperature, records.back().Temperature);
+            if (!note.empty())
+                result.Warnings.push_back(note);
+        }
         result.HasTransport = true;
     }
     // The rows stand as computed; where they are not to be trusted is said as the CLI says it

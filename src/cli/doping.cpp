@@ -135,6 +135,12 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         const std::string note = veltrane::BoltzmannValidityNote(sweep, points);
         if (!note.empty())
             std::fprintf(stderr, "%s\n", note.c_str());
+        if (setup) {
+            const std::vector<double> &t = sweep.Temperatures();
+            const std::string range = setup->RangeNote(t.front(), t.back());
+            if (!range.empty())
+                std::fprintf(stderr, "veltrane-cli: warning: %s\n", range.c_str());
+        }
     } catch (const veltrane::DopingSweepError &error) {
         throw Refused(error.what());
     }

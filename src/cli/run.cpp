@@ -143,10 +143,17 @@ void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
     // The rows stand as computed; where they are not to be trusted is said beside them.
     for (const std::string &warning : publisher.Warnings())
         std::fprintf(stderr, "veltrane-cli: warning: %s\n", warning.c_str());
-    if (setup)
+    if (setup) {
+        const std::vector<double> &temperatures = run.TemperatureList();
+        if (!temperatures.empty()) {
+            const std::string note = setup->RangeNote(temperatures.front(), temperatures.back());
+            if (!note.empty())
+                std::fprintf(stderr, "veltrane-cli: warning: %s\n", note.c_str());
+        }
         for (const double temperature : publisher.HallSignChanges())
             std::fprintf(stderr, "veltrane-cli: the Hall coefficient changes sign at %s K\n",
                          Kelvin(temperature).c_str());
+    }
 }
 
 namespace {

@@ -146,6 +146,9 @@ int StateCommand(Arguments args) {
         } catch (const veltrane::transport::TransportError &error) {
             throw Refused(error.what());
         }
+        const std::string note = setup->RangeNote(temperature, temperature);
+        if (!note.empty())
+            std::fprintf(stderr, "veltrane-cli: warning: %s\n", note.c_str());
         transport.emplace(StateTransport{
             *setup, veltrane::transport::TransportAt(*setup, run, state), setup->Description(run)});
     }

@@ -187,6 +187,41 @@ std::string TransportSetup::Description(const CalculationState &run) const {
     return text;
 }
 
+std::optional<std::pair<double, double>> TransportSetup::FittedTemperatures() const {
+    switch (Chosen) {
+    case MobilityModel::Masetti: // fitted at 300 K; the lattice factor as device simulators use it
+    case MobilityModel::Arora:   // the paper's 250-500 K
+        return std::pair{250.0, 500.0};
+    case MobilityModel::Klaassen: // Part II's comparisons with measurements
+        return std::pair{100.0, 450.0};
+    case MobilityModel::Sotoodeh:
+        return std::pair{100.0, 500.0};
+    case MobilityModel::CaugheyThomas:
+        break;
+    }
+    if (TypedNumbers) {
+        return std::nullopt;
+    }
+    return std::pair{100.0, 300.0}; // Ge's exponents from 77-300 K and 100-300 K, Hilsum at 300 K
+}
+
+std::string TransportSetup::RangeNote(double lowest, double highest) const {
+    const auto range = FittedTemperatures();
+    if (!range || (lowest >= range->first && highest <= range->second)) {
+        return {};
+    }
+    std::string where;
+    if (lowest < range->first) {
+        where = "below " + FormatGeneral(range->first) + " K";
+    }
+    if (highest > range->second) {
+        where += (where.empty() ? "above " : " and above ") + FormatGeneral(range->second) + " K";
+    }
+    return std::string("The ") + MobilityModelTitle(Chosen) + " mobility model is fitted from " +
+           FormatGeneral(range->first) + " K to " + FormatGeneral(range->second) +
+           " K: the transport " + where + " extrapolates it";
+}
+
 ScatteringDensities TransportSetup::ScatteringAt(const CalculationState &run,
                                                  const ResultRecord &record) const {
     if (Density == ScatteringDensity::Total) {
