@@ -176,8 +176,9 @@ TEST_F(TransportCliTest, StateAddsTheTransportObjectAndLines) {
     EXPECT_NEAR(transport.at("hall_mobility").get<double>() /
                     transport.at("electron_mobility").get<double>(),
                 1, 1e-9);
-    EXPECT_NEAR(transport.at("scattering_density").at("donors").get<double>(),
-                parsed.at("donors")[0].at("ionised_density").get<double>(), 1);
+    EXPECT_NEAR(transport.at("scattering_density").at("donors").get<double>() /
+                    parsed.at("donors")[0].at("ionised_density").get<double>(),
+                1, 1e-12);
     // Without --transport the object is not there at all.
     const Outcome without = Cli({"state", kExample, "--temperature", "300", "--json"});
     EXPECT_FALSE(nlohmann::json::parse(without.Out).contains("transport"));

@@ -39,6 +39,9 @@ inline constexpr MasettiParameters MasettiArsenic{1417,    52.2,    52.2,  43.4,
 inline constexpr MasettiParameters MasettiBoron{470.5,   44.9,    0,     29.0, 9.23e16,
                                                 2.23e17, 6.10e20, 0.719, 2.0,  -2.2};
 double MasettiMobility(const MasettiParameters &set, double temperature, double density);
+// Both carriers in silicon at once, as MasettiMobility gives them: electrons with the arsenic or
+// the phosphorus set, holes with the boron set.
+MobilityPair MasettiSilicon(bool arsenic, double temperature, double density);
 
 // --- Arora, Hauser and Roulston, IEEE Trans. Electron Devices 29, 292 (1982), silicon ---
 // mu = MuMin Tn^-0.57 + Mu0 Tn^Exponent / (1 + (N / (NRef Tn^2.4))^(0.88 Tn^-0.146)),

@@ -227,11 +227,37 @@ ScatteringDensities TransportSetup::ScatteringAt(const CalculationState &run,
     if (Density == ScatteringDensity::Total) {
         return {run.DonorTotal * 0.000001, run.AcceptorTotal * 0.000001};
     }
-    // The occupancies the charge balance itself summed at this Fermi level.
-    const detail::IonisedDopants ionised =
-        detail::IonisedAt(run, record.Temperature, record.BandGap * C::ElementaryCharge,
-                          record.FermiLevel * C::ElementaryCharge);
-    return {ionised.Donors * 0.000001, ionised.Acceptors * 0.000001};
+    const double t = record.Temperature;
+    const double fermiLevel = record.FermiLevel * C::ElementaryCharge;
+    const double bandGap = record.BandGap * C::ElementaryCharge;
+    if (DecideType(run) == SampleType::Intrinsic) {
+        // Equal totals: under Boltzmann statistics the run takes the closed form, whose level
+        // need not balance the dopants, so both sides are summed.
+        const detail::IonisedDopants ionised = detail::IonisedAt(run, t, bandGap, fermiLevel);
+        return {ionised.Donors * 0.000001, ionised.Acceptors * 0.000001};
+    }
+    // At a searched level the charges balance, n + N_A- = p + N_D+: the side of the fewer
+    // ionised impurities is summed from the occupancies the balance itself summed, the other
+    // follows by adding the free carriers' difference, with no cancellation and half the
+    // extended-precision exponentials.
+    const double excess = record.ElectronDensity - record.HoleDensity; // n - p, cm^-3
+    double summed = 0;                                                 // m^-3
+    if (excess >= 0) {
+        for (std::size_t j = 0; j < run.AcceptorDensity.size(); ++j) {
+            summed = static_cast<double>(summed +
+                                         detail::IonisedAcceptorFraction(run, j, t, fermiLevel) *
+                                             run.AcceptorDensity[j]);
+        }
+        const double acceptors = summed * 0.000001;
+        return {acceptors + excess, acceptors};
+    }
+    for (std::size_t i = 0; i < run.DonorDensity.size(); ++i) {
+        summed = static_cast<double>(summed +
+                                     detail::IonisedDonorFraction(run, i, t, bandGap, fermiLevel) *
+                                         run.DonorDensity[i]);
+    }
+    const double donors = summed * 0.000001;
+    return {donors, donors - excess};
 }
 
 MobilityPair TransportSetup::MobilitiesAt(const CalculationState &run,
@@ -242,9 +268,7 @@ MobilityPair TransportSetup::MobilitiesAt(const CalculationState &run,
     switch (Chosen) {
     case MobilityModel::Masetti: {
         // Electrons in arsenic-doped silicon where the donor entry of largest density is As.
-        const bool arsenic = ArsenicAt(run);
-        return {MasettiMobility(arsenic ? MasettiArsenic : MasettiPhosphorus, t, total),
-                MasettiMobility(MasettiBoron, t, total)};
+        return MasettiSilicon(ArsenicAt(run), t, total);
     }
     case MobilityModel::Arora:
         return {AroraMobility(AroraElectrons, t, total), AroraMobility(AroraHoles, t, total)};
