@@ -6,6 +6,7 @@
 #include "fileio.h"
 #include "inputcheck.h"
 #include "interruptible.h"
+#include "transport.h"
 
 namespace py = pybind11;
 
@@ -49,14 +50,18 @@ class Collector : public SweepPublisher {
 
 } // namespace
 
-Result Sweep(RunInputs inputs) {
+Result Sweep(RunInputs inputs, const std::string &material,
+             const std::optional<transport::TransportOptions> &transport) {
     std::optional<CarrierRun> run;
+    std::optional<transport::TransportSetup> setup;
     {
         py::gil_scoped_release release;
         const CheckOutcome outcome = CheckRunInputs(inputs);
         if (!outcome.Passed)
             throw Refused(outcome.Message);
         run.emplace(inputs);
+        if (transport)
+            setup.emplace(MakeTransportSetup(material, inputs, *transport));
     }
     Result result;
     result.Statistics = run->Model();
@@ -70,6 +75,35 @@ Result Sweep(RunInputs inputs) {
         [&](const std::atomic<bool> *cancel) { completed = run->Publish(collector, cancel); });
     if (!completed) // only a cancelled sweep stops early, and that raised already
         throw std::logic_error("the sweep stopped before its end");
+    if (setup) {
+        py::gil_scoped_release release;
+        const std::vector<ResultRecord> records = result.Records();
+        const std::vector<transport::TransportQuantities> rows =
+            transport::TransportRows(*setup, run->Inputs(), records);
+        for (std::vector<double> *column :
+             {&result.ElectronMobility, &result.HoleMobility, &result.Conductivity,
+              &result.Resistivity, &result.HallCoefficient, &result.HallMobility,
+              &result.HallDensity})
+            column->reserve(rows.size());
+        for (const transport::TransportQuantities &q : rows) {
+            result.ElectronMobility.push_back(q.ElectronMobility);
+            result.HoleMobility.push_back(q.HoleMobility);
+            result.Conductivity.push_back(q.Conduction.Conductivity);
+            result.Resistivity.push_back(q.Conduction.Resistivity);
+            result.HallCoefficient.push_back(q.Conduction.HallCoefficient);
+            result.HallMobility.push_back(q.Conduction.HallMobility);
+            result.HallDensity.push_back(q.Conduction.HallDensity);
+        }
+        result.HallSignChanges = transport::HallSignChanges(records, rows);
+        result.TransportModel = transport::MobilityModelName(setup->Model());
+        if (!records.empty()) {
+            const std::string note =
+                setup->RangeNote(records.front().Temperature, records.back().Temperature);
+            if (!note.empty())
+                result.Warnings.push_back(note);
+        }
+        result.HasTransport = true;
+    }
     // The rows stand as computed; where they are not to be trusted is said as the CLI says it
     // on standard error, and kept on the result.
     for (const std::string &warning : result.Warnings)

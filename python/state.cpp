@@ -8,27 +8,40 @@
 #include "numtext.h"
 #include "reportjson.h"
 #include "samplestate.h"
+#include "transport.h"
+#include "transport/transporttext.h"
 
 namespace py = pybind11;
 
 namespace veltrane::python {
 
-py::dict State(const RunInputs &inputs, double temperature) {
+py::dict State(const RunInputs &inputs, double temperature, const std::string &material,
+               const std::optional<transport::TransportOptions> &transport) {
     if (!(temperature > 0) || !std::isfinite(temperature))
         throw Refused("temperature: '" +
                       (std::isfinite(temperature) ? FormatShortest(temperature)
                                                   : FormatGeneral(temperature)) +
                       "' is not a positive number of kelvins");
-    std::optional<SampleState> state;
+    nlohmann::ordered_json json;
     {
         py::gil_scoped_release release;
         // As the CLI: the inputs must make a run before one temperature of it is shown.
         const CheckOutcome outcome = CheckRunInputs(inputs);
         if (!outcome.Passed)
             throw Refused(outcome.Message);
-        state.emplace(StateAt(inputs, temperature, inputs.Statistics));
+        CalculationState run;
+        ReadRunInputs(run, inputs);
+        const SampleState state =
+            StateAt(run, DecideType(run), inputs, temperature, inputs.Statistics);
+        json = StateJson(state);
+        if (transport) {
+            const transport::TransportSetup setup =
+                MakeTransportSetup(material, inputs, *transport);
+            json["transport"] =
+                transport::TransportJson(setup, transport::TransportAt(setup, run, state));
+        }
     }
-    return FromJson(StateJson(*state));
+    return FromJson(json);
 }
 
 } // namespace veltrane::python
