@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include "dopingsweep.h"
+#include "inputcheck.h"
 #include "inputs.h"
 #include "interruptible.h"
 
@@ -26,6 +27,7 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
     } catch (const DopingSweepError &error) {
         throw Refused(error.what());
     }
+    IssueWarnings(PlausibilityWarnings(inputs));
     std::vector<DopingPoint> points(sweep->PointCount());
     RunInterruptible(points.size() * (inputs.Donors.size() + inputs.Acceptors.size() + 1),
                      [&](const std::atomic<bool> *cancel) { sweep->ComputeAll(points, cancel); });
@@ -48,11 +50,9 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
     result["band_gap"] = column([](const DopingPoint &p) { return p.Record.BandGap; });
     result["type"] = types;
     py::list warnings;
-    const std::string note = BoltzmannValidityNote(*sweep, points);
-    if (!note.empty()) {
-        warnings.append(note);
-        if (PyErr_WarnEx(PyExc_RuntimeWarning, note.c_str(), 1) != 0)
-            throw py::error_already_set();
+    if (const std::optional<Warning> note = BoltzmannValidityNote(*sweep, points)) {
+        warnings.append(note->Message);
+        IssueWarnings({*note});
     }
     result["warnings"] = warnings;
     return result;

@@ -109,8 +109,10 @@ def write_data_file(path: _StrPath, inputs: Inputs, result: Result) -> None:
 def sweep(inputs: Inputs, statistics: Optional[_Statistics] = None) -> Result:
     """Checks the inputs as the Run command does and sweeps the temperature.
 
-    Raises ValueError with the CLI's message for a refused input. The GIL is released while
-    it computes; Ctrl+C cancels a long sweep (KeyboardInterrupt).
+    Raises ValueError with the CLI's message for a refused input. Inputs that look like a unit
+    mix-up (a dopant energy below 1 meV or at or above Eg(0), Eg(0) above 10 eV, 0 < alpha <
+    0.01) are swept as given, with a UserWarning naming the mix-up when the call starts. The
+    GIL is released while it computes; Ctrl+C cancels a long sweep (KeyboardInterrupt).
     """
 
 def doping_sweep(
@@ -127,7 +129,8 @@ def doping_sweep(
 
     Returns a dict: density, n, p (cm^-3), fermi_level, band_gap (eV) as float64 arrays, type
     (the window's texts) and warnings (where Boltzmann statistics is not valid, also issued as
-    RuntimeWarning). Raises ValueError with the CLI's message for a refused input.
+    RuntimeWarning). Raises ValueError with the CLI's message for a refused input; inputs that
+    look like a unit mix-up give a UserWarning, as sweep does.
     """
 
 def state(
@@ -136,9 +139,11 @@ def state(
     """The state of the sample at one temperature (K), as `veltrane-cli state --json` gives it.
 
     Keys: temperature, statistics, band_gap, fermi_level, intrinsic_level (eV above Ev), n, p,
-    nc, nv, intrinsic_density (cm^-3), treated_as_intrinsic, and donors and acceptors as lists
-    of dicts (name, energy, density, level, ionised_fraction, ionised_density). Raises
-    ValueError with the CLI's message for a refused input or temperature.
+    nc, nv, intrinsic_density (cm^-3), treated_as_intrinsic, donors and acceptors as lists
+    of dicts (name, energy, density, level, ionised_fraction, ionised_density), and warnings:
+    what a run says of its row at this temperature (Boltzmann statistics not valid, a negative
+    band gap), also issued as RuntimeWarning. Raises ValueError with the CLI's message for a
+    refused input or temperature; inputs that look like a unit mix-up give a UserWarning.
     """
 
 def fit(
@@ -162,5 +167,6 @@ def fit(
     reduced_chi_square, parameters with value/stderr/initial/free, correlations, residuals,
     ...) plus "inputs", the fitted Inputs with the values as their shortest texts. A fit that
     does not converge returns with "converged" False; one that cannot start raises ValueError
-    with the CLI's message. The GIL is released while it fits; Ctrl+C cancels it.
+    with the CLI's message. Start values that look like a unit mix-up give a UserWarning. The
+    GIL is released while it fits; Ctrl+C cancels it.
     """

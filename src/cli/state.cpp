@@ -97,9 +97,12 @@ int StateCommand(Arguments args) {
     const veltrane::CheckOutcome outcome = veltrane::CheckRunInputs(input.Inputs);
     if (!outcome.Passed)
         throw Refused(outcome.Message);
+    PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
     const veltrane::SampleState state =
         veltrane::StateAt(input.Inputs, temperature, input.Inputs.Statistics);
     WriteOutput(options.Value("--output"), options.Flag("--json") ? Json(state) : Table(state));
+    // As run says them of its rows; the JSON carries them too.
+    PrintWarnings(state.Warnings);
     return kExitSuccess;
 }
 
