@@ -120,4 +120,13 @@ pybind11::object FromJson(const nlohmann::ordered_json &json) {
     return pybind11::module_::import("json").attr("loads")(JsonText(json, -1));
 }
 
+void IssueWarnings(const std::vector<Warning> &warnings) {
+    for (const Warning &warning : warnings) {
+        PyObject *category =
+            IsPlausibility(warning.Kind) ? PyExc_UserWarning : PyExc_RuntimeWarning;
+        if (PyErr_WarnEx(category, warning.Message.c_str(), 1) != 0)
+            throw pybind11::error_already_set(); // warnings turned into errors
+    }
+}
+
 } // namespace veltrane::python

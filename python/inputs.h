@@ -66,6 +66,12 @@ CarrierStatistics StatisticsNamed(std::string_view name);
 // so that a dict from the module equals the CLI's --json output parsed.
 pybind11::object FromJson(const nlohmann::ordered_json &json);
 
+// Issues each warning of the core, chosen by its kind: one of the inputs' plausibility as a
+// UserWarning, one of the computed values (validity.h) as a RuntimeWarning, as the CLI prints
+// them on standard error. A warnings filter that makes them errors raises the error here. Call
+// with the GIL held.
+void IssueWarnings(const std::vector<Warning> &warnings);
+
 // Inputs.preset("Si" | "Ge" | "GaAs"): the window's preset, 10 K to 1000 K in steps of 10 K,
 // no dopants. An unknown name is refused.
 Inputs Preset(std::string_view material);

@@ -642,6 +642,71 @@ def test_state_refusals():
         veltrane.state(veltrane.example(), 300, "maxwell")
 
 
+def test_state_warns_as_the_run_of_its_temperature():
+    inputs = veltrane.example()
+    inputs.donors = [("P", 45, 1e20)]
+    message = ("Boltzmann statistics is not valid at 300 K: the Fermi level reaches the "
+               "conduction band; use Fermi-Dirac statistics")
+    with pytest.warns(RuntimeWarning) as caught:
+        got = veltrane.state(inputs, 300)
+    assert [str(w.message) for w in caught] == [message]
+    assert got["warnings"] == [message]
+    inputs.start = inputs.end = 300
+    with pytest.warns(RuntimeWarning):
+        assert veltrane.sweep(inputs).warnings == [message]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert veltrane.state(inputs, 300, "fermi-dirac")["warnings"] == []
+        assert veltrane.state(veltrane.example(), 300)["warnings"] == []
+    # Far past the Varshni form's range the gap is hundreds of eV below zero.
+    with pytest.warns(RuntimeWarning, match="^The band gap is negative at 1000000 K"):
+        hot = veltrane.state(veltrane.example(), 1e6, "fermi-dirac")
+    assert hot["band_gap"] < -400 and len(hot["warnings"]) == 1
+
+
+ALPHA_ITSELF = ("α = 0.000473 is below 0.01: the field holds α x 1e4 (eV/K), so this is "
+                "α = 4.73E-8 eV/K; for α = 0.000473 eV/K enter 4.73")
+
+
+@pytest.mark.parametrize("call", ["sweep", "state", "doping_sweep", "fit"])
+def test_plausibility_warns_when_the_call_starts(call):
+    inputs, measured = hall()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # setting a value never warns: it may be meant
+        inputs.alpha = 4.73e-4
+    calls = {
+        "sweep": lambda: veltrane.sweep(inputs),
+        "state": lambda: veltrane.state(inputs, 300),
+        "doping_sweep": lambda: veltrane.doping_sweep(inputs, "donor:1", 1e14, 1e16, 1, 300),
+        "fit": lambda: veltrane.fit(inputs, measured[:, 0], measured[:, 1], measured[:, 2],
+                                    free=["Nd1"]),
+    }
+    with pytest.warns(UserWarning) as caught:
+        calls[call]()
+    assert [str(w.message) for w in caught if w.category is UserWarning] == [ALPHA_ITSELF]
+    # The exception a filter makes of it leaves before anything is computed.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", UserWarning)
+        with pytest.raises(UserWarning, match="^α = 0.000473 is below 0.01"):
+            calls[call]()
+
+
+def test_plausibility_warning_is_the_clis(tmp_path):
+    inputs = veltrane.example()
+    inputs.donors = [("P", 0.045, 1e16)]
+    with pytest.warns(UserWarning) as caught:
+        result = veltrane.sweep(inputs)
+    path = str(tmp_path / "ev.txt")
+    veltrane.write_data_file(path, inputs, result)
+    done = cli("run", path)
+    assert done.returncode == 0
+    assert done.stderr.decode().splitlines() == [
+        "veltrane-cli: warning: " + str(w.message) for w in caught]
+    assert str(caught[0].message) == (
+        "The dopant energy of donor 1 (P), 0.045 meV, is below 1 meV: energies are in meV "
+        "(0.045 eV would be 45 meV)")
+
+
 def hall():
     measured = np.loadtxt(os.path.join(EXAMPLES, "hall_measured.txt"), delimiter=",")
     return veltrane.read_inputs(os.path.join(EXAMPLES, "hall_input.txt")), measured

@@ -212,7 +212,9 @@ def sweep(
     defaults to the material's (Si: masetti, GaAs: sotoodeh, Ge: caughey-thomas with Ge's
     published numbers; a typed material needs mobility_parameters), the scattering density to
     "ionised", the Hall factors (r_n, r_p) to (1, 1). The transport keywords go with
-    transport=True only. Raises ValueError with the CLI's message for a refused input. The GIL
+    transport=True only. Raises ValueError with the CLI's message for a refused input. Inputs that look
+    like a unit mix-up (a dopant energy below 1 meV or at or above Eg(0), Eg(0) above 10 eV,
+    0 < alpha < 0.01) are swept as given, with a UserWarning naming the mix-up. The GIL
     is released while it computes; Ctrl+C cancels a long sweep (KeyboardInterrupt).
     """
 
@@ -238,7 +240,8 @@ def doping_sweep(
     (the window's texts) and warnings (where Boltzmann statistics is not valid, also issued as
     RuntimeWarning). With transport=True (keywords as for sweep) also the transport arrays
     electron_mobility, ..., hall_density of `doping --csv --transport`. Raises ValueError with
-    the CLI's message for a refused input.
+    the CLI's message for a refused input; inputs that look like a unit mix-up give a
+    UserWarning, as sweep does.
     """
 
 def state(
@@ -259,8 +262,10 @@ def state(
     of dicts (name, energy, density, level, ionised_fraction, ionised_density). With
     transport=True (keywords as for sweep) also "transport": model, scattering_density
     (donors, acceptors), electron_mobility, hole_mobility, conductivity, resistivity,
-    hall_coefficient, hall_mobility, hall_density (None where R_H = 0). Raises ValueError with
-    the CLI's message for a refused input or temperature.
+    hall_coefficient, hall_mobility, hall_density (None where R_H = 0). "warnings" lists
+    what a run says of its row at this temperature (Boltzmann statistics not valid, a negative
+    band gap), also issued as RuntimeWarning. Raises ValueError with the CLI's message for a
+    refused input or temperature; inputs that look like a unit mix-up give a UserWarning.
     """
 
 def resistivity(
@@ -310,5 +315,5 @@ def fit(
     returns with "converged" False and the start values as "inputs"; one that cannot start
     raises ValueError with the CLI's message (a sigma below 1 everywhere for densities above
     1e6 among them: sigma is absolute, in cm^-3). The report's warnings are also issued as
-    RuntimeWarning. The GIL is released while it fits; Ctrl+C cancels it.
+    RuntimeWarning; start values that look like a unit mix-up give a UserWarning. The GIL is released while it fits; Ctrl+C cancels it.
     """

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "dopingsweep.h"
 #include "dopingtable.h"
+#include "inputcheck.h"
 #include "interrupt.h"
 #include "numtext.h"
 #include "options.h"
@@ -92,6 +93,7 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         const veltrane::DopingSweep sweep =
             map ? veltrane::DopingSweep(input.Inputs, species, grid, temperatures)
                 : veltrane::DopingSweep(input.Inputs, species, grid, temperature);
+        PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
         std::optional<veltrane::transport::TransportSetup> setup;
         if (transport) {
             try {
@@ -132,9 +134,8 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         if (Interrupted)
             throw InterruptedRun();
         sink.Finish();
-        const std::string note = veltrane::BoltzmannValidityNote(sweep, points);
-        if (!note.empty())
-            std::fprintf(stderr, "%s\n", note.c_str());
+        if (const auto note = veltrane::BoltzmannValidityNote(sweep, points))
+            std::fprintf(stderr, "%s\n", note->Message.c_str());
         if (setup) {
             const std::vector<double> &t = sweep.Temperatures();
             const std::string range = setup->RangeNote(t.front(), t.back());

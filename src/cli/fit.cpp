@@ -65,6 +65,7 @@ int FitCommand(Arguments args) {
     if (!check.Passed)
         throw Refused(check.Message);
     const veltrane::MeasuredData data = veltrane::ReadMeasuredData(options.Positional(1));
+    PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
 
     veltrane::FitReport report;
     try {

@@ -134,6 +134,7 @@ int StateCommand(Arguments args) {
     const veltrane::CheckOutcome outcome = veltrane::CheckRunInputs(input.Inputs);
     if (!outcome.Passed)
         throw Refused(outcome.Message);
+    PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
     veltrane::CalculationState run;
     veltrane::ReadRunInputs(run, input.Inputs);
     const veltrane::SampleState state = veltrane::StateAt(
@@ -154,6 +155,8 @@ int StateCommand(Arguments args) {
     }
     WriteOutput(options.Value("--output"),
                 options.Flag("--json") ? Json(state, transport) : Table(state, transport));
+    // As run says them of its rows; the JSON carries them too.
+    PrintWarnings(state.Warnings);
     return kExitSuccess;
 }
 

@@ -432,11 +432,11 @@ class WatchingPublisher final : public SweepPublisher {
         Watch.Observe(record);
         Inner.Row(record);
     }
-    void Warnings(const std::vector<std::string> &messages) override { Inner.Warnings(messages); }
+    void Warnings(const std::vector<Warning> &warnings) override { Inner.Warnings(warnings); }
     void Completion() override {
-        const std::vector<std::string> messages = Watch.Messages();
-        if (!messages.empty()) {
-            Inner.Warnings(messages);
+        const std::vector<Warning> warnings = Watch.Warnings();
+        if (!warnings.empty()) {
+            Inner.Warnings(warnings);
         }
         Inner.Completion();
     }

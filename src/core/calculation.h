@@ -80,6 +80,28 @@ struct RowTexts {
 };
 RowTexts FormatResultRow(const ResultRecord &record);
 
+// What a warning is about, so that a front end chooses how to show it by its kind and never by
+// its text. The first two judge a run's rows (validity.h), the others the inputs before anything
+// is computed (PlausibilityWarnings, inputcheck.h): values a unit mix-up produces, which are
+// still computed as given.
+enum class WarningKind {
+    BoltzmannValidity,    // Boltzmann statistics with the Fermi level within 3 kT of a band edge
+    NegativeBandGap,      // the Varshni form drives Eg(T) below zero
+    DopantEnergyTooLow,   // a dopant energy below 1 meV (typed in eV?)
+    DopantEnergyAboveGap, // a dopant energy at or above Eg(0) (Eg(0) in meV, or the energy?)
+    GapTooLarge,          // Eg(0) above 10 eV (typed in meV?)
+    AlphaTooSmall,        // 0 < the alpha x 1e4 field < 0.01 (alpha typed itself?)
+};
+
+// Whether the kind judges the inputs (a plausibility warning) rather than the computed rows.
+bool IsPlausibility(WarningKind kind);
+
+struct Warning {
+    WarningKind Kind;
+    std::string Message; // what the user reads, as it stands
+    bool operator==(const Warning &) const = default;
+};
+
 // The sweep's only way out. Calls arrive in this order: Classification once, then for each
 // temperature Progress then Row, then Warnings (when there are any) and Completion once.
 class SweepPublisher {
@@ -90,8 +112,8 @@ class SweepPublisher {
     virtual void Progress(double temperature, double start, double end) = 0;
     virtual void Row(const ResultRecord &record) = 0;
     // Where the rows are not to be trusted (see validity.h): called once, right before
-    // Completion, with every message, and only when there is one.
-    virtual void Warnings(const std::vector<std::string> &messages) { (void)messages; }
+    // Completion, with every warning, and only when there is one.
+    virtual void Warnings(const std::vector<Warning> &warnings) { (void)warnings; }
     virtual void Completion() = 0;
 };
 

@@ -307,9 +307,10 @@ const char *BandName(BandEdgeReach band) {
 
 } // namespace
 
-std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const DopingPoint> points) {
+std::optional<Warning> BoltzmannValidityNote(const DopingSweep &sweep,
+                                             std::span<const DopingPoint> points) {
     if (sweep.Model() != CarrierStatistics::Boltzmann) {
-        return {};
+        return std::nullopt;
     }
     std::string ranges;
     if (sweep.Temperatures().size() == 1) {
@@ -332,9 +333,10 @@ std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const Dopi
             i = j;
         }
         if (ranges.empty()) {
-            return {};
+            return std::nullopt;
         }
-        return "Boltzmann statistics is not valid " + ranges + "; use Fermi-Dirac statistics";
+        return Warning{WarningKind::BoltzmannValidity, "Boltzmann statistics is not valid " +
+                                                           ranges + "; use Fermi-Dirac statistics"};
     }
     std::size_t conduction = 0;
     std::size_t valence = 0;
@@ -343,7 +345,7 @@ std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const Dopi
         valence += point.Reached == BandEdgeReach::Valence;
     }
     if (conduction + valence == 0) {
-        return {};
+        return std::nullopt;
     }
     auto part = [&](std::size_t n, BandEdgeReach band) {
         return std::to_string(n) + (n == 1 ? " point" : " points") + " the Fermi level reaches " +
@@ -355,8 +357,10 @@ std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const Dopi
     if (valence > 0) {
         ranges += (ranges.empty() ? "" : ", at ") + part(valence, BandEdgeReach::Valence);
     }
-    return "Boltzmann statistics is not valid at " + std::to_string(conduction + valence) + " of " +
-           std::to_string(points.size()) + " points: at " + ranges + "; use Fermi-Dirac statistics";
+    return Warning{WarningKind::BoltzmannValidity,
+                   "Boltzmann statistics is not valid at " + std::to_string(conduction + valence) +
+                       " of " + std::to_string(points.size()) + " points: at " + ranges +
+                       "; use Fermi-Dirac statistics"};
 }
 
 } // namespace veltrane

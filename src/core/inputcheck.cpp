@@ -115,3 +115,76 @@ CheckOutcome CheckRunInputs(const RunInputs &inputs) {
 }
 
 } // namespace veltrane
+
+namespace veltrane {
+
+namespace {
+
+// Thresholds of the plausibility warnings, each far from the values it guards against. Dopant
+// levels lie between a few meV (GaAs donors, about 6 meV) and a few hundred (deep levels), an
+// energy typed in eV is below 1; the shallow donors of a few narrow-gap materials (InSb, below
+// 1 meV) warn too, which is one reason these are never refusals. Eg(0) of the semiconductors
+// this model is for is a few eV (diamond 5.5 eV, AlN 6.2 eV), one typed in meV is hundreds.
+// Varshni's alpha is of the order of 1e-4 eV/K (Y. P. Varshni, Physica 34, 149 (1967)), so the
+// field that holds alpha x 1e4 is of the order of 1, and alpha typed itself is below 0.01.
+constexpr double LowestDopantEnergy = 1;  // meV
+constexpr double HighestGapAtZero = 10;   // eV
+constexpr double LowestAlphaField = 0.01; // alpha x 1e4, eV/K
+
+std::optional<double> NumberIn(const std::string &text) {
+    try {
+        return ParseNumber(text);
+    } catch (const ConversionError &) {
+        return std::nullopt;
+    }
+}
+
+void DopantWarnings(std::vector<Warning> &warnings, const std::vector<DopantEntry> &entries,
+                    const char *list, std::optional<double> gapAtZero) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::optional<double> energy = NumberIn(entries[i].Energy);
+        if (!energy)
+            continue;
+        std::string entry =
+            "The dopant energy of " + std::string(list) + " " + std::to_string(i + 1);
+        if (!entries[i].Species.empty())
+            entry += " (" + entries[i].Species + ")";
+        entry += ", " + FormatGeneral(*energy) + " meV,";
+        if (*energy < LowestDopantEnergy) {
+            std::string message = entry + " is below 1 meV: energies are in meV";
+            if (*energy > 0)
+                message += " (" + FormatGeneral(*energy) + " eV would be " +
+                           FormatGeneral(*energy * 1000) + " meV)";
+            warnings.push_back({WarningKind::DopantEnergyTooLow, message});
+        } else if (gapAtZero && *energy / 1000 >= *gapAtZero) {
+            warnings.push_back({WarningKind::DopantEnergyAboveGap,
+                                entry + " is at or above Eg(0) = " + FormatGeneral(*gapAtZero) +
+                                    " eV: energies are in meV, Eg(0) in eV"});
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Warning> PlausibilityWarnings(const RunInputs &inputs) {
+    std::vector<Warning> warnings;
+    const std::optional<double> gapAtZero = NumberIn(inputs.Parameters.GapAtZero);
+    if (gapAtZero && *gapAtZero > HighestGapAtZero)
+        warnings.push_back({WarningKind::GapTooLarge,
+                            "Eg(0) = " + FormatGeneral(*gapAtZero) +
+                                " eV is above 10 eV: Eg(0) is in eV (" + FormatGeneral(*gapAtZero) +
+                                " meV would be " + FormatGeneral(*gapAtZero / 1000) + " eV)"});
+    const std::optional<double> alpha = NumberIn(inputs.Parameters.Alpha);
+    if (alpha && *alpha > 0 && *alpha < LowestAlphaField)
+        warnings.push_back({WarningKind::AlphaTooSmall,
+                            "α = " + FormatGeneral(*alpha) +
+                                " is below 0.01: the field holds α x 1e4 (eV/K), so this is α = " +
+                                FormatGeneral(*alpha * 1e-4) +
+                                " eV/K; for α = " + FormatGeneral(*alpha) + " eV/K enter " +
+                                FormatGeneral(*alpha * 1e4)});
+    DopantWarnings(warnings, inputs.Donors, "donor", gapAtZero);
+    DopantWarnings(warnings, inputs.Acceptors, "acceptor", gapAtZero);
+    return warnings;
+}
+
+} // namespace veltrane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "calculation.h"
 
@@ -33,5 +34,13 @@ CheckOutcome CheckDopantDensities(const RunInputs &inputs);
 // What the Run command (and the command line) checks before a sweep: the parameters, then the
 // dopant densities.
 CheckOutcome CheckRunInputs(const RunInputs &inputs);
+
+// Values that pass the checks but that a unit mix-up produces, each a warning that names the
+// likely mix-up, in the order of the inputs: Eg(0) above 10 eV (meV for eV), an alpha field
+// between 0 and 0.01 (alpha itself for alpha x 1e4), a dopant energy below 1 meV (eV for meV)
+// or at or above Eg(0). Never a refusal: stored files and scripts may mean such values. Texts
+// that are no number are left to the check and the reading phase. Every front end calls it when
+// a run, a state, a doping sweep or a fit starts.
+std::vector<Warning> PlausibilityWarnings(const RunInputs &inputs);
 
 } // namespace veltrane

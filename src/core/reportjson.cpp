@@ -17,6 +17,14 @@ nlohmann::ordered_json Dopants(const std::vector<DopantState> &entries) {
     return list;
 }
 
+// The messages alone, as the run's warnings are printed and kept: always an array.
+nlohmann::ordered_json Messages(const std::vector<Warning> &warnings) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Warning &warning : warnings)
+        list.push_back(warning.Message);
+    return list;
+}
+
 nlohmann::ordered_json OrNull(const std::optional<double> &value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
@@ -38,6 +46,7 @@ nlohmann::ordered_json StateJson(const SampleState &s) {
         {"treated_as_intrinsic", s.TreatedAsIntrinsic},
         {"donors", Dopants(s.Donors)},
         {"acceptors", Dopants(s.Acceptors)},
+        {"warnings", Messages(s.Warnings)},
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include "bandmodel.h"
 #include "numtext.h"
+#include "validity.h"
 
 namespace veltrane {
 
@@ -84,6 +85,9 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
     state.IntrinsicDensity = intrinsic.Density;
     state.TreatedAsIntrinsic =
         type == SampleType::Intrinsic && statistics == CarrierStatistics::Boltzmann;
+    ValidityWatch watch(statistics);
+    watch.Observe(record);
+    state.Warnings = watch.Warnings();
 
     // The record carries Ef in eV; back in joules it is the searched level to within an ulp,
     // far below anything an occupancy can show.

@@ -288,8 +288,10 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     veltrane::CarrierStatistics ChosenStatistics() const;
     // Captions on the Data and chart pages naming the results' statistics; none when empty.
     void ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics);
-    // Where the last run's rows are not to be trusted; an empty list takes the notice away.
-    void ShowRunWarnings(const std::vector<std::string> &messages);
+    // What the run on show warns of: its inputs' plausibility as it starts, then where its rows
+    // are not to be trusted. The notice is chosen by the first warning's kind, the status bar
+    // says that warning in full; an empty list takes the notice away.
+    void ShowRunWarnings(const std::vector<veltrane::Warning> &warnings);
     void BlankUsedResultRows();
     void ClearAllSeries();
     // Runs no page-change handler; the view options still follow the sub-page shown.
@@ -335,6 +337,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     BackgroundRunPtr background_;      // the long run in progress, if any
     QTimer *publishTimer_ = nullptr;   // publishes a long run's queue at the repaint interval
     QLabel *validityNotice_ = nullptr; // under the statistics caption of the chart page
-    std::unique_ptr<MeasuredOverlay> measured_; // its series are Chart1's
-    FitDialog *fitDialog_ = nullptr;            // owned by the window once opened
+    std::vector<veltrane::Warning> runWarnings_; // what the notice shows
+    std::unique_ptr<MeasuredOverlay> measured_;  // its series are Chart1's
+    FitDialog *fitDialog_ = nullptr;             // owned by the window once opened
 };

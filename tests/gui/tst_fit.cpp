@@ -229,6 +229,29 @@ class TestFit : public QObject {
         QVERIFY(w.dialogs->Errors.isEmpty());
     }
 
+    // Start values that look like a unit mix-up are fitted from as given; the dialog says so
+    // when the fit starts, and nothing when they look right.
+    void aFitSaysWhenAStartValueLooksLikeAUnitMixUp() {
+        TestWindow w;
+        w.Open(kInput);
+        OpenMeasured(w, kMeasured);
+        FitDialog *dialog = Fit(w, {"Nd1", "Ed1"});
+        QVERIFY(dialog);
+        auto *warning = dialog->findChild<QLabel *>(QStringLiteral("warningLabel"));
+        QVERIFY(warning);
+        QVERIFY(warning->isHidden());
+        dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+
+        w->StringGrid3->SetCell(1, 1, QStringLiteral("0.045"));
+        dialog = Fit(w, {"Nd1", "Ed1"});
+        QVERIFY(dialog);
+        QVERIFY(!warning->isHidden());
+        QCOMPARE(warning->text(),
+                 QStringLiteral("The dopant energy of acceptor 1 (B), 0.045 meV, is below 1 meV: "
+                                "energies are in meV (0.045 eV would be 45 meV)"));
+        QVERIFY(dialog->Report());
+    }
+
     void aFitThatCannotStartSaysWhyAndAppliesNothing() {
         TestWindow w;
         w.Open(kInput);
