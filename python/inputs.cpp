@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "datafile.h"
-#include "fileio.h"
-#include "numtext.h"
-#include "presets.h"
-#include "reportjson.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "io/numtext.h"
+#include "io/reportjson.h"
+#include "physics/presets.h"
 
 namespace veltrane::python {
 
@@ -118,6 +118,15 @@ Inputs ReadInputs(const std::string &path) {
 pybind11::object FromJson(const nlohmann::ordered_json &json) {
     // Through the text: json.loads reads back every double exactly and keeps the keys' order.
     return pybind11::module_::import("json").attr("loads")(JsonText(json, -1));
+}
+
+void IssueWarnings(const std::vector<Warning> &warnings) {
+    for (const Warning &warning : warnings) {
+        PyObject *category =
+            IsPlausibility(warning.Kind) ? PyExc_UserWarning : PyExc_RuntimeWarning;
+        if (PyErr_WarnEx(category, warning.Message.c_str(), 1) != 0)
+            throw pybind11::error_already_set(); // warnings turned into errors
+    }
 }
 
 } // namespace veltrane::python

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <pybind11/pybind11.h>
 
-#include "calculation.h"
+#include "physics/calculation.h"
 
 namespace veltrane::python {
 
@@ -65,6 +65,12 @@ CarrierStatistics StatisticsNamed(std::string_view name);
 // A JSON value of the core's reports (reportjson.h) as the Python objects json.loads makes of it,
 // so that a dict from the module equals the CLI's --json output parsed.
 pybind11::object FromJson(const nlohmann::ordered_json &json);
+
+// Issues each warning of the core, chosen by its kind: one of the inputs' plausibility as a
+// UserWarning, one of the computed values (validity.h) as a RuntimeWarning, as the CLI prints
+// them on standard error. A warnings filter that makes them errors raises the error here. Call
+// with the GIL held.
+void IssueWarnings(const std::vector<Warning> &warnings);
 
 // Inputs.preset("Si" | "Ge" | "GaAs"): the window's preset, 10 K to 1000 K in steps of 10 K,
 // no dopants. An unknown name is refused.

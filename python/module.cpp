@@ -12,15 +12,18 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include "calculation.h"
-#include "datafile.h"
 #include "dopantlist.h"
+#include "io/datafile.h"
+#include "physics/calculation.h"
 #include "doping.h"
 #include "inputs.h"
+#include "io/datafile.h"
+#include "io/numtext.h"
 #include "measuredfit.h"
-#include "numtext.h"
+#include "physics/calculation.h"
 #include "result.h"
 #include "state.h"
+#include "transport.h"
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -36,6 +39,35 @@ py::array Column(const py::object &owner, const std::vector<double> vp::Result::
                     owner);
     py::detail::array_proxy(array.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
     return array;
+}
+
+// A transport column, or None for a result swept without transport.
+py::object TransportColumn(const py::object &owner, const std::vector<double> vp::Result::*column) {
+    if (!owner.cast<const vp::Result &>().HasTransport)
+        return py::none();
+    return Column(owner, column);
+}
+
+// The transport columns in the order of pickles.
+constexpr std::vector<double> vp::Result::*TransportColumns[] = {
+    &vp::Result::ElectronMobility, &vp::Result::HoleMobility,    &vp::Result::Conductivity,
+    &vp::Result::Resistivity,      &vp::Result::HallCoefficient, &vp::Result::HallMobility,
+    &vp::Result::HallDensity};
+
+constexpr const char *TransportColumnNames[] = {
+    "electron_mobility", "hole_mobility", "conductivity", "resistivity",
+    "hall_coefficient",  "hall_mobility", "hall_density"};
+
+// The transport options of a call: nullopt without transport=True, when the other transport
+// keywords are refused as the CLI refuses them without --transport.
+std::optional<veltrane::transport::TransportOptions> Transport(bool transport,
+                                                               const vp::TransportKeywords &k) {
+    if (transport)
+        return vp::TransportOptionsFrom(k);
+    if (k.Mobility || k.ScatteringDensity || k.HallFactors || !k.MobilityParameters.is_none())
+        throw vp::Refused("mobility=, scattering_density=, hall_factors= and "
+                          "mobility_parameters= go with transport=True");
+    return std::nullopt;
 }
 
 py::bytes ColumnBytes(const std::vector<double> &values) {
@@ -255,6 +287,28 @@ classification texts, statistics the statistics the sweep used.)");
     });
     resultClass.def_readonly("warnings", &vp::Result::Warnings,
                              "Where the rows are not to be trusted, as the sweep warned.");
+    for (std::size_t i = 0; i < std::size(TransportColumns); ++i) {
+        const auto column = TransportColumns[i];
+        resultClass.def_property_readonly(
+            TransportColumnNames[i],
+            [column](const py::object &self) { return TransportColumn(self, column); });
+    }
+    resultClass.def_property_readonly(
+        "hall_sign_changes",
+        [](const vp::Result &self) -> py::object {
+            if (!self.HasTransport)
+                return py::none();
+            return py::cast(self.HallSignChanges);
+        },
+        "The temperatures (K) where R_H changes sign, in sweep order (None without transport).");
+    resultClass.def_property_readonly(
+        "transport_model",
+        [](const vp::Result &self) -> py::object {
+            if (!self.HasTransport)
+                return py::none();
+            return py::str(self.TransportModel);
+        },
+        "The mobility model of the transport columns (None without transport).");
     resultClass.def("__len__", &vp::Result::Size);
     resultClass.def("__repr__", [](const vp::Result &self) {
         return "<veltrane.Result " + self.Type + ", " + std::to_string(self.Size()) +
@@ -262,15 +316,24 @@ classification texts, statistics the statistics the sweep used.)");
     });
     resultClass.def(py::pickle(
         [](const vp::Result &self) {
+            py::object transport = py::none();
+            if (self.HasTransport) {
+                py::list columns;
+                for (const auto column : TransportColumns)
+                    columns.append(ColumnBytes(self.*column));
+                transport =
+                    py::make_tuple(self.TransportModel, py::tuple(columns), self.HallSignChanges);
+            }
             return py::make_tuple(self.Majority, self.Minority, self.Type,
                                   veltrane::StatisticsName(self.Statistics), self.Size(),
                                   ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
                                   ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel),
-                                  ColumnBytes(self.BandGap), self.Warnings);
+                                  ColumnBytes(self.BandGap), self.Warnings, transport);
         },
         [](const py::tuple &state) {
-            if (state.size() != 11)
-                throw std::invalid_argument("Result state: expected 11 items");
+            // 11 items: a result pickled before transport existed.
+            if (state.size() != 11 && state.size() != 12)
+                throw std::invalid_argument("Result state: expected 12 items");
             vp::Result made;
             made.Majority = state[0].cast<std::string>();
             made.Minority = state[1].cast<std::string>();
@@ -283,6 +346,17 @@ classification texts, statistics the statistics the sweep used.)");
             made.FermiLevel = ColumnFromBytes(state[8], size);
             made.BandGap = ColumnFromBytes(state[9], size);
             made.Warnings = state[10].cast<std::vector<std::string>>();
+            if (state.size() == 12 && !state[11].is_none()) {
+                const auto transport = state[11].cast<py::tuple>();
+                made.TransportModel = transport[0].cast<std::string>();
+                const auto columns = transport[1].cast<py::tuple>();
+                if (columns.size() != std::size(TransportColumns))
+                    throw std::invalid_argument("Result state: expected 7 transport columns");
+                for (std::size_t i = 0; i < std::size(TransportColumns); ++i)
+                    made.*TransportColumns[i] = ColumnFromBytes(columns[i], size);
+                made.HallSignChanges = transport[2].cast<std::vector<double>>();
+                made.HasTransport = true;
+            }
             return made;
         }));
     PickleWithEveryProtocol(resultClass);
@@ -308,42 +382,91 @@ classification texts, statistics the statistics the sweep used.)");
         "Writes the data file that Save As -> Data writes right after the run of `result`.");
     m.def(
         "sweep",
-        [](const vp::Inputs &inputs, const std::optional<std::string> &statistics) {
+        [](const vp::Inputs &inputs, const std::optional<std::string> &statistics, bool transport,
+           std::optional<std::string> mobility, std::optional<std::string> scattering,
+           std::optional<std::pair<double, double>> factors, py::object parameters) {
             veltrane::RunInputs run = inputs.Run;
             if (statistics)
                 run.Statistics = vp::StatisticsNamed(*statistics);
-            return vp::Sweep(std::move(run));
+            return vp::Sweep(std::move(run), inputs.Material,
+                             Transport(transport, {std::move(mobility), std::move(scattering),
+                                                   factors, std::move(parameters)}));
         },
-        "inputs"_a, "statistics"_a = py::none(),
-        "Checks the inputs as the Run command does and sweeps the temperature.");
+        "inputs"_a, "statistics"_a = py::none(), py::kw_only(), "transport"_a = false,
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
+        "Checks the inputs as the Run command does and sweeps the temperature; with "
+        "transport=True the result also has the transport columns (electron_mobility, ..., "
+        "hall_density) and hall_sign_changes.");
     m.def(
         "doping_sweep",
         [](const vp::Inputs &inputs, const std::string &species, double start, double stop,
-           double perDecade, double temperature, const std::optional<std::string> &statistics) {
+           double perDecade, double temperature, const std::optional<std::string> &statistics,
+           bool transport, std::optional<std::string> mobility,
+           std::optional<std::string> scattering, std::optional<std::pair<double, double>> factors,
+           py::object parameters) {
             veltrane::RunInputs run = inputs.Run;
             if (statistics)
                 run.Statistics = vp::StatisticsNamed(*statistics);
-            return vp::DopingSweep(run, species, start, stop, perDecade, temperature);
+            return vp::DopingSweep(run, species, start, stop, perDecade, temperature,
+                                   inputs.Material,
+                                   Transport(transport, {std::move(mobility), std::move(scattering),
+                                                         factors, std::move(parameters)}));
         },
         "inputs"_a, "species"_a, "start"_a, "stop"_a, "per_decade"_a, "temperature"_a,
-        "statistics"_a = py::none(),
+        "statistics"_a = py::none(), py::kw_only(), "transport"_a = false,
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
         "One dopant entry's density (\"donor:1\", \"acceptor:2\") swept from start to stop "
         "(cm^-3) at per_decade points per decade, at one temperature (K), as veltrane-cli "
         "doping sweeps it: a dict of arrays density, n, p (cm^-3), fermi_level, band_gap (eV), "
-        "the type texts and the Boltzmann validity warnings.");
+        "the type texts and the Boltzmann validity warnings; with transport=True also the "
+        "transport arrays (electron_mobility, ..., hall_density).");
     m.def(
         "state",
         [](const vp::Inputs &inputs, double temperature,
-           const std::optional<std::string> &statistics) {
+           const std::optional<std::string> &statistics, bool transport,
+           std::optional<std::string> mobility, std::optional<std::string> scattering,
+           std::optional<std::pair<double, double>> factors, py::object parameters) {
             veltrane::RunInputs run = inputs.Run;
             if (statistics)
                 run.Statistics = vp::StatisticsNamed(*statistics);
-            return vp::State(run, temperature);
+            return vp::State(run, temperature, inputs.Material,
+                             Transport(transport, {std::move(mobility), std::move(scattering),
+                                                   factors, std::move(parameters)}));
         },
-        "inputs"_a, "temperature"_a, "statistics"_a = py::none(),
+        "inputs"_a, "temperature"_a, "statistics"_a = py::none(), py::kw_only(),
+        "transport"_a = false, "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
         "The state of the sample at one temperature (K), as `veltrane-cli state --json` gives "
         "it: a dict of the band gap, Fermi and intrinsic levels (eV above Ev), n, p, Nc, Nv, "
-        "n_i (cm^-3) and each dopant entry's level and ionised fraction.");
+        "n_i (cm^-3) and each dopant entry's level and ionised fraction; with transport=True "
+        "also the \"transport\" dict.");
+    m.def(
+        "resistivity",
+        [](const vp::Inputs &inputs, const std::string &species, std::optional<double> resistivity,
+           std::optional<double> density, double temperature,
+           const std::optional<std::string> &statistics, std::optional<std::string> mobility,
+           std::optional<std::string> scattering, std::optional<std::pair<double, double>> factors,
+           py::object parameters) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = vp::StatisticsNamed(*statistics);
+            return vp::Resistivity(
+                inputs.Material, run, species, resistivity, density, temperature,
+                vp::TransportOptionsFrom(
+                    {std::move(mobility), std::move(scattering), factors, std::move(parameters)}));
+        },
+        "inputs"_a, "species"_a, py::kw_only(), "resistivity"_a = py::none(),
+        "density"_a = py::none(), "temperature"_a, "statistics"_a = py::none(),
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
+        "The resistivity (Ohm cm) of the sample with one dopant entry (\"donor:1\", "
+        "\"acceptor:2\") at `density` (cm^-3), or every density of that entry from 1e10 to "
+        "1e21 cm^-3 that gives `resistivity`, at `temperature` (K), as `veltrane-cli "
+        "resistivity --json` gives it: a dict (temperature, species, density, resistivity, n, "
+        "p, electron_mobility, hole_mobility) or {\"roots\": [such dicts]}. No root raises "
+        "ValueError.");
     m.def(
         "fit",
         [](const vp::Inputs &inputs, const std::vector<double> &temperature,
@@ -375,5 +498,6 @@ classification texts, statistics the statistics the sweep used.)");
         "Fits the free dopant parameters (\"Nd1\", \"Ed1\", \"Na1\", ...) of `inputs` to a "
         "measured density against temperature (K, cm^-3, sigma its absolute uncertainty), as "
         "`veltrane-cli fit --json` reports it: a dict of the report's keys plus \"inputs\", the "
-        "fitted Inputs. A fit that does not converge returns with \"converged\" False.");
+        "fitted Inputs. A fit that does not converge returns with \"converged\" False and the "
+        "start values as \"inputs\".");
 }

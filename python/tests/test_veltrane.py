@@ -395,7 +395,7 @@ def test_validity_warning_is_raised_and_kept(tmp_path):
 @pytest.mark.parametrize(
     "name",
     ["step_abc.txt", "empty_eg.txt", "end_below_start.txt", "donor_energy_x.txt", "truncated.txt",
-     "no_acceptor_marker.txt", "no_such_file.txt"],
+     "no_acceptor_marker.txt", "edited_label.txt", "no_such_file.txt"],
 )
 def test_refused_files_raise_the_cli_message(name):
     path = data(name)
@@ -642,6 +642,71 @@ def test_state_refusals():
         veltrane.state(veltrane.example(), 300, "maxwell")
 
 
+def test_state_warns_as_the_run_of_its_temperature():
+    inputs = veltrane.example()
+    inputs.donors = [("P", 45, 1e20)]
+    message = ("Boltzmann statistics is not valid at 300 K: the Fermi level reaches the "
+               "conduction band; use Fermi-Dirac statistics")
+    with pytest.warns(RuntimeWarning) as caught:
+        got = veltrane.state(inputs, 300)
+    assert [str(w.message) for w in caught] == [message]
+    assert got["warnings"] == [message]
+    inputs.start = inputs.end = 300
+    with pytest.warns(RuntimeWarning):
+        assert veltrane.sweep(inputs).warnings == [message]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert veltrane.state(inputs, 300, "fermi-dirac")["warnings"] == []
+        assert veltrane.state(veltrane.example(), 300)["warnings"] == []
+    # Far past the Varshni form's range the gap is hundreds of eV below zero.
+    with pytest.warns(RuntimeWarning, match="^The band gap is negative at 1000000 K"):
+        hot = veltrane.state(veltrane.example(), 1e6, "fermi-dirac")
+    assert hot["band_gap"] < -400 and len(hot["warnings"]) == 1
+
+
+ALPHA_ITSELF = ("α = 0.000473 is below 0.01: the field holds α x 1e4 (eV/K), so this is "
+                "α = 4.73E-8 eV/K; for α = 0.000473 eV/K enter 4.73")
+
+
+@pytest.mark.parametrize("call", ["sweep", "state", "doping_sweep", "fit"])
+def test_plausibility_warns_when_the_call_starts(call):
+    inputs, measured = hall()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # setting a value never warns: it may be meant
+        inputs.alpha = 4.73e-4
+    calls = {
+        "sweep": lambda: veltrane.sweep(inputs),
+        "state": lambda: veltrane.state(inputs, 300),
+        "doping_sweep": lambda: veltrane.doping_sweep(inputs, "donor:1", 1e14, 1e16, 1, 300),
+        "fit": lambda: veltrane.fit(inputs, measured[:, 0], measured[:, 1], measured[:, 2],
+                                    free=["Nd1"]),
+    }
+    with pytest.warns(UserWarning) as caught:
+        calls[call]()
+    assert [str(w.message) for w in caught if w.category is UserWarning] == [ALPHA_ITSELF]
+    # The exception a filter makes of it leaves before anything is computed.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", UserWarning)
+        with pytest.raises(UserWarning, match="^α = 0.000473 is below 0.01"):
+            calls[call]()
+
+
+def test_plausibility_warning_is_the_clis(tmp_path):
+    inputs = veltrane.example()
+    inputs.donors = [("P", 0.045, 1e16)]
+    with pytest.warns(UserWarning) as caught:
+        result = veltrane.sweep(inputs)
+    path = str(tmp_path / "ev.txt")
+    veltrane.write_data_file(path, inputs, result)
+    done = cli("run", path)
+    assert done.returncode == 0
+    assert done.stderr.decode().splitlines() == [
+        "veltrane-cli: warning: " + str(w.message) for w in caught]
+    assert str(caught[0].message) == (
+        "The dopant energy of donor 1 (P), 0.045 meV, is below 1 meV: energies are in meV "
+        "(0.045 eV would be 45 meV)")
+
+
 def hall():
     measured = np.loadtxt(os.path.join(EXAMPLES, "hall_measured.txt"), delimiter=",")
     return veltrane.read_inputs(os.path.join(EXAMPLES, "hall_input.txt")), measured
@@ -703,6 +768,7 @@ def test_fit_refusals_and_no_convergence(tmp_path):
     for args, message in [
         ((t, bad_density, s), "point 3: the density is not a positive number"),
         ((t, n, s * np.nan), "point 1: the uncertainty is not a positive number"),
+        ((t, n, np.full(len(t), 0.03)), "σ is the absolute uncertainty, in cm\\^-3"),
         ((t[:-1], n, s), "the same length"),
         (([], [], None), "no measured points"),
     ]:
@@ -713,11 +779,32 @@ def test_fit_refusals_and_no_convergence(tmp_path):
     unreachable = [100.0, 150.0, 200.0, 250.0], [3e16] * 4
     got = veltrane.fit(inputs, *unreachable, free=["Ed1"])
     assert got["converged"] is False and got["status"] == "unreachable"
-    got.pop("inputs")
+    assert got["message"].startswith("Ed1 ran off")
+    assert got.pop("inputs") == inputs  # the start values, never a runaway's text
     path = tmp_path / "unreachable.txt"
     path.write_text("100 3e16\n150 3e16\n200 3e16\n250 3e16\n")
     assert got == cli_json("fit", os.path.join(EXAMPLES, "hall_input.txt"), str(path),
                            "--free", "Ed1")
+
+
+def test_fit_holds_what_has_no_influence_and_warns_of_a_far_chi_square():
+    inputs, measured = hall()
+    t, n, s = measured[:, 0], measured[:, 1], measured[:, 2]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = veltrane.fit(inputs, t, n, s, free=["Nd1", "Ed1", "Na1", "Ea1"])
+    assert got["converged"] and got["free_parameters"] == 3 and got["warnings"] == []
+    ea1 = got["parameters"][3]
+    assert (ea1["held"], ea1["determined"], ea1["value"]) == (True, False, 45)
+    assert "fully ionised" in ea1["reason"]
+    assert got["inputs"].acceptors[0][1] == 45
+    assert got["carrier_reason"].startswith("the majority carrier of the start values")
+    assert got["covariance_scaled"] is False
+    assert veltrane.fit(inputs, t, n, free=["Nd1"])["covariance_scaled"] is True
+    # Sigma ten times too small: the reduced chi-square is about a hundred times too large.
+    with pytest.warns(RuntimeWarning, match="far from 1 \\(above 10\\): the sigma or the model"):
+        got = veltrane.fit(inputs, t, n, s / 10, free=["Nd1", "Ed1", "Na1"], carrier="electron")
+    assert got["converged"] and len(got["warnings"]) == 1
 
 
 def test_fit_releases_the_gil_and_ctrl_c_cancels_it():

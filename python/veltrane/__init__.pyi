@@ -22,6 +22,10 @@ import numpy.typing as npt
 __version__: str
 
 _Statistics = Literal["boltzmann", "fermi-dirac"]
+_Mobility = Literal["masetti", "arora", "klaassen", "sotoodeh", "caughey-thomas"]
+_Scattering = Literal["ionised", "total"]
+# MUMAX, MUMIN, NREF, ALPHA, GAMMA of electrons and of holes, or the CLI's text of them.
+_MobilityParameters = Union[str, Tuple[Sequence[float], Sequence[float]]]
 _Dopant = Tuple[str, float, float]
 _StrPath = Union[str, "os.PathLike[str]"]
 
@@ -152,6 +156,33 @@ class Result:
     @property
     def warnings(self) -> list[str]:
         """Where the rows are not to be trusted (also issued as RuntimeWarning by sweep)."""
+    @property
+    def electron_mobility(self) -> Optional[npt.NDArray[np.float64]]:
+        """mu_n, cm^2/(V s), with transport=True (else None)."""
+    @property
+    def hole_mobility(self) -> Optional[npt.NDArray[np.float64]]:
+        """mu_p, cm^2/(V s), with transport=True (else None)."""
+    @property
+    def conductivity(self) -> Optional[npt.NDArray[np.float64]]:
+        """sigma = q (n mu_n + p mu_p), S/cm, with transport=True (else None)."""
+    @property
+    def resistivity(self) -> Optional[npt.NDArray[np.float64]]:
+        """rho = 1 / sigma, Ohm cm, with transport=True (else None)."""
+    @property
+    def hall_coefficient(self) -> Optional[npt.NDArray[np.float64]]:
+        """Two-carrier R_H, cm^3/C, with transport=True (else None)."""
+    @property
+    def hall_mobility(self) -> Optional[npt.NDArray[np.float64]]:
+        """mu_H = |R_H| sigma, cm^2/(V s), with transport=True (else None)."""
+    @property
+    def hall_density(self) -> Optional[npt.NDArray[np.float64]]:
+        """n_H = 1 / (q |R_H|), cm^-3 (inf where R_H = 0), with transport=True (else None)."""
+    @property
+    def hall_sign_changes(self) -> Optional[list[float]]:
+        """Temperatures (K) where R_H changes sign, with transport=True (else None)."""
+    @property
+    def transport_model(self) -> Optional[_Mobility]:
+        """The mobility model of the transport arrays, with transport=True (else None)."""
     def __len__(self) -> int: ...
 
 def example() -> Inputs:
@@ -163,11 +194,28 @@ def read_inputs(path: _StrPath) -> Inputs:
 def write_data_file(path: _StrPath, inputs: Inputs, result: Result) -> None:
     """Writes the data file that Save As -> Data writes right after the run of `result`."""
 
-def sweep(inputs: Inputs, statistics: Optional[_Statistics] = None) -> Result:
+def sweep(
+    inputs: Inputs,
+    statistics: Optional[_Statistics] = None,
+    *,
+    transport: bool = False,
+    mobility: Optional[_Mobility] = None,
+    scattering_density: Optional[_Scattering] = None,
+    hall_factors: Optional[Tuple[float, float]] = None,
+    mobility_parameters: Optional[_MobilityParameters] = None,
+) -> Result:
     """Checks the inputs as the Run command does and sweeps the temperature.
 
-    Raises ValueError with the CLI's message for a refused input. The GIL is released while
-    it computes; Ctrl+C cancels a long sweep (KeyboardInterrupt).
+    With transport=True the result also holds the transport arrays (electron_mobility,
+    hole_mobility, conductivity, resistivity, hall_coefficient, hall_mobility, hall_density)
+    and hall_sign_changes, as `veltrane-cli run --csv --transport` computes them: the model
+    defaults to the material's (Si: masetti, GaAs: sotoodeh, Ge: caughey-thomas with Ge's
+    published numbers; a typed material needs mobility_parameters), the scattering density to
+    "ionised", the Hall factors (r_n, r_p) to (1, 1). The transport keywords go with
+    transport=True only. Raises ValueError with the CLI's message for a refused input. Inputs that look
+    like a unit mix-up (a dopant energy below 1 meV or at or above Eg(0), Eg(0) above 10 eV,
+    0 < alpha < 0.01) are swept as given, with a UserWarning naming the mix-up. The GIL
+    is released while it computes; Ctrl+C cancels a long sweep (KeyboardInterrupt).
     """
 
 def doping_sweep(
@@ -178,24 +226,69 @@ def doping_sweep(
     per_decade: float,
     temperature: float,
     statistics: Optional[_Statistics] = None,
+    *,
+    transport: bool = False,
+    mobility: Optional[_Mobility] = None,
+    scattering_density: Optional[_Scattering] = None,
+    hall_factors: Optional[Tuple[float, float]] = None,
+    mobility_parameters: Optional[_MobilityParameters] = None,
 ) -> dict:
     """One dopant entry's density ("donor:1", "acceptor:2") swept from start to stop (cm^-3) at
     per_decade points per decade, at one temperature (K), as `veltrane-cli doping` sweeps it.
 
     Returns a dict: density, n, p (cm^-3), fermi_level, band_gap (eV) as float64 arrays, type
     (the window's texts) and warnings (where Boltzmann statistics is not valid, also issued as
-    RuntimeWarning). Raises ValueError with the CLI's message for a refused input.
+    RuntimeWarning). With transport=True (keywords as for sweep) also the transport arrays
+    electron_mobility, ..., hall_density of `doping --csv --transport`. Raises ValueError with
+    the CLI's message for a refused input; inputs that look like a unit mix-up give a
+    UserWarning, as sweep does.
     """
 
 def state(
-    inputs: Inputs, temperature: float, statistics: Optional[_Statistics] = None
+    inputs: Inputs,
+    temperature: float,
+    statistics: Optional[_Statistics] = None,
+    *,
+    transport: bool = False,
+    mobility: Optional[_Mobility] = None,
+    scattering_density: Optional[_Scattering] = None,
+    hall_factors: Optional[Tuple[float, float]] = None,
+    mobility_parameters: Optional[_MobilityParameters] = None,
 ) -> dict[str, Any]:
     """The state of the sample at one temperature (K), as `veltrane-cli state --json` gives it.
 
     Keys: temperature, statistics, band_gap, fermi_level, intrinsic_level (eV above Ev), n, p,
     nc, nv, intrinsic_density (cm^-3), treated_as_intrinsic, and donors and acceptors as lists
-    of dicts (name, energy, density, level, ionised_fraction, ionised_density). Raises
-    ValueError with the CLI's message for a refused input or temperature.
+    of dicts (name, energy, density, level, ionised_fraction, ionised_density). With
+    transport=True (keywords as for sweep) also "transport": model, scattering_density
+    (donors, acceptors), electron_mobility, hole_mobility, conductivity, resistivity,
+    hall_coefficient, hall_mobility, hall_density (None where R_H = 0). "warnings" lists
+    what a run says of its row at this temperature (Boltzmann statistics not valid, a negative
+    band gap), also issued as RuntimeWarning. Raises ValueError with the CLI's message for a
+    refused input or temperature; inputs that look like a unit mix-up give a UserWarning.
+    """
+
+def resistivity(
+    inputs: Inputs,
+    species: str,
+    *,
+    resistivity: Optional[float] = None,
+    density: Optional[float] = None,
+    temperature: float,
+    statistics: Optional[_Statistics] = None,
+    mobility: Optional[_Mobility] = None,
+    scattering_density: Optional[_Scattering] = None,
+    hall_factors: Optional[Tuple[float, float]] = None,
+    mobility_parameters: Optional[_MobilityParameters] = None,
+) -> dict[str, Any]:
+    """The resistivity of the sample with one dopant entry ("donor:1", "acceptor:2") at
+    `density` (cm^-3), or every density of that entry from 1e10 to 1e21 cm^-3 that gives
+    `resistivity` (Ohm cm), at `temperature` (K), as `veltrane-cli resistivity --json` gives it.
+
+    Forward: a dict of temperature, species, density, resistivity, n, p, electron_mobility,
+    hole_mobility. Inverse: {"roots": [such dicts, in increasing density]}. Give exactly one of
+    resistivity and density. No density that gives the resistivity, and any refused input,
+    raise ValueError with the CLI's message.
     """
 
 def fit(
@@ -216,8 +309,11 @@ def fit(
     `veltrane-cli fit --json` does.
 
     Returns the report's dict (converged, status, message, iterations, chi_square,
-    reduced_chi_square, parameters with value/stderr/initial/free, correlations, residuals,
-    ...) plus "inputs", the fitted Inputs with the values as their shortest texts. A fit that
-    does not converge returns with "converged" False; one that cannot start raises ValueError
-    with the CLI's message. The GIL is released while it fits; Ctrl+C cancels it.
+    reduced_chi_square, carrier_reason, covariance_scaled, warnings, parameters with
+    value/stderr/initial/free/held/reason, correlations, residuals, ...) plus "inputs", the
+    fitted Inputs with the values as their shortest texts. A fit that does not converge
+    returns with "converged" False and the start values as "inputs"; one that cannot start
+    raises ValueError with the CLI's message (a sigma below 1 everywhere for densities above
+    1e6 among them: sigma is absolute, in cm^-3). The report's warnings are also issued as
+    RuntimeWarning; start values that look like a unit mix-up give a UserWarning. The GIL is released while it fits; Ctrl+C cancels it.
     """
