@@ -6,10 +6,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include "dopingsweep.h"
-#include "inputcheck.h"
 #include "inputs.h"
 #include "interruptible.h"
+#include "physics/dopingsweep.h"
+#include "physics/inputcheck.h"
 #include "transport.h"
 
 namespace py = pybind11;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "datafile.h"
-#include "fileio.h"
-#include "numtext.h"
-#include "presets.h"
-#include "reportjson.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "io/numtext.h"
+#include "io/reportjson.h"
+#include "physics/presets.h"
 
 namespace veltrane::python {
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <pybind11/pybind11.h>
 
-#include "calculation.h"
+#include "physics/calculation.h"
 
 namespace veltrane::python {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "fit.h"
-#include "inputcheck.h"
+#include "fit/fit.h"
 #include "interruptible.h"
-#include "reportjson.h"
+#include "io/reportjson.h"
+#include "physics/inputcheck.h"
 
 namespace py = pybind11;
 

@@ -12,13 +12,15 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include "calculation.h"
-#include "datafile.h"
 #include "dopantlist.h"
+#include "io/datafile.h"
+#include "physics/calculation.h"
 #include "doping.h"
 #include "inputs.h"
+#include "io/datafile.h"
+#include "io/numtext.h"
 #include "measuredfit.h"
-#include "numtext.h"
+#include "physics/calculation.h"
 #include "result.h"
 #include "state.h"
 #include "transport.h"

@@ -2,10 +2,10 @@
 
 #include <pybind11/pybind11.h>
 
-#include "datafile.h"
-#include "fileio.h"
-#include "inputcheck.h"
 #include "interruptible.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "physics/inputcheck.h"
 #include "transport.h"
 
 namespace py = pybind11;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <optional>
 
-#include "inputcheck.h"
 #include "inputs.h"
-#include "numtext.h"
-#include "reportjson.h"
-#include "samplestate.h"
+#include "io/numtext.h"
+#include "io/reportjson.h"
+#include "physics/inputcheck.h"
+#include "physics/samplestate.h"
 #include "transport.h"
 #include "transport/transporttext.h"
 

@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "commands.h"
-#include "dopingsweep.h"
-#include "dopingtable.h"
-#include "inputcheck.h"
+#include "io/dopingtable.h"
+#include "physics/dopingsweep.h"
+#include "physics/inputcheck.h"
 #include "interrupt.h"
-#include "numtext.h"
+#include "io/dopingtable.h"
+#include "io/numtext.h"
 #include "options.h"
 #include "output.h"
+#include "physics/dopingsweep.h"
 #include "transport/transporttext.h"
 
 namespace cli {

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "io/fileio.h"
+#include "physics/calculation.h"
 #include <vector>
-
-#include "calculation.h"
-#include "fileio.h"
 
 namespace cli {
 

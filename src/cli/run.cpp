@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "calculation.h"
 #include "commands.h"
-#include "csvfile.h"
-#include "datafile.h"
-#include "inputcheck.h"
 #include "interrupt.h"
+#include "io/csvfile.h"
+#include "io/datafile.h"
 #include "options.h"
 #include "output.h"
-#include "presets.h"
+#include "physics/calculation.h"
+#include "physics/inputcheck.h"
+#include "physics/presets.h"
 #include "transport/transporttext.h"
 
 namespace cli {

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <string>
 
-#include "calculation.h"
 #include "commands.h"
-#include "inputcheck.h"
-#include "numtext.h"
+#include "io/numtext.h"
+#include "io/reportjson.h"
 #include "options.h"
 #include "output.h"
-#include "reportjson.h"
-#include "samplestate.h"
+#include "io/reportjson.h"
+#include "physics/calculation.h"
+#include "physics/inputcheck.h"
+#include "physics/samplestate.h"
 #include "transport/transporttext.h"
 
 namespace cli {

@@ -25,9 +25,9 @@
 #include <gsl/gsl_integration.h>
 #include <nlohmann/json.hpp>
 
-#include "numtext.h"
-#include "presets.h"
-#include "samplestate.h"
+#include "io/numtext.h"
+#include "physics/presets.h"
+#include "physics/samplestate.h"
 
 extern char **environ;
 

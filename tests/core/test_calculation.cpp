@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
-#include "numtext.h"
-#include "presets.h"
+#include "io/numtext.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
 #include "randominputs.h"
 
 namespace veltrane {

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "dopingsweep.h"
-#include "dopingtable.h"
-#include "numtext.h"
-#include "presets.h"
+#include "io/dopingtable.h"
+#include "io/numtext.h"
+#include "physics/dopingsweep.h"
+#include "physics/presets.h"
 
 namespace veltrane {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "inputcheck.h"
-#include "numtext.h"
-#include "presets.h"
+#include "io/numtext.h"
+#include "physics/inputcheck.h"
+#include "physics/presets.h"
 
 namespace veltrane {
 namespace {

@@ -8,10 +8,10 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_integration.h>
 
-#include "calculation.h"
-#include "numtext.h"
-#include "presets.h"
-#include "samplestate.h"
+#include "io/numtext.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
+#include "physics/samplestate.h"
 
 namespace veltrane {
 namespace {

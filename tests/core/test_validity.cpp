@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
-#include "validity.h"
+#include "physics/calculation.h"
+#include "physics/validity.h"
 
 namespace veltrane {
 namespace {

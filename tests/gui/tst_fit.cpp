@@ -13,12 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "chartinteraction.h"
-#include "datafile.h"
-#include "fileio.h"
-#include "fitdialog.h"
+#include "charts/chartinteraction.h"
+#include "charts/measuredoverlay.h"
 #include "guitest.h"
-#include "measuredoverlay.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "pages/fitdialog.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ FitDialog *Fit(const TestWindow &w, const QStringList &free) {
     return dialog;
 }
 
-QStringList Cells(const TStringGrid *grid) {
+QStringList Cells(const StringGrid *grid) {
     QStringList cells;
     for (int row = 0; row < grid->RowCount(); ++row)
         for (int col = 0; col < grid->ColCount(); ++col)

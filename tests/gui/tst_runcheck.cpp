@@ -2,7 +2,7 @@
 // rule, conversion errors through the general error display, and the temperature bound.
 #include <QLabel>
 
-#include "chartseries.h"
+#include "charts/chartseries.h"
 #include "guitest.h"
 
 using Fields = QMap<QString, QString>;
@@ -17,7 +17,7 @@ const Fields Silicon = {{"Edit5", "10"},   {"Edit6", "1000"},  {"Edit7", "10"},
 class TestRunCheck : public QObject {
     Q_OBJECT
 
-    static void Fill(TForm1 &form, const Fields &fields) {
+    static void Fill(MainWindow &form, const Fields &fields) {
         for (auto it = fields.begin(); it != fields.end(); ++it)
             form.findChild<QLineEdit *>(it.key())->setText(it.value());
     }
@@ -124,7 +124,7 @@ class TestRunCheck : public QObject {
         QCOMPARE(window->ResultRow, 2);
     }
 
-    static void AddDonor(TForm1 &form, const QString &energy, const QString &density) {
+    static void AddDonor(MainWindow &form, const QString &energy, const QString &density) {
         form.Edit1->setText(energy);
         form.Edit2->setText(density);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
