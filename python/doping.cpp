@@ -90,11 +90,9 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
         IssueWarnings({*note});
     }
     if (setup) {
-        const std::string range = setup->RangeNote(temperature, temperature);
-        if (!range.empty()) {
-            warnings.append(range);
-            if (PyErr_WarnEx(PyExc_RuntimeWarning, range.c_str(), 1) != 0)
-                throw py::error_already_set();
+        if (const std::optional<Warning> range = setup->RangeNote(temperature, temperature)) {
+            warnings.append(range->Message);
+            IssueWarnings({*range});
         }
     }
     result["warnings"] = warnings;

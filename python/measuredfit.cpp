@@ -59,9 +59,7 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
     // The start values when the fit did not converge: its last position may be no number.
     result["inputs"] = Inputs{inputs.Material, report.Fitted};
     // What makes a converged fit doubtful is said as a run's warnings are, and kept in the dict.
-    for (const std::string &warning : report.Warnings)
-        if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0)
-            throw py::error_already_set(); // warnings turned into errors
+    IssueWarnings(report.Warnings);
     return result;
 }
 

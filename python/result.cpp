@@ -82,6 +82,7 @@ Result Sweep(RunInputs inputs, const std::string &material,
         [&](const std::atomic<bool> *cancel) { completed = run->Publish(collector, cancel); });
     if (!completed) // only a cancelled sweep stops early, and that raised already
         throw std::logic_error("the sweep stopped before its end");
+    std::vector<Warning> warnings = collector.Collected();
     if (setup) {
         py::gil_scoped_release release;
         const std::vector<ResultRecord> records = result.Records();
@@ -104,19 +105,17 @@ Result Sweep(RunInputs inputs, const std::string &material,
         result.HallSignChanges = transport::HallSignChanges(records, rows);
         result.TransportModel = transport::MobilityModelName(setup->Model());
         if (!records.empty()) {
-            const std::string note =
-                setup->RangeNote(records.front().Temperature, records.back().Temperature);
-            if (!note.empty())
-                result.Warnings.push_back(note);
+            if (const std::optional<Warning> note =
+                    setup->RangeNote(records.front().Temperature, records.back().Temperature)) {
+                result.Warnings.push_back(note->Message);
+                warnings.push_back(*note);
+            }
         }
         result.HasTransport = true;
     }
     // The rows stand as computed; where they are not to be trusted is said as the CLI says it
     // on standard error, and kept on the result.
-    IssueWarnings(collector.Collected());
-    if (result.HasTransport && result.Warnings.size() > collector.Collected().size())
-        if (PyErr_WarnEx(PyExc_RuntimeWarning, result.Warnings.back().c_str(), 1) != 0)
-            throw py::error_already_set(); // warnings turned into errors
+    IssueWarnings(warnings);
     return result;
 }
 

@@ -140,9 +140,8 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
             std::fprintf(stderr, "%s\n", note->Message.c_str());
         if (setup) {
             const std::vector<double> &t = sweep.Temperatures();
-            const std::string range = setup->RangeNote(t.front(), t.back());
-            if (!range.empty())
-                std::fprintf(stderr, "veltrane-cli: warning: %s\n", range.c_str());
+            if (const auto range = setup->RangeNote(t.front(), t.back()))
+                PrintWarnings({*range});
         }
     } catch (const veltrane::DopingSweepError &error) {
         throw Refused(error.what());

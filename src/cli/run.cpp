@@ -145,9 +145,8 @@ void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
     if (setup) {
         const std::vector<double> &temperatures = run.TemperatureList();
         if (!temperatures.empty()) {
-            const std::string note = setup->RangeNote(temperatures.front(), temperatures.back());
-            if (!note.empty())
-                std::fprintf(stderr, "veltrane-cli: warning: %s\n", note.c_str());
+            if (const auto note = setup->RangeNote(temperatures.front(), temperatures.back()))
+                PrintWarnings({*note});
         }
         for (const double temperature : publisher.HallSignChanges())
             std::fprintf(stderr, "veltrane-cli: the Hall coefficient changes sign at %s K\n",

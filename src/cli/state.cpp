@@ -148,9 +148,8 @@ int StateCommand(Arguments args) {
         } catch (const veltrane::transport::TransportError &error) {
             throw Refused(error.what());
         }
-        const std::string note = setup->RangeNote(temperature, temperature);
-        if (!note.empty())
-            std::fprintf(stderr, "veltrane-cli: warning: %s\n", note.c_str());
+        if (const auto note = setup->RangeNote(temperature, temperature))
+            PrintWarnings({*note});
         transport.emplace(StateTransport{
             *setup, veltrane::transport::TransportAt(*setup, run, state), setup->Description(run)});
     }

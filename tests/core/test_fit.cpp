@@ -683,8 +683,9 @@ TEST(Fit, TheReportSaysHowTheErrorsAreScaledAndWarnsOfAFarChiSquare) {
             continue;
         }
         ASSERT_EQ(report.Warnings.size(), 1u);
-        EXPECT_EQ(report.Warnings[0], c.Warning);
-        EXPECT_EQ(LineStarting(text, "Warning: "), "Warning: " + report.Warnings[0]);
+        EXPECT_EQ(report.Warnings[0].Kind, WarningKind::FitChiSquareFarFromOne);
+        EXPECT_EQ(report.Warnings[0].Message, c.Warning);
+        EXPECT_EQ(LineStarting(text, "Warning: "), "Warning: " + report.Warnings[0].Message);
         // The new lines follow chi-square; the lines before are as they were.
         EXPECT_LT(text.find("Chi-square: "), text.find("Standard errors: "));
         EXPECT_LT(text.find("Standard errors: "), text.find("Warning: "));

@@ -373,8 +373,10 @@ TEST(PlausibilityWarningsTest, NameTheLikelyUnitMixUp) {
             EXPECT_TRUE(CheckRunInputs(inputs).Passed) << c.Name;
         }
     }
-    EXPECT_FALSE(IsPlausibility(WarningKind::BoltzmannValidity));
-    EXPECT_FALSE(IsPlausibility(WarningKind::NegativeBandGap));
+    for (const WarningKind kind :
+         {WarningKind::BoltzmannValidity, WarningKind::NegativeBandGap,
+          WarningKind::MobilityExtrapolated, WarningKind::FitChiSquareFarFromOne})
+        EXPECT_FALSE(IsPlausibility(kind));
 }
 
 } // namespace

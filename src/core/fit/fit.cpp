@@ -763,7 +763,7 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         if (!options.Carrier) {
             warning += ". " + OtherCarrierHint(problem.Carrier, carrierReason);
         }
-        report.Warnings.push_back(warning);
+        report.Warnings.push_back({WarningKind::FitChiSquareFarFromOne, warning});
     }
 
     report.Fitted = inputs;
@@ -866,8 +866,8 @@ std::string FormatFitReport(const FitReport &report) {
                   "column)\n"
                 : "Standard errors: the covariance as it is, not scaled (sigma taken as the "
                   "absolute uncertainty)\n";
-    for (const std::string &warning : report.Warnings) {
-        text += "Warning: " + warning + "\n";
+    for (const Warning &warning : report.Warnings) {
+        text += "Warning: " + warning.Message + "\n";
     }
     text += "\nParameter  Value              Std. error         (%)         Start\n";
     for (const FitParameterResult &parameter : report.Parameters) {

@@ -111,8 +111,8 @@ struct FitReport {
     // scatter of the points is the only measure of their uncertainty), taken as it is with one.
     bool CovarianceScaled = false;
     // What makes the result doubtful although it converged: a reduced chi-square far from 1
-    // with sigma given.
-    std::vector<std::string> Warnings;
+    // with sigma given (FitChiSquareFarFromOne).
+    std::vector<Warning> Warnings;
     std::vector<FitParameterResult> Parameters; // every dopant parameter, FitParametersOf order
     std::vector<FitCorrelation> Correlations;   // free pairs with |c| >= 0.1
     std::vector<FitPoint> Points;               // the points fitted, in the file's order

@@ -70,7 +70,7 @@ nlohmann::ordered_json FitReportJson(const FitReport &report) {
     json["statistics"] = StatisticsName(report.Statistics);
     json["sigma_given"] = report.HasSigma;
     json["covariance_scaled"] = report.CovarianceScaled;
-    json["warnings"] = report.Warnings;
+    json["warnings"] = Messages(report.Warnings);
     nlohmann::ordered_json parameters = nlohmann::ordered_json::array();
     for (const FitParameterResult &parameter : report.Parameters) {
         parameters.push_back(

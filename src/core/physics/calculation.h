@@ -81,16 +81,18 @@ struct RowTexts {
 RowTexts FormatResultRow(const ResultRecord &record);
 
 // What a warning is about, so that a front end chooses how to show it by its kind and never by
-// its text. The first two judge a run's rows (validity.h), the others the inputs before anything
-// is computed (PlausibilityWarnings, inputcheck.h): values a unit mix-up produces, which are
-// still computed as given.
+// its text. The first four judge computed values (validity.h, the transport's and the fit's
+// own), the others the inputs before anything is computed (PlausibilityWarnings, inputcheck.h):
+// values a unit mix-up produces, which are still computed as given.
 enum class WarningKind {
-    BoltzmannValidity,    // Boltzmann statistics with the Fermi level within 3 kT of a band edge
-    NegativeBandGap,      // the Varshni form drives Eg(T) below zero
-    DopantEnergyTooLow,   // a dopant energy below 1 meV (typed in eV?)
-    DopantEnergyAboveGap, // a dopant energy at or above Eg(0) (Eg(0) in meV, or the energy?)
-    GapTooLarge,          // Eg(0) above 10 eV (typed in meV?)
-    AlphaTooSmall,        // 0 < the alpha x 1e4 field < 0.01 (alpha typed itself?)
+    BoltzmannValidity,      // Boltzmann statistics with the Fermi level within 3 kT of a band edge
+    NegativeBandGap,        // the Varshni form drives Eg(T) below zero
+    MobilityExtrapolated,   // temperatures outside those a mobility model was fitted over
+    FitChiSquareFarFromOne, // a converged fit with sigma whose reduced chi-square is far from 1
+    DopantEnergyTooLow,     // a dopant energy below 1 meV (typed in eV?)
+    DopantEnergyAboveGap,   // a dopant energy at or above Eg(0) (Eg(0) in meV, or the energy?)
+    GapTooLarge,            // Eg(0) above 10 eV (typed in meV?)
+    AlphaTooSmall,          // 0 < the alpha x 1e4 field < 0.01 (alpha typed itself?)
 };
 
 // Whether the kind judges the inputs (a plausibility warning) rather than the computed rows.

@@ -18,6 +18,8 @@ bool IsPlausibility(WarningKind kind) {
     switch (kind) {
     case WarningKind::BoltzmannValidity:
     case WarningKind::NegativeBandGap:
+    case WarningKind::MobilityExtrapolated:
+    case WarningKind::FitChiSquareFarFromOne:
         return false;
     case WarningKind::DopantEnergyTooLow:
     case WarningKind::DopantEnergyAboveGap:

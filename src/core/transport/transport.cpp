@@ -205,10 +205,10 @@ std::optional<std::pair<double, double>> TransportSetup::FittedTemperatures() co
     return std::pair{100.0, 300.0}; // Ge's exponents from 77-300 K and 100-300 K, Hilsum at 300 K
 }
 
-std::string TransportSetup::RangeNote(double lowest, double highest) const {
+std::optional<Warning> TransportSetup::RangeNote(double lowest, double highest) const {
     const auto range = FittedTemperatures();
     if (!range || (lowest >= range->first && highest <= range->second)) {
-        return {};
+        return std::nullopt;
     }
     std::string where;
     if (lowest < range->first) {
@@ -217,9 +217,11 @@ std::string TransportSetup::RangeNote(double lowest, double highest) const {
     if (highest > range->second) {
         where += (where.empty() ? "above " : " and above ") + FormatGeneral(range->second) + " K";
     }
-    return std::string("The ") + MobilityModelTitle(Chosen) + " mobility model is fitted from " +
-           FormatGeneral(range->first) + " K to " + FormatGeneral(range->second) +
-           " K: the transport " + where + " extrapolates it";
+    return Warning{WarningKind::MobilityExtrapolated,
+                   std::string("The ") + MobilityModelTitle(Chosen) +
+                       " mobility model is fitted from " + FormatGeneral(range->first) + " K to " +
+                       FormatGeneral(range->second) + " K: the transport " + where +
+                       " extrapolates it"};
 }
 
 ScatteringDensities TransportSetup::ScatteringAt(const CalculationState &run,

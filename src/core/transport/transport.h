@@ -83,10 +83,10 @@ class TransportSetup {
     // The temperatures (K) the model's parameters were fitted over; nullopt for typed numbers,
     // whose range only the user knows.
     std::optional<std::pair<double, double>> FittedTemperatures() const;
-    // Where temperatures from `lowest` to `highest` leave that range, one sentence for the user
-    // ("The Masetti 1983 mobility model is fitted from 250 K to 500 K: the transport below
-    // 250 K extrapolates it"); empty when they do not.
-    std::string RangeNote(double lowest, double highest) const;
+    // Where temperatures from `lowest` to `highest` leave that range, a MobilityExtrapolated
+    // warning of one sentence for the user ("The Masetti 1983 mobility model is fitted from
+    // 250 K to 500 K: the transport below 250 K extrapolates it"); none when they do not.
+    std::optional<Warning> RangeNote(double lowest, double highest) const;
 
     // The model and the parameter sets it takes for the densities of `run`, for people:
     // "Masetti 1983 (electrons: As set, holes: B set)", "Caughey-Thomas (typed parameters)".

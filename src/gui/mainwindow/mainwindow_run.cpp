@@ -525,18 +525,12 @@ namespace {
 
 // The notice's one line: what kind of warning comes first, the rest in its tooltip.
 QString NoticeHeadline(veltrane::WarningKind kind) {
-    switch (kind) {
-    case veltrane::WarningKind::BoltzmannValidity:
-        return QStringLiteral("\u26A0 Boltzmann statistics is not valid in part of this run");
-    case veltrane::WarningKind::NegativeBandGap:
+    if (veltrane::IsPlausibility(kind))
+        return QStringLiteral("\u26A0 An input of this run looks like a unit mix-up");
+    if (kind == veltrane::WarningKind::NegativeBandGap)
         return QStringLiteral("\u26A0 The band gap is negative in part of this run");
-    case veltrane::WarningKind::DopantEnergyTooLow:
-    case veltrane::WarningKind::DopantEnergyAboveGap:
-    case veltrane::WarningKind::GapTooLarge:
-    case veltrane::WarningKind::AlphaTooSmall:
-        break;
-    }
-    return QStringLiteral("\u26A0 An input of this run looks like a unit mix-up");
+    // BoltzmannValidity: a run's rows give no other kind.
+    return QStringLiteral("\u26A0 Boltzmann statistics is not valid in part of this run");
 }
 
 } // namespace
