@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "fit.h"
-#include "inputcheck.h"
+#include "fit/fit.h"
 #include "interruptible.h"
-#include "reportjson.h"
+#include "io/reportjson.h"
+#include "physics/inputcheck.h"
 
 namespace py = pybind11;
 
@@ -42,6 +42,7 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
         if (!check.Passed)
             throw Refused(check.Message);
     }
+    IssueWarnings(PlausibilityWarnings(run));
     FitReport report;
     // A fit's iterations each compute every point several times: always long enough to be
     // watched for Ctrl+C from a worker thread.

@@ -6,27 +6,31 @@
 #include <vector>
 
 #include "commands.h"
-#include "dopingsweep.h"
-#include "dopingtable.h"
+#include "io/dopingtable.h"
+#include "physics/dopingsweep.h"
+#include "physics/inputcheck.h"
 #include "interrupt.h"
-#include "numtext.h"
+#include "io/dopingtable.h"
+#include "io/numtext.h"
 #include "options.h"
 #include "output.h"
+#include "physics/dopingsweep.h"
+#include "transport/transporttext.h"
 
 namespace cli {
 
 namespace {
 
-const CommandSyntax kDopingSyntax{
-    "doping",
-    {"--csv"},
-    {"--species", "--from", "--to", "--per-decade", "--temperature", "--statistics", "--output"},
-    {"an INPUT file"}};
-const CommandSyntax kMapSyntax{
-    "map",
-    {"--csv"},
-    {"--species", "--from", "--to", "--per-decade", "--temperatures", "--statistics", "--output"},
-    {"an INPUT file"}};
+const CommandSyntax kDopingSyntax = WithTransport(
+    {"doping",
+     {"--csv"},
+     {"--species", "--from", "--to", "--per-decade", "--temperature", "--statistics", "--output"},
+     {"an INPUT file"}});
+const CommandSyntax kMapSyntax = WithTransport(
+    {"map",
+     {"--csv"},
+     {"--species", "--from", "--to", "--per-decade", "--temperatures", "--statistics", "--output"},
+     {"an INPUT file"}});
 
 std::string Required(const ParsedArguments &options, std::string_view name) {
     std::optional<std::string> value = options.Value(name);
@@ -75,6 +79,9 @@ veltrane::TemperatureGrid Temperatures(const ParsedArguments &options) {
 // Reads, checks, computes every point on all cores, then writes; a refusal comes before
 // anything is written and an interrupted sweep writes nothing.
 int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
+    const auto transport = RequestedTransport(options);
+    if (transport && !options.Flag("--csv"))
+        throw UsageError("--transport needs --csv: the transport columns are written as CSV");
     const veltrane::DopantSelection species = Species(options);
     const veltrane::DopingGrid grid = Grid(options);
     const bool map = layout == veltrane::DopingLayout::Map;
@@ -88,6 +95,15 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         const veltrane::DopingSweep sweep =
             map ? veltrane::DopingSweep(input.Inputs, species, grid, temperatures)
                 : veltrane::DopingSweep(input.Inputs, species, grid, temperature);
+        PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
+        std::optional<veltrane::transport::TransportSetup> setup;
+        if (transport) {
+            try {
+                setup.emplace(input.Material, input.Inputs, *transport);
+            } catch (const veltrane::transport::TransportError &error) {
+                throw Refused(error.what());
+            }
+        }
         std::vector<veltrane::DopingPoint> points(sweep.PointCount());
         if (!sweep.ComputeAll(points, &Interrupted) || Interrupted)
             throw InterruptedRun();
@@ -97,11 +113,17 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         constexpr std::size_t kBlockBytes = 1 << 18;
         std::string buffer(csv ? veltrane::DopingCsvHeader(layout)
                                : veltrane::DopingTableHeader(layout));
+        if (setup)
+            veltrane::transport::AppendTransportCsvHeader(buffer);
         buffer.reserve(kBlockBytes + 256);
         for (const veltrane::DopingPoint &point : points) {
-            if (csv)
+            if (csv) {
                 veltrane::AppendDopingCsvRow(buffer, point, layout);
-            else
+                if (setup)
+                    veltrane::transport::AppendTransportCsvCells(
+                        buffer, veltrane::transport::TransportAt(
+                                    *setup, sweep.StateAt(point.Density), point.Record));
+            } else
                 veltrane::AppendDopingTableRow(buffer, point, layout);
             if (buffer.size() >= kBlockBytes) {
                 if (Interrupted)
@@ -114,9 +136,14 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         if (Interrupted)
             throw InterruptedRun();
         sink.Finish();
-        const std::string note = veltrane::BoltzmannValidityNote(sweep, points);
-        if (!note.empty())
-            std::fprintf(stderr, "%s\n", note.c_str());
+        if (const auto note = veltrane::BoltzmannValidityNote(sweep, points))
+            std::fprintf(stderr, "%s\n", note->Message.c_str());
+        if (setup) {
+            const std::vector<double> &t = sweep.Temperatures();
+            const std::string range = setup->RangeNote(t.front(), t.back());
+            if (!range.empty())
+                std::fprintf(stderr, "veltrane-cli: warning: %s\n", range.c_str());
+        }
     } catch (const veltrane::DopingSweepError &error) {
         throw Refused(error.what());
     }

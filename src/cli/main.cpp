@@ -25,7 +25,12 @@ constexpr std::string_view kUsage =
     "  veltrane-cli fit INPUT MEASURED --free Nd1,Ed1,Na1 [--carrier electron|hole]\n"
     "               [--hall-factor R] [--tmin T] [--tmax T]\n"
     "               [--statistics boltzmann|fermi-dirac] [--json] [--output FILE]\n"
+    "  veltrane-cli resistivity INPUT --species donor:K|acceptor:K\n"
+    "               (--resistivity RHO | --density N) --temperature T [--json]\n"
+    "               [--output FILE] [--statistics S] [transport options]\n"
     "  veltrane-cli --help | --version\n"
+    "  run, example, doping and map take --transport with --csv, state takes --transport, and\n"
+    "  these take the transport options below\n"
     "\n"
     "Commands:\n"
     "  run INPUT   read the inputs of the data file INPUT (Shift-JIS), check them and run\n"
@@ -43,6 +48,10 @@ constexpr std::string_view kUsage =
     "              ... acceptors; the input's values are the start values) to the carrier\n"
     "              density against temperature in MEASURED (UTF-8 text: T [K], density\n"
     "              [cm^-3], optional sigma [cm^-3] per line) and print the report\n"
+    "  resistivity INPUT\n"
+    "              the resistivity of INPUT's sample with the K-th donor or acceptor entry at\n"
+    "              the density N (cm^-3) at T (K), or every density of that entry from 1E10\n"
+    "              to 1E21 cm^-3 that gives the resistivity RHO (Ohm cm); none is status 1\n"
     "\n"
     "Options:\n"
     "  --output FILE  write to FILE instead of standard output: a file is replaced as a\n"
@@ -67,6 +76,21 @@ constexpr std::string_view kUsage =
     "                 number formats. Points where Boltzmann statistics is not valid are\n"
     "                 named on standard error\n"
     "\n"
+    "Transport:\n"
+    "  --transport    run, example, doping, map (with --csv): append the columns mu_n[cm^2/Vs],\n"
+    "                 mu_p[cm^2/Vs], sigma[S/cm], rho[Ohm cm], R_H[cm^3/C], mu_H[cm^2/Vs],\n"
+    "                 n_H[cm^-3]; state: add the transport lines (the \"transport\" object with\n"
+    "                 --json)\n"
+    "  --mobility M   the mobility model: masetti (Si, the default), arora (Si), klaassen (Si),\n"
+    "                 sotoodeh (GaAs, the default), caughey-thomas (Ge's published numbers, the\n"
+    "                 default for Ge; any material with --mobility-parameters)\n"
+    "  --scattering-density ionised|total  the impurities that scatter: those ionised at the\n"
+    "                 state (the default) or all of them\n"
+    "  --hall-factors RN,RP  Hall factors of electrons and holes (default 1,1)\n"
+    "  --mobility-parameters MUMAX,MUMIN,NREF,ALPHA,GAMMA:MUMAX,MUMIN,NREF,ALPHA,GAMMA\n"
+    "                 Caughey-Thomas numbers of electrons:holes (cm^2/Vs, cm^2/Vs, cm^-3, and\n"
+    "                 two exponents); a typed material has no mobility without them\n"
+    "\n"
     "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
     "3 the fit did not converge (the report is printed, nothing written),\n"
     "128+N stopped by signal N before the output was complete (130 Ctrl+C, 129 SIGHUP,\n"
@@ -78,8 +102,13 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"run", cli::RunCommand},       {"example", cli::ExampleCommand}, {"state", cli::StateCommand},
-    {"doping", cli::DopingCommand}, {"map", cli::MapCommand},         {"fit", cli::FitCommand},
+    {"run", cli::RunCommand},
+    {"example", cli::ExampleCommand},
+    {"state", cli::StateCommand},
+    {"doping", cli::DopingCommand},
+    {"map", cli::MapCommand},
+    {"fit", cli::FitCommand},
+    {"resistivity", cli::ResistivityCommand},
 };
 
 int UsageFailure(const char *message) {

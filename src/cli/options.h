@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "calculation.h"
+#include "physics/calculation.h"
+#include "transport/transport.h"
 
 namespace cli {
 
@@ -66,6 +67,18 @@ class ParsedArguments {
 ParsedArguments Parse(const CommandSyntax &syntax, std::span<const std::string_view> args);
 
 veltrane::CarrierStatistics StatisticsNamed(std::string_view name);
+
+// The transport options: the model, the scattering density, the Hall factors and a typed
+// material's mobility parameters. WithTransport adds them and the --transport flag to a
+// command's syntax.
+CommandSyntax WithTransport(CommandSyntax syntax);
+// What they say: names the parser does not know are usage errors, texts that are no numbers
+// are refused.
+veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &options);
+// For the commands where transport is asked for with --transport: nullopt without it, when
+// the other transport options are a usage error too.
+std::optional<veltrane::transport::TransportOptions>
+RequestedTransport(const ParsedArguments &options);
 using veltrane::StatisticsName;
 
 // The inputs of a data file as File -> Open reads them; a file that does not parse is refused

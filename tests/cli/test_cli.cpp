@@ -25,9 +25,9 @@
 #include <gsl/gsl_integration.h>
 #include <nlohmann/json.hpp>
 
-#include "numtext.h"
-#include "presets.h"
-#include "samplestate.h"
+#include "io/numtext.h"
+#include "physics/presets.h"
+#include "physics/samplestate.h"
 
 extern char **environ;
 
@@ -1146,6 +1146,103 @@ TEST_F(CliTest, StateOutputsCarryTheRunsNumbers) {
         Cli({"state", (work_ / "fermi.txt").string(), "--temperature", "300", "--json"});
     ASSERT_EQ(fromFile.Status, 0) << fromFile.Err;
     EXPECT_EQ(nlohmann::json::parse(fromFile.Out).at("statistics"), "fermi-dirac");
+}
+
+// A state warns as the run of its temperature does: on standard error, in the JSON's
+// "warnings" (always there, empty when nothing is to be said), with exit status 0.
+TEST_F(CliTest, StateWarnsAsTheRunOfItsTemperature) {
+    std::string bytes = Slurp(kDataDir + "/example.txt");
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"Donor: Sb", "Donor: P"},
+                                   {"dEd[meV]: 39", "dEd[meV]: 45"},
+                                   {"Nd[cm^-3]: 1E16", "Nd[cm^-3]: 1E20"},
+                                   {"Start Temperature[K]: 10", "Start Temperature[K]: 300"},
+                                   {"End Temperature[K]: 1000", "End Temperature[K]: 300"}})
+        bytes.replace(bytes.find(from), from.size(), to);
+    const std::string input = (dir_ / "sip.txt").string();
+    Spit(input, bytes);
+    const std::string boltzmann =
+        "veltrane-cli: warning: Boltzmann statistics is not valid at 300 K: the Fermi level "
+        "reaches the conduction band; use Fermi-Dirac statistics\n";
+
+    const Outcome run = Cli({"run", input});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, boltzmann);
+    const Outcome table = Cli({"state", input, "--temperature", "300"});
+    EXPECT_EQ(table.Status, 0);
+    EXPECT_EQ(table.Err, run.Err);
+    const Outcome json = Cli({"state", input, "--temperature", "300", "--json"});
+    EXPECT_EQ(json.Status, 0);
+    EXPECT_EQ(json.Err, run.Err);
+    EXPECT_EQ(nlohmann::json::parse(json.Out).at("warnings"),
+              nlohmann::json::array({boltzmann.substr(23, boltzmann.size() - 24)}));
+    const Outcome fermi =
+        Cli({"state", input, "--temperature", "300", "--json", "--statistics", "fermi-dirac"});
+    EXPECT_EQ(fermi.Status, 0);
+    EXPECT_EQ(fermi.Err, "");
+    EXPECT_EQ(nlohmann::json::parse(fermi.Out).at("warnings"), nlohmann::json::array());
+
+    // Far past the Varshni form's range the gap is hundreds of eV below zero.
+    const Outcome hot = Cli({"state", kDataDir + "/example.txt", "--temperature", "1e6", "--json",
+                             "--statistics", "fermi-dirac"});
+    EXPECT_EQ(hot.Status, 0);
+    const std::string negative = "The band gap is negative at 1000000 K: the Varshni form is used "
+                                 "far outside its range";
+    EXPECT_EQ(hot.Err, "veltrane-cli: warning: " + negative + "\n");
+    const nlohmann::json parsed = nlohmann::json::parse(hot.Out);
+    EXPECT_LT(parsed.at("band_gap").get<double>(), -400);
+    EXPECT_EQ(parsed.at("warnings"), nlohmann::json::array({negative}));
+}
+
+// Values a unit mix-up gives are computed as given, with a warning naming the mix-up on standard
+// error before anything else, by every command that computes them, and exit status 0.
+TEST_F(CliTest, PlausibilityWarningsNameTheMixUpAndChangeNothingElse) {
+    const std::string example = Slurp(kDataDir + "/example.txt");
+    const std::string hall = Slurp(kHallInput);
+    const auto edited = [&](std::string bytes, const std::string &from, const std::string &to,
+                            const char *name) {
+        bytes.replace(bytes.find(from), from.size(), to);
+        const std::string path = (dir_ / name).string();
+        Spit(path, bytes);
+        return path;
+    };
+    const std::string gap = edited(example, "Eg(0)[eV]: 1.17", "Eg(0)[eV]: 1170", "gap.txt");
+    const std::string energy = edited(example, "dEd[meV]: 39", "dEd[meV]: 0.039", "energy.txt");
+    const std::string acceptor = edited(hall, "dEa[meV]: 45", "dEa[meV]: 0.045", "fit.txt");
+    const std::string gapWarning = "veltrane-cli: warning: Eg(0) = 1170 eV is above 10 eV: Eg(0) "
+                                   "is in eV (1170 meV would be 1.17 eV)\n";
+    const std::string energyWarning =
+        "veltrane-cli: warning: The dopant energy of donor 1 (Sb), 0.039 meV, is below 1 meV: "
+        "energies are in meV (0.039 eV would be 39 meV)\n";
+    const std::string acceptorWarning =
+        "veltrane-cli: warning: The dopant energy of acceptor 1 (B), 0.045 meV, is below 1 meV: "
+        "energies are in meV (0.045 eV would be 45 meV)\n";
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Warning;
+    };
+    const std::vector<Case> cases = {
+        {{"run", gap}, gapWarning},
+        {{"run", energy, "--csv"}, energyWarning},
+        {{"state", gap, "--temperature", "300", "--json"}, gapWarning},
+        {{"state", energy, "--temperature", "300"}, energyWarning},
+        {{"doping", energy, "--species", "acceptor:1", "--from", "1E12", "--to", "1E14",
+          "--per-decade", "1", "--temperature", "300"},
+         energyWarning},
+        {{"map", gap, "--species", "donor:1", "--from", "1E12", "--to", "1E14", "--per-decade", "1",
+          "--temperatures", "100:300:100", "--csv"},
+         gapWarning},
+        {{"fit", acceptor, kHallMeasured, "--free", "Nd1,Ed1"}, acceptorWarning},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const Outcome warned = Cli(c.Args);
+        EXPECT_EQ(warned.Status, 0) << warned.Err;
+        EXPECT_EQ(warned.Err.substr(0, c.Warning.size()), c.Warning);
+        EXPECT_NE(warned.Out, "");
+    }
+    // The example warns of nothing.
+    const Outcome example0 = Cli({"run", kDataDir + "/example.txt"});
+    EXPECT_EQ(example0.Err, "");
 }
 
 TEST_F(CliTest, StateRefusesATemperatureThatIsNotAPositiveNumber) {

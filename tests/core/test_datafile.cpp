@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "calculation.h"
-#include "datafile.h"
-#include "fileio.h"
-#include "presets.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
 
 namespace veltrane {
 namespace {

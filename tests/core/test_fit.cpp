@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
-#include "fit.h"
-#include "numtext.h"
-#include "presets.h"
+#include "fit/fit.h"
+#include "io/numtext.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
 
 namespace veltrane {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "measured.h"
+#include "io/measured.h"
 
 namespace veltrane {
 namespace {
