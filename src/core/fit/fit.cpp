@@ -156,6 +156,9 @@ struct Problem {
     // the Jacobian where it last evaluated the residuals, at an accepted step.
     std::vector<double> RecordsAt;
     std::vector<ResultRecord> Records;
+    // The derivatives of the records' densities by the free parameters (row by row), when
+    // they were computed for the records: the start's, which the solver asks for first.
+    std::vector<std::vector<double>> Derivatives;
 
     bool RecordsAre(const gsl_vector *x) const {
         if (RecordsAt.size() != x->size) {
@@ -183,6 +186,7 @@ void ComputeRecords(Problem &problem, const gsl_vector *x) {
     if (problem.RecordsAre(x)) {
         return;
     }
+    problem.Derivatives.clear();
     problem.Records.resize(problem.Points.size());
     for (std::size_t i = 0; i < problem.Points.size(); ++i) {
         problem.Records[i] = ComputeRecord(problem.Work, SearchType(problem.Carrier),
@@ -213,8 +217,11 @@ int Jacobian(const gsl_vector *x, void *data, gsl_matrix *jacobian) {
     Problem &problem = *static_cast<Problem *>(data);
     ComputeRecords(problem, x);
     for (std::size_t i = 0; i < problem.Points.size(); ++i) {
-        const std::vector<double> row = detail::FitLogDerivatives(
-            problem.Work, problem.Statistics, problem.Carrier, problem.Free, problem.Records[i]);
+        const std::vector<double> row =
+            problem.Derivatives.empty()
+                ? detail::FitLogDerivatives(problem.Work, problem.Statistics, problem.Carrier,
+                                            problem.Free, problem.Records[i])
+                : problem.Derivatives[i];
         for (std::size_t k = 0; k < row.size(); ++k) {
             const double d = row[k] / problem.Weights[i];
             gsl_matrix_set(jacobian, i, k, std::isfinite(d) ? d : 0.0);
@@ -567,11 +574,19 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                        (p == 1 ? "" : "s") + ": at least " + std::to_string(p + 1) + " are needed");
     }
 
-    // The start must compute every density the points need.
-    std::vector<ResultRecord> startRecords(n);
+    // The start must compute every density the points need. The records are those of the
+    // solver's first evaluation (the parameters as exp of their logarithms), which reuses them
+    // unless a parameter is held below: a long fit computes them once before Ctrl+C is read.
+    problem.Work = problem.Start;
+    {
+        std::unique_ptr<gsl_vector, VectorDeleter> named(gsl_vector_alloc(p));
+        for (std::size_t k = 0; k < p; ++k) {
+            gsl_vector_set(named.get(), k, std::log(ParameterOf(problem.Start, problem.Free[k])));
+        }
+        ComputeRecords(problem, named.get());
+    }
+    const std::vector<ResultRecord> startRecords = problem.Records;
     for (std::size_t i = 0; i < n; ++i) {
-        startRecords[i] = ComputeRecord(problem.Start, SearchType(problem.Carrier),
-                                        problem.Statistics, problem.Points[i].Temperature);
         const double model = CarrierDensity(startRecords[i], problem.Carrier);
         if (!(model > 0) || !std::isfinite(model)) {
             throw FitError("At T = " + Number6(problem.Points[i].Temperature) +
@@ -584,9 +599,10 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
 
     // Free parameters without influence at the start are held there; the others are fitted.
     std::vector<double> influence(p, 0);
+    problem.Derivatives.reserve(n);
     for (const ResultRecord &record : startRecords) {
-        const std::vector<double> row = detail::FitLogDerivatives(
-            problem.Start, problem.Statistics, problem.Carrier, problem.Free, record);
+        const std::vector<double> &row = problem.Derivatives.emplace_back(detail::FitLogDerivatives(
+            problem.Work, problem.Statistics, problem.Carrier, problem.Free, record));
         for (std::size_t k = 0; k < p; ++k) {
             // A derivative that does not compute counts as influence: the solver decides.
             influence[k] = std::isfinite(row[k]) ? std::max(influence[k], std::fabs(row[k]))
@@ -608,10 +624,14 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                        FitCarrierName(problem.Carrier) + " density at the measured temperatures (" +
                        reasons + ")");
     }
-    problem.Free = fitted;
-    p = fitted.size();
-
-    problem.Work = problem.Start;
+    if (!held.empty()) {
+        // Held parameters keep their exact start values, as a run of their texts reads them.
+        problem.Free = fitted;
+        p = fitted.size();
+        problem.Work = problem.Start;
+        problem.RecordsAt.clear();
+        problem.Derivatives.clear();
+    }
 
     FitReport report;
     report.Carrier = problem.Carrier;
