@@ -10,9 +10,9 @@
 #include <cmath>
 #include <string>
 
-#include "calculation.h"
-#include "numtext.h"
-#include "presets.h"
+#include "io/numtext.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
 #include "transport/transport.h"
 
 namespace {

@@ -6,9 +6,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include "dopingsweep.h"
 #include "inputs.h"
 #include "interruptible.h"
+#include "physics/dopingsweep.h"
+#include "physics/inputcheck.h"
 #include "transport.h"
 
 namespace py = pybind11;
@@ -31,6 +32,7 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
     } catch (const DopingSweepError &error) {
         throw Refused(error.what());
     }
+    IssueWarnings(PlausibilityWarnings(inputs));
     std::vector<DopingPoint> points(sweep->PointCount());
     RunInterruptible(points.size() * (inputs.Donors.size() + inputs.Acceptors.size() + 1),
                      [&](const std::atomic<bool> *cancel) { sweep->ComputeAll(points, cancel); });
@@ -83,15 +85,17 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
             transportColumn([](const Q &q) { return q.Conduction.HallDensity; });
     }
     py::list warnings;
-    std::vector<std::string> notes{BoltzmannValidityNote(*sweep, points)};
-    if (setup)
-        notes.push_back(setup->RangeNote(temperature, temperature));
-    for (const std::string &note : notes) {
-        if (note.empty())
-            continue;
-        warnings.append(note);
-        if (PyErr_WarnEx(PyExc_RuntimeWarning, note.c_str(), 1) != 0)
-            throw py::error_already_set();
+    if (const std::optional<Warning> note = BoltzmannValidityNote(*sweep, points)) {
+        warnings.append(note->Message);
+        IssueWarnings({*note});
+    }
+    if (setup) {
+        const std::string range = setup->RangeNote(temperature, temperature);
+        if (!range.empty()) {
+            warnings.append(range);
+            if (PyErr_WarnEx(PyExc_RuntimeWarning, range.c_str(), 1) != 0)
+                throw py::error_already_set();
+        }
     }
     result["warnings"] = warnings;
     return result;

@@ -6,10 +6,9 @@
 
 #include <pybind11/pybind11.h>
 
-#include <optional>
-
-#include "calculation.h"
+#include "physics/calculation.h"
 #include "transport/transport.h"
+#include <optional>
 
 namespace veltrane::python {
 

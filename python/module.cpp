@@ -12,12 +12,15 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include "calculation.h"
-#include "datafile.h"
+#include "dopantlist.h"
+#include "io/datafile.h"
+#include "physics/calculation.h"
 #include "doping.h"
 #include "inputs.h"
+#include "io/datafile.h"
+#include "io/numtext.h"
 #include "measuredfit.h"
-#include "numtext.h"
+#include "physics/calculation.h"
 #include "result.h"
 #include "state.h"
 #include "transport.h"
@@ -80,33 +83,15 @@ std::vector<double> ColumnFromBytes(const py::bytes &bytes, std::size_t size) {
     return values;
 }
 
-// A field in a repr: its number, None when empty, else the text as it stands.
-py::object ReprValue(const std::string &text) {
-    try {
-        const std::optional<double> value = vp::FieldValue(text);
-        return value ? py::object(py::float_(*value)) : py::object(py::none());
-    } catch (const veltrane::ConversionError &) {
-        return py::str(text);
-    }
-}
-
-py::list ReprDopants(const std::vector<veltrane::DopantEntry> &entries) {
-    py::list list;
-    for (const veltrane::DopantEntry &entry : entries)
-        list.append(
-            py::make_tuple(entry.Species, ReprValue(entry.Energy), ReprValue(entry.Density)));
-    return list;
-}
-
 std::string Repr(const vp::Inputs &inputs) {
     std::string text =
         "veltrane.Inputs(material=" + std::string(py::repr(py::str(inputs.Material)));
     for (const vp::ParameterField &field : vp::ParameterFields) {
         text += std::string(", ") + field.Name + "=";
-        text += py::repr(ReprValue(inputs.Run.Parameters.*field.Text));
+        text += py::repr(vp::ReprValue(inputs.Run.Parameters.*field.Text));
     }
-    text += ", donors=" + std::string(py::repr(ReprDopants(inputs.Run.Donors)));
-    text += ", acceptors=" + std::string(py::repr(ReprDopants(inputs.Run.Acceptors)));
+    text += ", donors=" + std::string(py::repr(vp::ReprDopants(inputs.Run.Donors)));
+    text += ", acceptors=" + std::string(py::repr(vp::ReprDopants(inputs.Run.Acceptors)));
     text += ", statistics='" + std::string(veltrane::StatisticsName(inputs.Run.Statistics)) + "')";
     return text;
 }
@@ -125,6 +110,16 @@ std::vector<veltrane::DopantEntry> DopantsFromState(const py::tuple &state) {
         entries.push_back({std::get<0>(texts), std::get<1>(texts), std::get<2>(texts)});
     }
     return entries;
+}
+
+// Protocols 0 and 1 reduce an object through copyreg._reduce_ex, which builds a bare instance
+// of pybind11's base class from it and aborts the process. Every protocol reduces this way
+// instead, as protocol 2 does: a new instance of the class, then __setstate__.
+template <class Class> void PickleWithEveryProtocol(Class &cls) {
+    cls.def("__reduce__", [](const py::object &self) {
+        return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"),
+                              py::make_tuple(py::type::of(self)), self.attr("__getstate__")());
+    });
 }
 
 } // namespace
@@ -155,12 +150,15 @@ PYBIND11_MODULE(_core, m) {
         }
     });
 
+    vp::BindDopantList(m);
+
     py::class_<vp::Inputs> inputsClass(m, "Inputs",
                                        R"(The inputs of a run, as the window holds them.
 
 Numbers are in the window's units: temperatures in K, eg0 in eV, alpha is the "α*1e-4" field
 (4.73 for Si), beta in K, mc the number of conduction-band minima, mde and mdh the effective
-masses over m0; donors and acceptors are lists of (name, energy in meV, density in cm^-3).
+masses over m0; donors and acceptors are lists of (name, energy in meV, density in cm^-3),
+live: editing them edits these inputs (veltrane.DopantList).
 An empty field reads as None and is refused by a sweep, as the window refuses it.
 
 Every input is kept as a text: inputs read from a data file write back the same bytes, and a
@@ -170,7 +168,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
                     std::optional<double> step, std::optional<double> eg0,
                     std::optional<double> alpha, std::optional<double> beta,
                     std::optional<double> mc, std::optional<double> mde, std::optional<double> mdh,
-                    const std::vector<vp::Dopant> &donors, const std::vector<vp::Dopant> &acceptors,
+                    const py::object &donors, const py::object &acceptors,
                     const std::string &statistics) {
             vp::Inputs made;
             made.Material = std::move(material);
@@ -179,16 +177,15 @@ number set from Python is kept as the shortest text that reads back to it.)");
             for (std::size_t i = 0; i < vp::ParameterFields.size(); ++i)
                 made.Run.Parameters.*vp::ParameterFields[i].Text =
                     vp::FieldText(vp::ParameterFields[i].Name, values[i]);
-            made.Run.Donors = vp::DopantTexts("donor", donors);
-            made.Run.Acceptors = vp::DopantTexts("acceptor", acceptors);
+            made.Run.Donors = vp::DopantsAssigned("donor", donors);
+            made.Run.Acceptors = vp::DopantsAssigned("acceptor", acceptors);
             made.Run.Statistics = vp::StatisticsNamed(statistics);
             return made;
         }),
         py::kw_only(), "material"_a = "Original", "start"_a = py::none(), "end"_a = py::none(),
         "step"_a = py::none(), "eg0"_a = py::none(), "alpha"_a = py::none(), "beta"_a = py::none(),
-        "mc"_a = py::none(), "mde"_a = py::none(), "mdh"_a = py::none(),
-        "donors"_a = std::vector<vp::Dopant>(), "acceptors"_a = std::vector<vp::Dopant>(),
-        "statistics"_a = "boltzmann");
+        "mc"_a = py::none(), "mde"_a = py::none(), "mdh"_a = py::none(), "donors"_a = py::tuple(),
+        "acceptors"_a = py::tuple(), "statistics"_a = "boltzmann");
     inputsClass.def_static("preset", &vp::Preset, "material"_a,
                            "The window's preset for \"Si\", \"Ge\" or \"GaAs\": 10 K to 1000 K in "
                            "steps of 10 K, no dopants.");
@@ -203,15 +200,22 @@ number set from Python is kept as the shortest text that reads back to it.)");
                 self.Run.Parameters.*text = vp::FieldText(name, value);
             });
     }
+    // Live lists: editing one edits the inputs, each new entry checked as assignment checks it.
     inputsClass.def_property(
-        "donors", [](const vp::Inputs &self) { return vp::DopantValues(self.Run.Donors); },
-        [](vp::Inputs &self, const std::vector<vp::Dopant> &donors) {
-            self.Run.Donors = vp::DopantTexts("donor", donors);
+        "donors",
+        [](const py::object &self) {
+            return vp::DopantList{self, &veltrane::RunInputs::Donors, "donor"};
+        },
+        [](vp::Inputs &self, const py::object &donors) {
+            self.Run.Donors = vp::DopantsAssigned("donor", donors);
         });
     inputsClass.def_property(
-        "acceptors", [](const vp::Inputs &self) { return vp::DopantValues(self.Run.Acceptors); },
-        [](vp::Inputs &self, const std::vector<vp::Dopant> &acceptors) {
-            self.Run.Acceptors = vp::DopantTexts("acceptor", acceptors);
+        "acceptors",
+        [](const py::object &self) {
+            return vp::DopantList{self, &veltrane::RunInputs::Acceptors, "acceptor"};
+        },
+        [](vp::Inputs &self, const py::object &acceptors) {
+            self.Run.Acceptors = vp::DopantsAssigned("acceptor", acceptors);
         });
     inputsClass.def_property(
         "statistics",
@@ -256,6 +260,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
             made.Run.Statistics = vp::StatisticsNamed(state[4].cast<std::string>());
             return made;
         }));
+    PickleWithEveryProtocol(inputsClass);
 
     py::class_<vp::Result> resultClass(m, "Result", R"(What a sweep published.
 
@@ -354,6 +359,7 @@ classification texts, statistics the statistics the sweep used.)");
             }
             return made;
         }));
+    PickleWithEveryProtocol(resultClass);
 
     // Pickles and reprs name the classes where users import them from.
     inputsClass.attr("__module__") = "veltrane";
@@ -492,5 +498,6 @@ classification texts, statistics the statistics the sweep used.)");
         "Fits the free dopant parameters (\"Nd1\", \"Ed1\", \"Na1\", ...) of `inputs` to a "
         "measured density against temperature (K, cm^-3, sigma its absolute uncertainty), as "
         "`veltrane-cli fit --json` reports it: a dict of the report's keys plus \"inputs\", the "
-        "fitted Inputs. A fit that does not converge returns with \"converged\" False.");
+        "fitted Inputs. A fit that does not converge returns with \"converged\" False and the "
+        "start values as \"inputs\".");
 }

@@ -2,10 +2,10 @@
 
 #include <pybind11/pybind11.h>
 
-#include "datafile.h"
-#include "fileio.h"
-#include "inputcheck.h"
 #include "interruptible.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "physics/inputcheck.h"
 #include "transport.h"
 
 namespace py = pybind11;
@@ -39,13 +39,17 @@ class Collector : public SweepPublisher {
         result_.FermiLevel.push_back(record.FermiLevel);
         result_.BandGap.push_back(record.BandGap);
     }
-    void Warnings(const std::vector<std::string> &messages) override {
-        result_.Warnings = messages;
+    void Warnings(const std::vector<Warning> &warnings) override {
+        collected_ = warnings;
+        for (const Warning &warning : warnings)
+            result_.Warnings.push_back(warning.Message);
     }
+    const std::vector<Warning> &Collected() const { return collected_; }
     void Completion() override {}
 
   private:
     Result &result_;
+    std::vector<Warning> collected_;
 };
 
 } // namespace
@@ -54,6 +58,7 @@ Result Sweep(RunInputs inputs, const std::string &material,
              const std::optional<transport::TransportOptions> &transport) {
     std::optional<CarrierRun> run;
     std::optional<transport::TransportSetup> setup;
+    std::vector<Warning> plausibility;
     {
         py::gil_scoped_release release;
         const CheckOutcome outcome = CheckRunInputs(inputs);
@@ -62,7 +67,9 @@ Result Sweep(RunInputs inputs, const std::string &material,
         run.emplace(inputs);
         if (transport)
             setup.emplace(MakeTransportSetup(material, inputs, *transport));
+        plausibility = PlausibilityWarnings(inputs);
     }
+    IssueWarnings(plausibility);
     Result result;
     result.Statistics = run->Model();
     for (std::vector<double> *column : {&result.Temperature, &result.Electrons, &result.Holes,
@@ -106,8 +113,9 @@ Result Sweep(RunInputs inputs, const std::string &material,
     }
     // The rows stand as computed; where they are not to be trusted is said as the CLI says it
     // on standard error, and kept on the result.
-    for (const std::string &warning : result.Warnings)
-        if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0)
+    IssueWarnings(collector.Collected());
+    if (result.HasTransport && result.Warnings.size() > collector.Collected().size())
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, result.Warnings.back().c_str(), 1) != 0)
             throw py::error_already_set(); // warnings turned into errors
     return result;
 }

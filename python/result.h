@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
 #include "inputs.h"
+#include "physics/calculation.h"
 #include "transport/transport.h"
 
 namespace veltrane::python {

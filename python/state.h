@@ -4,11 +4,10 @@
 
 #include <pybind11/pybind11.h>
 
+#include "physics/calculation.h"
+#include "transport/transport.h"
 #include <optional>
 #include <string>
-
-#include "calculation.h"
-#include "transport/transport.h"
 
 namespace veltrane::python {
 

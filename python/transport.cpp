@@ -5,9 +5,9 @@
 
 #include <pybind11/stl.h>
 
-#include "dopingsweep.h"
+#include "physics/dopingsweep.h"
 #include "inputs.h"
-#include "numtext.h"
+#include "io/numtext.h"
 #include "transport/resistivity.h"
 #include "transport/transporttext.h"
 

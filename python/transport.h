@@ -7,7 +7,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "calculation.h"
+#include "physics/calculation.h"
 #include "transport/transport.h"
 
 namespace veltrane::python {

@@ -3,6 +3,7 @@ electrons and holes of a doped semiconductor over a temperature sweep, with the 
 window and of veltrane-cli (the same C++ core), as NumPy arrays."""
 
 from ._core import (
+    DopantList,
     Inputs,
     Result,
     __version__,
@@ -17,6 +18,7 @@ from ._core import (
 )
 
 __all__ = [
+    "DopantList",
     "Inputs",
     "Result",
     "doping_sweep",

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "calculation.h"
+#include "physics/calculation.h"
 #include "transport/transport.h"
 
 namespace cli {

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "commands.h"
-#include "dopingsweep.h"
-#include "dopingtable.h"
+#include "io/dopingtable.h"
+#include "physics/dopingsweep.h"
+#include "physics/inputcheck.h"
 #include "interrupt.h"
-#include "numtext.h"
+#include "io/dopingtable.h"
+#include "io/numtext.h"
 #include "options.h"
 #include "output.h"
+#include "physics/dopingsweep.h"
 #include "transport/transporttext.h"
 
 namespace cli {
@@ -92,6 +95,7 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         const veltrane::DopingSweep sweep =
             map ? veltrane::DopingSweep(input.Inputs, species, grid, temperatures)
                 : veltrane::DopingSweep(input.Inputs, species, grid, temperature);
+        PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
         std::optional<veltrane::transport::TransportSetup> setup;
         if (transport) {
             try {
@@ -132,9 +136,8 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         if (Interrupted)
             throw InterruptedRun();
         sink.Finish();
-        const std::string note = veltrane::BoltzmannValidityNote(sweep, points);
-        if (!note.empty())
-            std::fprintf(stderr, "%s\n", note.c_str());
+        if (const auto note = veltrane::BoltzmannValidityNote(sweep, points))
+            std::fprintf(stderr, "%s\n", note->Message.c_str());
         if (setup) {
             const std::vector<double> &t = sweep.Temperatures();
             const std::string range = setup->RangeNote(t.front(), t.back());

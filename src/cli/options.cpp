@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "datafile.h"
-#include "fileio.h"
-#include "numtext.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "io/numtext.h"
 
 namespace cli {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "calculation.h"
+#include "physics/calculation.h"
 #include "transport/transport.h"
 
 namespace cli {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "commands.h"
-#include "dopingsweep.h"
-#include "numtext.h"
+#include "physics/dopingsweep.h"
+#include "io/numtext.h"
 #include "options.h"
 #include "output.h"
-#include "reportjson.h"
+#include "io/reportjson.h"
 #include "transport/resistivity.h"
 #include "transport/transporttext.h"
 

@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "calculation.h"
 #include "commands.h"
-#include "csvfile.h"
-#include "datafile.h"
-#include "inputcheck.h"
 #include "interrupt.h"
+#include "io/csvfile.h"
+#include "io/datafile.h"
 #include "options.h"
 #include "output.h"
-#include "presets.h"
+#include "physics/calculation.h"
+#include "physics/inputcheck.h"
+#include "physics/presets.h"
 #include "transport/transporttext.h"
 
 namespace cli {
@@ -76,7 +76,7 @@ class StreamingPublisher : public veltrane::SweepPublisher {
             buffer_.clear();
         }
     }
-    void Warnings(const std::vector<std::string> &messages) override { warnings_ = messages; }
+    void Warnings(const std::vector<veltrane::Warning> &warnings) override { warnings_ = warnings; }
     void Completion() override {
         if (!csv_) {
             veltrane::AppendDataFileBlankRows(buffer_, rows_, kTableLines);
@@ -86,7 +86,7 @@ class StreamingPublisher : public veltrane::SweepPublisher {
         buffer_.clear();
     }
 
-    const std::vector<std::string> &Warnings() const { return warnings_; }
+    const std::vector<veltrane::Warning> &Warnings() const { return warnings_; }
     std::vector<double> HallSignChanges() const {
         return veltrane::transport::HallSignChanges(temperatures_, hallCoefficients_);
     }
@@ -100,7 +100,7 @@ class StreamingPublisher : public veltrane::SweepPublisher {
     const bool csv_;
     std::string buffer_;
     std::size_t rows_ = 0;
-    std::vector<std::string> warnings_;
+    std::vector<veltrane::Warning> warnings_;
     const veltrane::transport::TransportSetup *transport_;
     const veltrane::CalculationState *run_;
     std::vector<double> temperatures_, hallCoefficients_;
@@ -141,8 +141,7 @@ void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
         throw InterruptedRun();
     sink.Finish();
     // The rows stand as computed; where they are not to be trusted is said beside them.
-    for (const std::string &warning : publisher.Warnings())
-        std::fprintf(stderr, "veltrane-cli: warning: %s\n", warning.c_str());
+    PrintWarnings(publisher.Warnings());
     if (setup) {
         const std::vector<double> &temperatures = run.TemperatureList();
         if (!temperatures.empty()) {
@@ -164,6 +163,9 @@ int Produce(const std::string &material, veltrane::RunInputs inputs, const Parse
             const std::optional<veltrane::transport::TransportOptions> &transport) {
     if (const auto statistics = options.Statistics())
         inputs.Statistics = *statistics;
+    // Values a unit mix-up gives are said before the run, which computes them as given.
+    Check(veltrane::CheckRunInputs(inputs));
+    PrintWarnings(veltrane::PlausibilityWarnings(inputs));
     WriteRun(material, inputs, options.Value("--output"), options.Flag("--csv"), transport);
     return kExitSuccess;
 }

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <string>
 
-#include "calculation.h"
 #include "commands.h"
-#include "inputcheck.h"
-#include "numtext.h"
+#include "io/numtext.h"
+#include "io/reportjson.h"
 #include "options.h"
 #include "output.h"
-#include "reportjson.h"
-#include "samplestate.h"
+#include "io/reportjson.h"
+#include "physics/calculation.h"
+#include "physics/inputcheck.h"
+#include "physics/samplestate.h"
 #include "transport/transporttext.h"
 
 namespace cli {
@@ -134,6 +135,7 @@ int StateCommand(Arguments args) {
     const veltrane::CheckOutcome outcome = veltrane::CheckRunInputs(input.Inputs);
     if (!outcome.Passed)
         throw Refused(outcome.Message);
+    PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
     veltrane::CalculationState run;
     veltrane::ReadRunInputs(run, input.Inputs);
     const veltrane::SampleState state = veltrane::StateAt(
@@ -154,6 +156,8 @@ int StateCommand(Arguments args) {
     }
     WriteOutput(options.Value("--output"),
                 options.Flag("--json") ? Json(state, transport) : Table(state, transport));
+    // As run says them of its rows; the JSON carries them too.
+    PrintWarnings(state.Warnings);
     return kExitSuccess;
 }
 

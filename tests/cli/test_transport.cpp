@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "csvfile.h"
-#include "datafile.h"
-#include "dopingsweep.h"
+#include "io/csvfile.h"
+#include "io/datafile.h"
+#include "physics/dopingsweep.h"
 #include "transport/transporttext.h"
 
 extern char **environ;

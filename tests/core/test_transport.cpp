@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dopingsweep.h"
-#include "presets.h"
-#include "samplestate.h"
+#include "physics/dopingsweep.h"
+#include "physics/presets.h"
+#include "physics/samplestate.h"
 #include "transport/hall.h"
 #include "transport/mobility.h"
 #include "transport/resistivity.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "calculation.h"
+#include "physics/calculation.h"
 
 namespace veltrane::transport {
 

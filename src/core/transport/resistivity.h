@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dopingsweep.h"
+#include "physics/dopingsweep.h"
 #include "transport/transport.h"
 
 namespace veltrane::transport {

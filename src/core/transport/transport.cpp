@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bandmodel.h"
-#include "numtext.h"
+#include "physics/bandmodel.h"
+#include "io/numtext.h"
 
 namespace veltrane::transport {
 

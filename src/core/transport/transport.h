@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "calculation.h"
-#include "samplestate.h"
+#include "physics/calculation.h"
+#include "physics/samplestate.h"
 #include "transport/hall.h"
 #include "transport/mobility.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "numtext.h"
+#include "io/numtext.h"
 
 namespace veltrane::transport {
 

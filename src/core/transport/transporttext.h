@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dopingsweep.h"
+#include "physics/dopingsweep.h"
 #include "transport/resistivity.h"
 #include "transport/transport.h"
 
