@@ -20,6 +20,16 @@ namespace veltrane::transport {
 
 namespace {
 
+// GSL's default error handler aborts the program; its statuses are read instead. Set once, as
+// the rest of the core does: sweeps and fits on other threads may be reading it.
+void SwitchOffGslAborts() {
+    static const bool switchedOff = [] {
+        gsl_set_error_handler_off();
+        return true;
+    }();
+    (void)switchedOff;
+}
+
 // Table 1: the carrier's own parameters; Mass is m/m0 of the screening terms.
 struct Carrier {
     double MuMax, MuMin, Theta, NRef, Alpha, Mass;
@@ -77,7 +87,7 @@ double ClampedG(const GFunction &g, double p) {
     } while (g.Slope(std::exp(high)) < 0 && high < 100);
     gsl_function slope{&SlopeAtLog, const_cast<GFunction *>(&g)};
     gsl_root_fsolver *solver = gsl_root_fsolver_alloc(gsl_root_fsolver_brent);
-    gsl_error_handler_t *previous = gsl_set_error_handler_off();
+    SwitchOffGslAborts();
     double minimum = high;
     if (gsl_root_fsolver_set(solver, &slope, low, high) == GSL_SUCCESS) {
         for (int i = 0; i < 100; ++i) {
@@ -91,7 +101,6 @@ double ClampedG(const GFunction &g, double p) {
             }
         }
     }
-    gsl_set_error_handler(previous);
     gsl_root_fsolver_free(solver);
     return g(std::exp(minimum));
 }

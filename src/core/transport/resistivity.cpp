@@ -17,6 +17,16 @@ namespace veltrane::transport {
 
 namespace {
 
+// GSL's default error handler aborts the program; its statuses are read instead. Set once, as
+// the rest of the core does: sweeps and fits on other threads may be reading it.
+void SwitchOffGslAborts() {
+    static const bool switchedOff = [] {
+        gsl_set_error_handler_off();
+        return true;
+    }();
+    (void)switchedOff;
+}
+
 bool Positive(double value) {
     return value > 0 && std::isfinite(value);
 }
@@ -72,7 +82,7 @@ double ResidualAt(double logDensity, void *residual) {
 double Bracketed(Residual &residual, double low, double high) {
     gsl_function function{&ResidualAt, &residual};
     gsl_root_fsolver *solver = gsl_root_fsolver_alloc(gsl_root_fsolver_brent);
-    gsl_error_handler_t *previous = gsl_set_error_handler_off();
+    SwitchOffGslAborts();
     double root = low;
     if (gsl_root_fsolver_set(solver, &function, low, high) == GSL_SUCCESS) {
         for (int i = 0; i < 60; ++i) {
@@ -86,7 +96,6 @@ double Bracketed(Residual &residual, double low, double high) {
             }
         }
     }
-    gsl_set_error_handler(previous);
     gsl_root_fsolver_free(solver);
     if (residual.Error) {
         std::rethrow_exception(residual.Error);
