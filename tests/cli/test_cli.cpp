@@ -1245,6 +1245,54 @@ TEST_F(CliTest, PlausibilityWarningsNameTheMixUpAndChangeNothingElse) {
     EXPECT_EQ(example0.Err, "");
 }
 
+// A temperature the model overflows at stops a run with status 1; state refuses it alike, with
+// the same message, rather than printing numbers that are not finite. So do densities beyond
+// what the calculation holds.
+TEST_F(CliTest, StateRefusesWhatRunRefuses) {
+    const std::string example = Slurp(kDataDir + "/example.txt");
+    const auto edited = [&](const std::string &from, const std::string &to) {
+        std::string bytes = example;
+        bytes.replace(bytes.find(from), from.size(), to);
+        const fs::path path = dir_ / "input.txt";
+        Spit(path, bytes);
+        return path.string();
+    };
+    for (const char *statistics : {"boltzmann", "fermi-dirac"}) {
+        for (const std::string temperature : {"1E300", "1E-300"}) {
+            // start = end: the one temperature, however small the step beside it
+            std::string bytes = example;
+            for (const auto &[from, to] :
+                 {std::pair<std::string, std::string>{"Start Temperature[K]: 10",
+                                                      "Start Temperature[K]: " + temperature},
+                  {"End Temperature[K]: 1000", "End Temperature[K]: " + temperature}})
+                bytes.replace(bytes.find(from), from.size(), to);
+            Spit(dir_ / "hot.txt", bytes);
+            const Outcome run =
+                Cli({"run", (dir_ / "hot.txt").string(), "--statistics", statistics});
+            EXPECT_EQ(run.Status, 1) << temperature;
+            EXPECT_NE(run.Err.find("The calculation overflows at " + temperature + " K"),
+                      std::string::npos)
+                << run.Err;
+            const Outcome state = Cli({"state", kDataDir + "/example.txt", "--temperature",
+                                       temperature, "--statistics", statistics, "--json"});
+            EXPECT_EQ(state.Status, 1) << temperature;
+            EXPECT_EQ(state.Err, run.Err);
+            EXPECT_EQ(state.Out, "");
+        }
+    }
+    const std::string huge = edited("Nd[cm^-3]: 1E16", "Nd[cm^-3]: 1E305");
+    const Outcome run = Cli({"run", huge});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("The density of donor 1 (Sb) is too large for the calculation: please "
+                           "input at most 1E300\n"),
+              std::string::npos)
+        << run.Err;
+    const Outcome state = Cli({"state", huge, "--temperature", "300"});
+    EXPECT_EQ(state.Status, 1);
+    EXPECT_EQ(state.Err, run.Err);
+    EXPECT_EQ(state.Out, "");
+}
+
 TEST_F(CliTest, StateRefusesATemperatureThatIsNotAPositiveNumber) {
     for (const char *temperature : {"0", "-5", "abc", "1e999", "nan"}) {
         const Outcome outcome =

@@ -195,6 +195,12 @@ TEST(DopingSweepTest, RefusesWhatCannotBeSwept) {
          "The temperatures of a map must be positive"},
         {"material the Run check refuses", [&] { DopingSweep(noGap, donor, grid, 300); },
          "Please input the number of Eg(0)"},
+        {"densities beyond what a run takes",
+         [&] {
+             DopingSweep(inputs, donor, {1e12, 1e305, 1}, 300);
+         },
+         "The density of donor 1 (P) is too large for the calculation: please input at most "
+         "1E300"},
     };
     for (const Case &c : cases) {
         try {

@@ -232,9 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
 namespace veltrane {
 namespace {
 
-// A negative density once ran as if it were the other kind of dopant; it is refused, naming
-// the list and the entry, while zero, any energy and texts the reading phase reports pass.
-TEST(CheckDopantDensitiesTest, RefusesNegativeDensitiesOnly) {
+// A negative density once ran as if it were the other kind of dopant, one beyond 1E300 overflowed
+// inside the calculation and pinned the level at the end of its search; both are refused,
+// naming the list and the entry, and so are densities that add up to more than 1E300. Zero, any
+// energy and texts the reading phase reports pass.
+TEST(CheckDopantDensitiesTest, RefusesNegativeAndOverflowingDensities) {
     struct Case {
         const char *Name;
         std::vector<DopantEntry> Donors;
@@ -253,6 +255,17 @@ TEST(CheckDopantDensitiesTest, RefusesNegativeDensitiesOnly) {
          {{"Sb", "39", "1E16"}},
          {{"", "45", "-1"}},
          "The density of acceptor 1 is negative: please input 0 or more"},
+        {"at the bound", {{"P", "45", "6E299"}}, {{"B", "45", "4E299"}}, nullptr},
+        {"beyond the bound",
+         {{"Sb", "39", "1E16"}},
+         {{"B", "45", "1E305"}},
+         "The density of acceptor 1 (B) is too large for the calculation: please input at most "
+         "1E300"},
+        {"adding up beyond the bound",
+         {{"P", "45", "6E299"}},
+         {{"B", "45", "5E299"}},
+         "The donor and acceptor densities add up to more than 1E300 cm^-3, too much for the "
+         "calculation: please input less"},
     };
     for (const Case &c : cases) {
         RunInputs inputs = ExampleInputs();

@@ -333,5 +333,32 @@ TEST(SampleStateTest, RefusesTemperaturesThatAreNotPositive) {
     }
 }
 
+// Where the model overflows, a run stops with OverflowError; the state refuses the same
+// temperature with the same error instead of showing numbers that are not finite.
+TEST(SampleStateTest, RefusesTemperaturesTheRunRefuses) {
+    for (const CarrierStatistics statistics :
+         {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+        for (const char *temperature : {"1E300", "1E-300"}) {
+            RunInputs inputs = ExampleInputs();
+            inputs.Parameters.Start = inputs.Parameters.End = temperature;
+            inputs.Statistics = statistics;
+            std::string runMessage;
+            try {
+                RowCollector sink;
+                CalculateCarriers(inputs, sink);
+            } catch (const OverflowError &error) {
+                runMessage = error.what();
+            }
+            ASSERT_FALSE(runMessage.empty()) << temperature;
+            try {
+                StateAt(inputs, std::stod(temperature), statistics);
+                ADD_FAILURE() << temperature << " K was not refused";
+            } catch (const OverflowError &error) {
+                EXPECT_EQ(error.what(), runMessage);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -68,13 +68,13 @@ std::string &TextOf(RunInputs &inputs, FitParameterId id) {
 void SetParameter(CalculationState &state, FitParameterId id, double value) {
     switch (id.What) {
     case FitParameterId::DonorDensity:
-        state.DonorDensity[id.Index] = value * 1000000;
+        SetDonorDensity(state, id.Index, value);
         break;
     case FitParameterId::DonorEnergy:
         state.DonorEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
         break;
     case FitParameterId::AcceptorDensity:
-        state.AcceptorDensity[id.Index] = value * 1000000;
+        SetAcceptorDensity(state, id.Index, value);
         break;
     case FitParameterId::AcceptorEnergy:
         state.AcceptorEnergy[id.Index] = value * C::ElementaryCharge * 0.001;

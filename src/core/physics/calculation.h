@@ -138,9 +138,14 @@ struct CalculationState {
     double ValleyCount = 0;
     std::vector<double> DonorEnergy;
     std::vector<double> DonorDensity;
+    // What the conversion of each density to m^-3 rounded away, exactly: the density is
+    // DonorDensity[i] + DonorRemainder[i] (an entry without one has none). Only the charge
+    // balance reads it, where nearly equal totals would otherwise lose their difference.
+    std::vector<double> DonorRemainder;
     double DonorTotal = 0;
     std::vector<double> AcceptorEnergy;
     std::vector<double> AcceptorDensity;
+    std::vector<double> AcceptorRemainder;
     double AcceptorTotal = 0;
     double StartTemperature = 0;
     double EndTemperature = 0;
@@ -151,6 +156,11 @@ struct CalculationState {
 // Reading phase: converts the inputs into SI units in the documented order; a text that is
 // not a number throws ConversionError (the first one met, in reading order).
 void ReadRunInputs(CalculationState &state, const RunInputs &inputs);
+
+// Sets entry i (< the list's length) to a density in cm^-3 as the reading phase converts it:
+// times 1000000, with the remainder of that product. The totals are left to the caller.
+void SetDonorDensity(CalculationState &state, std::size_t i, double perCubicCentimetre);
+void SetAcceptorDensity(CalculationState &state, std::size_t j, double perCubicCentimetre);
 
 // The type decision by exact comparison of the totals.
 SampleType DecideType(const CalculationState &state);
@@ -224,7 +234,8 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
 
 // Number of temperatures of a sweep: start + k * step for k = 0, 1, ... up to the largest with
 // start + k * step <= end + step * 1e-9; nullopt once it passes `limit` or a step fails to
-// raise the temperature.
+// raise the temperature before the end is reached (at the end already, the sweep ends there:
+// start = end with a step too small to add to it is one temperature).
 inline constexpr std::size_t MaxTemperatureSteps = 1000000;
 std::optional<std::size_t> CountTemperatures(double start, double end, double step,
                                              std::size_t limit = MaxTemperatureSteps);

@@ -179,8 +179,12 @@ DopingSweep::DopingSweep(const RunInputs &inputs, DopantSelection species, const
     std::vector<DopantEntry> &readList =
         species.List == DopantList::Donors ? read.Donors : read.Acceptors;
     readList[species.Index].Density = "0";
-    // The other entries' densities pass the Run command's check.
-    const CheckOutcome densities = CheckDopantDensities(read);
+    // The other entries' densities pass the Run command's check, and so do they with the
+    // swept one at its largest.
+    RunInputs largest = read;
+    (species.List == DopantList::Donors ? largest.Donors : largest.Acceptors)[species.Index]
+        .Density = FormatShortest(DensityList.back());
+    const CheckOutcome densities = CheckDopantDensities(largest);
     if (!densities.Passed) {
         Refuse(densities.Message);
     }
@@ -190,10 +194,10 @@ DopingSweep::DopingSweep(const RunInputs &inputs, DopantSelection species, const
 void DopingSweep::SetDensity(CalculationState &state, double density) const {
     // As the reading phase converts a density text: cm^-3 times 1000000.
     if (Selection.List == DopantList::Donors) {
-        state.DonorDensity[Selection.Index] = density * 1000000;
+        SetDonorDensity(state, Selection.Index, density);
         state.DonorTotal = Total(state.DonorDensity);
     } else {
-        state.AcceptorDensity[Selection.Index] = density * 1000000;
+        SetAcceptorDensity(state, Selection.Index, density);
         state.AcceptorTotal = Total(state.AcceptorDensity);
     }
 }

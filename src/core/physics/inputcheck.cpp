@@ -79,8 +79,9 @@ namespace veltrane {
 
 namespace {
 
-std::optional<CheckOutcome> NegativeDensity(const std::vector<DopantEntry> &entries,
-                                            const char *list) {
+// The first entry whose density is negative or above the bound; adds the others to `total`.
+std::optional<CheckOutcome> RefusedDensity(const std::vector<DopantEntry> &entries,
+                                           const char *list, double &total) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         double density = 0;
         try {
@@ -88,13 +89,20 @@ std::optional<CheckOutcome> NegativeDensity(const std::vector<DopantEntry> &entr
         } catch (const ConversionError &) {
             continue;
         }
-        if (density < 0) {
+        const bool negative = density < 0;
+        if (negative || density > MaxDopantDensity) {
             std::string entry = std::string(list) + " " + std::to_string(i + 1);
             if (!entries[i].Species.empty())
                 entry += " (" + entries[i].Species + ")";
-            return CheckOutcome{
-                false, "The density of " + entry + " is negative: please input 0 or more", false};
+            return CheckOutcome{false,
+                                "The density of " + entry +
+                                    (negative ? " is negative: please input 0 or more"
+                                              : " is too large for the calculation: please "
+                                                "input at most " +
+                                                    FormatGeneral(MaxDopantDensity)),
+                                false};
         }
+        total += density;
     }
     return std::nullopt;
 }
@@ -102,10 +110,17 @@ std::optional<CheckOutcome> NegativeDensity(const std::vector<DopantEntry> &entr
 } // namespace
 
 CheckOutcome CheckDopantDensities(const RunInputs &inputs) {
-    if (const auto outcome = NegativeDensity(inputs.Donors, "donor"))
+    double total = 0;
+    if (const auto outcome = RefusedDensity(inputs.Donors, "donor", total))
         return *outcome;
-    if (const auto outcome = NegativeDensity(inputs.Acceptors, "acceptor"))
+    if (const auto outcome = RefusedDensity(inputs.Acceptors, "acceptor", total))
         return *outcome;
+    if (total > MaxDopantDensity)
+        return {false,
+                "The donor and acceptor densities add up to more than " +
+                    FormatGeneral(MaxDopantDensity) +
+                    " cm^-3, too much for the calculation: please input less",
+                false};
     return {};
 }
 

@@ -26,9 +26,14 @@ CheckOutcome CheckTemperatureCount(const ParameterTexts &texts);
 // The ten checks, then the temperature-count bound.
 CheckOutcome CheckRunParameters(const ParameterTexts &texts);
 
-// Refuses a negative dopant density, naming the list and the entry. A density that is no
-// number is left to the reading phase, which reports it as it always has; zero and any
-// ionisation energy pass.
+// The largest density (cm^-3) of one entry, and of all entries together, that a run takes:
+// in m^-3 and summed into the charges, more would overflow a double inside the calculation.
+inline constexpr double MaxDopantDensity = 1e300;
+
+// Refuses a negative dopant density or one above MaxDopantDensity, naming the list and the
+// entry, then densities that add up to more than MaxDopantDensity. A density that is no number
+// is left to the reading phase, which reports it as it always has; zero and any ionisation
+// energy pass.
 CheckOutcome CheckDopantDensities(const RunInputs &inputs);
 
 // What the Run command (and the command line) checks before a sweep: the parameters, then the
