@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "physics/bandmodel.h"
 #include "io/numtext.h"
+#include "physics/bandmodel.h"
 
 namespace veltrane::transport {
 
@@ -235,8 +235,17 @@ ScatteringDensities TransportSetup::ScatteringAt(const CalculationState &run,
     if (DecideType(run) == SampleType::Intrinsic) {
         // Equal totals: under Boltzmann statistics the run takes the closed form, whose level
         // need not balance the dopants, so both sides are summed.
-        const detail::IonisedDopants ionised = detail::IonisedAt(run, t, bandGap, fermiLevel);
-        return {ionised.Donors * 0.000001, ionised.Acceptors * 0.000001};
+        long double donors = 0;
+        long double acceptors = 0;
+        for (std::size_t i = 0; i < run.DonorDensity.size(); ++i) {
+            donors +=
+                detail::IonisedDonorFraction(run, i, t, bandGap, fermiLevel) * run.DonorDensity[i];
+        }
+        for (std::size_t j = 0; j < run.AcceptorDensity.size(); ++j) {
+            acceptors +=
+                detail::IonisedAcceptorFraction(run, j, t, fermiLevel) * run.AcceptorDensity[j];
+        }
+        return {static_cast<double>(donors) * 0.000001, static_cast<double>(acceptors) * 0.000001};
     }
     // At a searched level the charges balance, n + N_A- = p + N_D+: the side of the fewer
     // ionised impurities is summed from the occupancies the balance itself summed, the other
