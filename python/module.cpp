@@ -13,8 +13,6 @@
 #include <pybind11/stl/filesystem.h>
 
 #include "dopantlist.h"
-#include "io/datafile.h"
-#include "physics/calculation.h"
 #include "doping.h"
 #include "inputs.h"
 #include "io/datafile.h"

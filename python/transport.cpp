@@ -5,9 +5,9 @@
 
 #include <pybind11/stl.h>
 
-#include "physics/dopingsweep.h"
 #include "inputs.h"
 #include "io/numtext.h"
+#include "physics/dopingsweep.h"
 #include "transport/resistivity.h"
 #include "transport/transporttext.h"
 

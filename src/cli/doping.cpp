@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "commands.h"
-#include "io/dopingtable.h"
-#include "physics/dopingsweep.h"
-#include "physics/inputcheck.h"
 #include "interrupt.h"
 #include "io/dopingtable.h"
 #include "io/numtext.h"
 #include "options.h"
 #include "output.h"
 #include "physics/dopingsweep.h"
+#include "physics/inputcheck.h"
 #include "transport/transporttext.h"
 
 namespace cli {

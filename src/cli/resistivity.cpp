@@ -6,11 +6,11 @@
 #include <string>
 
 #include "commands.h"
-#include "physics/dopingsweep.h"
 #include "io/numtext.h"
+#include "io/reportjson.h"
 #include "options.h"
 #include "output.h"
-#include "io/reportjson.h"
+#include "physics/dopingsweep.h"
 #include "transport/resistivity.h"
 #include "transport/transporttext.h"
 

@@ -8,7 +8,6 @@
 #include "io/reportjson.h"
 #include "options.h"
 #include "output.h"
-#include "io/reportjson.h"
 #include "physics/calculation.h"
 #include "physics/inputcheck.h"
 #include "physics/samplestate.h"

@@ -10,8 +10,8 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_roots.h>
 
-#include "physics/bandmodel.h"
 #include "io/numtext.h"
+#include "physics/bandmodel.h"
 
 namespace veltrane::transport {
 

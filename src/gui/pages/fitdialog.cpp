@@ -13,7 +13,6 @@
 #include "charts/chartseries.h"
 #include "charts/measuredoverlay.h"
 #include "dialogs.h"
-#include "charts/measuredoverlay.h"
 #include "io/fileio.h"
 #include "io/numtext.h"
 #include "physics/inputcheck.h"
