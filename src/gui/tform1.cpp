@@ -206,11 +206,6 @@ void TForm1::Safely(const std::function<void()> &action) noexcept {
     }
 }
 
-template <class Sender, class Signal>
-void TForm1::Bind(Sender *sender, Signal signal, Handler handler) {
-    connect(sender, signal, this, [this, handler] { Safely(handler); });
-}
-
 void TForm1::BindMenus() {
     Bind(OpenO1, &QAction::triggered, &TForm1::OpenO1Click);
     Bind(Date1, &QAction::triggered, &TForm1::Date1Click);

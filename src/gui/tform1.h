@@ -275,7 +275,12 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never
     // travels back into Qt.
     void Safely(Handler handler) noexcept;
-    template <class Sender, class Signal> void Bind(Sender *sender, Signal signal, Handler handler);
+    // Defined here, not in one of the window's source files: every file that binds a signal
+    // needs the definition, as an optimised build inlines away the instantiations of others.
+    template <class Sender, class Signal>
+    void Bind(Sender *sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, [this, handler] { Safely(handler); });
+    }
 
     // Shared steps
     void ShowInputError(const QString &message);
