@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "calculation.h"
+#include "options.h"
 
 namespace cli {
 
@@ -19,6 +20,14 @@ int StateCommand(Arguments args);   // state.cpp
 int DopingCommand(Arguments args);  // doping.cpp
 int MapCommand(Arguments args);     // doping.cpp
 int FitCommand(Arguments args);     // fit.cpp
+
+// What each command accepts, and its help.
+extern const CommandSyntax kRunSyntax;     // run.cpp
+extern const CommandSyntax kExampleSyntax; // run.cpp
+extern const CommandSyntax kStateSyntax;   // state.cpp
+extern const CommandSyntax kDopingSyntax;  // doping.cpp
+extern const CommandSyntax kMapSyntax;     // doping.cpp
+extern const CommandSyntax kFitSyntax;     // fit.cpp
 
 // What `run` does after reading its options: checks the inputs (refusal: Refused), sweeps and
 // writes the data file (or CSV) to `output` or standard output. run.cpp.

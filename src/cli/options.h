@@ -1,5 +1,5 @@
-// What every veltrane-cli command shares: the one option parser, the errors that pick the exit
-// status, and the reading of an input data file.
+// What every veltrane-cli command shares: the one option parser with the help it prints, the
+// errors that pick the exit status, and the reading of an input data file.
 #pragma once
 
 #include <map>
@@ -34,14 +34,56 @@ class Refused : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// What a command accepts: flags without a value, options with one ("--name VALUE" or
-// "--name=VALUE"), and its positional arguments by name, all of them required.
+// One option of a command: a flag when it takes no value, else "--name VALUE" or
+// "--name=VALUE". `Required` options are shown without brackets in the synopsis; the command
+// itself says what is missing, in its own words.
+struct Option {
+    std::string_view Name;  // "--output"
+    std::string_view Value; // "FILE"; empty for a flag
+    std::string_view Help;  // one paragraph, wrapped when printed
+    bool Required = false;
+};
+
+// A positional argument, all of them required: its name in the synopsis and the words that
+// say it is missing ("fit needs a MEASURED file").
+struct PositionalArgument {
+    std::string_view Name;
+    std::string_view Missing;
+};
+
+// What a command accepts and the help that `veltrane-cli COMMAND --help` prints: the
+// synopsis is made from the arguments and options, in this order.
 struct CommandSyntax {
     std::string_view Command;
-    std::set<std::string_view> Flags;
-    std::set<std::string_view> Valued;
-    std::vector<std::string_view> Positional;
+    std::vector<PositionalArgument> Arguments;
+    std::vector<Option> Options;
+    std::string_view Summary;     // one line of `veltrane-cli --help`
+    std::string_view Description; // paragraphs separated by "\n\n", wrapped when printed
 };
+
+// Options that several commands share, in the same words.
+inline constexpr Option kOutputOption{
+    "--output", "FILE",
+    "write to FILE instead of standard output: a file is replaced as a whole once the output is "
+    "complete, never left half written; an existing FIFO, device or socket is written into as "
+    "the output comes"};
+inline constexpr Option kFileStatisticsOption{
+    "--statistics", "boltzmann|fermi-dirac",
+    "the carrier statistics (fermi-dirac for heavily doped samples); without it the data "
+    "file's \"Statistics: Fermi-Dirac\" line decides, else boltzmann"};
+
+// `prefix` and "veltrane-cli COMMAND ARGS [OPTIONS]", broken before 80 columns; the lines
+// after the first start under the first argument.
+std::string Synopsis(const CommandSyntax &syntax, std::string_view prefix);
+// "Usage: " and the synopsis, for a usage error of the command.
+std::string CommandUsage(const CommandSyntax &syntax);
+// The whole help of one command.
+std::string CommandHelp(const CommandSyntax &syntax);
+// Appends `words` to the last line of `out`, breaking at blanks before column 80; a new line
+// starts with `indent` blanks.
+void AppendWrapped(std::string &out, std::string_view words, std::size_t indent);
+// True when the arguments ask for help (--help or -h anywhere).
+bool AsksForHelp(std::span<const std::string_view> args);
 
 class ParsedArguments {
   public:

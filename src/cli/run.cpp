@@ -87,10 +87,35 @@ class StreamingPublisher : public veltrane::SweepPublisher {
     std::vector<std::string> warnings_;
 };
 
-const CommandSyntax kRunSyntax{"run", {"--csv"}, {"--output", "--statistics"}, {"an INPUT file"}};
-const CommandSyntax kExampleSyntax{"example", {"--csv"}, {"--output", "--statistics"}, {}};
+constexpr Option kCsvOption{"--csv", "",
+                            "write the results table as UTF-8 CSV instead of the data file: a "
+                            "header line and one line per temperature"};
 
 } // namespace
+
+const CommandSyntax kRunSyntax{
+    "run",
+    {{"INPUT", "an INPUT file"}},
+    {kOutputOption, kCsvOption, kFileStatisticsOption},
+    "read the inputs of the data file INPUT (Shift-JIS), check them and run the calculation",
+    "Reads the inputs of the data file INPUT (Shift-JIS, as File -> Open reads them), checks "
+    "them as the Run command does, sweeps the temperature and writes the whole data file as "
+    "Save As -> Data would right after that run. The file written ends with the line "
+    "\"Statistics: Fermi-Dirac\" exactly when the run used Fermi-Dirac statistics.\n\n"
+    "Where Boltzmann statistics is not valid (the Fermi level within 3 kT of a band edge) or the "
+    "band gap falls below zero, every row is still written and the temperature ranges are named "
+    "on standard error, with exit status 0."};
+
+const CommandSyntax kExampleSyntax{
+    "example",
+    {},
+    {kOutputOption,
+     kCsvOption,
+     {"--statistics", "boltzmann|fermi-dirac",
+      "the carrier statistics (fermi-dirac for heavily doped samples); boltzmann without it"}},
+    "run the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K)",
+    "Runs the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K), the \"defult\" "
+    "command of the window's Run menu, and writes it as run does."};
 
 void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
               const std::optional<std::string> &output, bool csv) {

@@ -16,9 +16,6 @@ namespace cli {
 
 namespace {
 
-const CommandSyntax kStateSyntax{
-    "state", {"--json"}, {"--temperature", "--statistics", "--output"}, {"an INPUT file"}};
-
 double Temperature(const ParsedArguments &options) {
     const std::optional<std::string> text = options.Value("--temperature");
     if (!text)
@@ -86,6 +83,27 @@ std::string Table(const veltrane::SampleState &s) {
 }
 
 } // namespace
+
+const CommandSyntax kStateSyntax{
+    "state",
+    {{"INPUT", "an INPUT file"}},
+    {{"--temperature", "T", "the temperature in K, a positive number", true},
+     kFileStatisticsOption,
+     {"--json", "",
+      "one JSON object instead of the table, with the keys temperature, statistics, band_gap, "
+      "fermi_level, intrinsic_level, n, p, nc, nv, intrinsic_density, treated_as_intrinsic, "
+      "donors and acceptors (each entry with name, energy, density, level, ionised_fraction "
+      "and ionised_density); energies in eV from Ev = 0, ionisation energies in meV as typed, "
+      "densities in cm^-3"},
+     kOutputOption},
+    "the state of the sample of INPUT at the temperature T (K): band edges, Fermi level, "
+    "carriers, and the level and ionised share of every dopant",
+    "Shows the sample of the data file INPUT at the one temperature T (K): the band gap Eg "
+    "(which is Ec, energies being measured from Ev = 0), the Fermi level Ef, the intrinsic level "
+    "Ei, the densities n and p, Nc, Nv and the intrinsic density n_i, and for every donor and "
+    "acceptor entry its level, its ionised fraction and its ionised density. Ef, n and p are "
+    "those of a run's row at T. The inputs are read and checked as by run, with the same "
+    "messages."};
 
 int StateCommand(Arguments args) {
     const ParsedArguments options = Parse(kStateSyntax, args);
