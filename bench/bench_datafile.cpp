@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile.h"
+#include "io/datafile.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "calculation.h"
-#include "dopingsweep.h"
-#include "presets.h"
+#include "physics/calculation.h"
+#include "physics/dopingsweep.h"
+#include "physics/presets.h"
 
 namespace {
 

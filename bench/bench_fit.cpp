@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "datafile.h"
-#include "fileio.h"
-#include "fit.h"
-#include "measured.h"
+#include "fit/fit.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "io/measured.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "measured.h"
-#include "numtext.h"
+#include "io/measured.h"
+#include "io/numtext.h"
 
 namespace {
 

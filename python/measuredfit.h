@@ -8,7 +8,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "fit.h"
+#include "fit/fit.h"
 #include "inputs.h"
 
 namespace veltrane::python {

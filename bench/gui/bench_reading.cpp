@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 
-#include "chartinteraction.h"
-#include "chartseries.h"
-#include "csvfile.h"
-#include "tform1.h"
+#include "charts/chartinteraction.h"
+#include "charts/chartseries.h"
+#include "io/csvfile.h"
+#include "mainwindow/mainwindow.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ veltrane::ResultRecord Record(int row) {
 }
 
 // The table shows the series against T point for point, as after a run.
-void FillTable(TForm1 &form) {
+void FillTable(MainWindow &form) {
     ResultTableModel *model = form.StringGrid1->Model();
     model->SetDeferred(true);
     form.StringGrid1->SetRowCount(kRows + 1);
@@ -40,10 +40,10 @@ void FillTable(TForm1 &form) {
 }
 
 void BM_CopyWholeTable1M(benchmark::State &state) {
-    TForm1 form;
+    MainWindow form;
     form.show();
     FillTable(form);
-    TResultGrid *grid = form.StringGrid1;
+    ResultGrid *grid = form.StringGrid1;
     double copy = 0, csv = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -68,10 +68,10 @@ BENCHMARK(BM_CopyWholeTable1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Selecting one whole column and copying it, header included.
 void BM_CopyColumn1M(benchmark::State &state) {
-    TForm1 form;
+    MainWindow form;
     form.show();
     FillTable(form);
-    TResultGrid *grid = form.StringGrid1;
+    ResultGrid *grid = form.StringGrid1;
     for (auto _ : state) {
         grid->selectColumn(3);
         const QString text = grid->Model()->SelectionText(grid->selectionModel()->selection());
@@ -82,10 +82,10 @@ BENCHMARK(BM_CopyColumn1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One pointer position's readout search over two shown series of 1,000,000 points each.
 void BM_ReadoutNearest1M(benchmark::State &state) {
-    TForm1 form;
+    MainWindow form;
     form.show();
     for (int index = 0; index < 2; ++index) {
-        TChartSeries *series = form.Series(form.Chart1, index);
+        ChartSeries *series = form.Series(form.Chart1, index);
         for (int row = 1; row <= kRows; ++row) {
             const veltrane::ResultRecord record = Record(row);
             series->AddPoint(1000 / record.Temperature,

@@ -12,10 +12,10 @@
 #include <malloc.h>
 #include <time.h>
 
-#include "calculation.h"
-#include "chartseries.h"
-#include "presets.h"
-#include "tform1.h"
+#include "charts/chartseries.h"
+#include "mainwindow/mainwindow.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class NullPublisher final : public veltrane::SweepPublisher {
 };
 
 // The example inputs, with the end and step changed for the run's length.
-void LoadExample(TForm1 &form, const QString &end, const QString &step) {
+void LoadExample(MainWindow &form, const QString &end, const QString &step) {
     form.defult1->trigger();
     form.Edit6->setText(end);
     form.Edit7->setText(step);
@@ -55,14 +55,15 @@ double CoreSweepNs(const std::string &end, const std::string &step) {
 }
 
 // The counters of a window run against the core sweep alone, over all iterations.
-void ReportAgainstCore(benchmark::State &state, const TForm1 &form, double window, double core) {
+void ReportAgainstCore(benchmark::State &state, const MainWindow &form, double window,
+                       double core) {
     state.counters["rows"] = form.StringGrid1->RowCount() - 1;
     state.counters["core_ms"] = core / 1e6 / static_cast<double>(state.iterations());
     state.counters["ratio_to_core"] = window / core;
 }
 
 // Answers events until a run in the background has ended.
-void WaitForRun(TForm1 &form) {
+void WaitForRun(MainWindow &form) {
     while (form.RunInProgress())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -92,7 +93,7 @@ std::size_t HeapInUse() {
 }
 
 void BM_ExampleFromF5(benchmark::State &state) {
-    TForm1 form;
+    MainWindow form;
     form.show();
     LoadExample(form, "1000", "10");
     for (auto _ : state) {
@@ -105,7 +106,7 @@ BENCHMARK(BM_ExampleFromF5)->Unit(benchmark::kMillisecond);
 
 // 100,000 temperatures: 10 K to 1000 K in steps of 0.0099 K.
 void BM_Window100k(benchmark::State &state) {
-    TForm1 form;
+    MainWindow form;
     form.show();
     LoadExample(form, "1000", "0.0099");
     double window = 0, core = 0;
@@ -126,7 +127,7 @@ BENCHMARK(BM_Window100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What a 1,000,000-temperature run keeps: heap in use after the run minus before it.
 void BM_Memory1M(benchmark::State &state) {
-    TForm1 form;
+    MainWindow form;
     form.show();
     LoadExample(form, "1000", "0.00099");
     form.AllClear1->trigger();
@@ -160,7 +161,7 @@ BENCHMARK(BM_Memory1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 // events the window answers, against the core sweep alone. (A zero-timeout timer would keep
 // the window's thread spinning and take a core from the sweep it measures.)
 void BM_Window1MGaps(benchmark::State &state) {
-    TForm1 form;
+    MainWindow form;
     form.show();
     LoadExample(form, "1000", "0.00099");
     double window = 0, core = 0, windowThreadCpu = 0, processCpu = 0;
@@ -200,7 +201,7 @@ void BM_Window1MGaps(benchmark::State &state) {
 BENCHMARK(BM_Window1MGaps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Adds `count` donors through the list's Add button.
-void AddDonors(TForm1 &form, int count) {
+void AddDonors(MainWindow &form, int count) {
     for (int i = 0; i < count; ++i) {
         form.Edit1->setText(QString::number(30 + i % 20));
         form.Edit2->setText(QStringLiteral("1E14"));
@@ -214,7 +215,7 @@ void BM_FirstPaintAndCancel(benchmark::State &state) {
     const int species = static_cast<int>(state.range(0));
     const QString step =
         QString::fromStdString(std::to_string(static_cast<double>(state.range(1)) / 1e6));
-    TForm1 form;
+    MainWindow form;
     form.show();
     LoadExample(form, "1000", step);
     AddDonors(form, species - 2);

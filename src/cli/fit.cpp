@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "commands.h"
-#include "fit.h"
-#include "inputcheck.h"
+#include "fit/fit.h"
 #include "interrupt.h"
-#include "measured.h"
+#include "io/measured.h"
+#include "io/reportjson.h"
 #include "options.h"
 #include "output.h"
-#include "reportjson.h"
+#include "physics/inputcheck.h"
 
 namespace cli {
 
@@ -114,6 +114,7 @@ int FitCommand(Arguments args) {
     if (!check.Passed)
         throw Refused(check.Message);
     const veltrane::MeasuredData data = veltrane::ReadMeasuredData(options.Positional(1));
+    PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
 
     veltrane::FitReport report;
     try {

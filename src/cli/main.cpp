@@ -1,5 +1,6 @@
 // veltrane-cli: Veltrane's calculations for scripts. Each command lives in a file of its own
 // (commands.h); this file only finds the command and turns its errors into exit statuses.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -18,9 +19,13 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {&cli::kRunSyntax, cli::RunCommand},     {&cli::kExampleSyntax, cli::ExampleCommand},
-    {&cli::kStateSyntax, cli::StateCommand}, {&cli::kDopingSyntax, cli::DopingCommand},
-    {&cli::kMapSyntax, cli::MapCommand},     {&cli::kFitSyntax, cli::FitCommand},
+    {&cli::kRunSyntax, cli::RunCommand},
+    {&cli::kExampleSyntax, cli::ExampleCommand},
+    {&cli::kStateSyntax, cli::StateCommand},
+    {&cli::kDopingSyntax, cli::DopingCommand},
+    {&cli::kMapSyntax, cli::MapCommand},
+    {&cli::kFitSyntax, cli::FitCommand},
+    {&cli::kResistivitySyntax, cli::ResistivityCommand},
 };
 
 std::string Usage() {
@@ -34,16 +39,19 @@ std::string Usage() {
 
 std::string Help() {
     std::string out = Usage() + "\nCommands:\n";
+    std::size_t column = 0;
+    for (const Command &command : kCommands)
+        column = std::max(column, command.Syntax->Command.size() + 4);
     for (const Command &command : kCommands) {
         const std::size_t lineStart = out.size();
         out += "  " + std::string(command.Syntax->Command);
-        out.append(lineStart + 11 - out.size(), ' ');
-        cli::AppendWrapped(out, command.Syntax->Summary, 11);
+        out.append(lineStart + column - out.size(), ' ');
+        cli::AppendWrapped(out, command.Syntax->Summary, column);
         out += '\n';
     }
     out += "\n"
            "Options:\n"
-           "  -h, --help  show this help and exit; after a COMMAND, the help of that command\n"
+           "  -h, --help  show this help and exit; after a COMMAND, that command's help\n"
            "  --version   show the version and exit\n"
            "\n"
            "Exit status:\n"

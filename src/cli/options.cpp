@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "datafile.h"
-#include "fileio.h"
-#include "numtext.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "io/numtext.h"
 
 namespace cli {
 
@@ -88,10 +88,13 @@ std::string Synopsis(const CommandSyntax &syntax, std::string_view prefix) {
     const std::size_t indent = out.size() + 1;
     for (const PositionalArgument &argument : syntax.Arguments)
         out += " " + std::string(argument.Name);
-    for (const Option &option : syntax.Options) {
+    for (std::size_t i = 0; i < syntax.Options.size(); ++i) {
         // An option and its value stay on one line.
+        const Option &option = syntax.Options[i];
         std::string item = OptionTag(option);
-        if (!option.Required)
+        if (option.OrNext && i + 1 < syntax.Options.size())
+            item = "(" + item + " | " + OptionTag(syntax.Options[++i]) + ")";
+        else if (!option.Required)
             item = "[" + item + "]";
         if (out.size() - LineStart(out) + 1 + item.size() > kWidth) {
             out += '\n';
@@ -184,6 +187,68 @@ ParsedArguments Parse(const CommandSyntax &syntax, std::span<const std::string_v
     if (const auto statistics = parsed.Value("--statistics"))
         StatisticsNamed(*statistics); // a usage error before anything is read
     return parsed;
+}
+
+namespace {
+
+constexpr std::string_view kTransportValued[] = {"--mobility", "--scattering-density",
+                                                 "--hall-factors", "--mobility-parameters"};
+
+} // namespace
+
+CommandSyntax WithTransport(CommandSyntax syntax, std::string_view flagHelp) {
+    if (!flagHelp.empty())
+        syntax.Options.push_back({"--transport", "", flagHelp});
+    syntax.Options.insert(syntax.Options.end(), {kMobilityOption, kScatteringDensityOption,
+                                                 kHallFactorsOption, kMobilityParametersOption});
+    return syntax;
+}
+
+veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &options) {
+    namespace vt = veltrane::transport;
+    vt::TransportOptions chosen;
+    if (const auto name = options.Value("--mobility")) {
+        chosen.Model = vt::ParseMobilityModelName(*name);
+        if (!chosen.Model)
+            throw UsageError(
+                "--mobility takes masetti, arora, klaassen, sotoodeh or caughey-thomas, not '" +
+                *name + "'");
+    }
+    if (const auto name = options.Value("--scattering-density")) {
+        const auto density = vt::ParseScatteringDensityName(*name);
+        if (!density)
+            throw UsageError("--scattering-density takes ionised or total, not '" + *name + "'");
+        chosen.Scattering = *density;
+    }
+    if (const auto text = options.Value("--hall-factors")) {
+        const std::size_t comma = text->find(',');
+        try {
+            if (comma == std::string::npos || text->find(',', comma + 1) != std::string::npos)
+                throw veltrane::ConversionError(*text);
+            chosen.Factors = {veltrane::ParseNumber(std::string_view(*text).substr(0, comma)),
+                              veltrane::ParseNumber(std::string_view(*text).substr(comma + 1))};
+        } catch (const veltrane::ConversionError &) {
+            throw Refused("--hall-factors: '" + *text + "' is not RN,RP (two numbers)");
+        }
+    }
+    if (const auto text = options.Value("--mobility-parameters")) {
+        try {
+            chosen.Parameters = vt::ParseCaugheyThomasPair(*text);
+        } catch (const vt::TransportError &error) {
+            throw Refused(error.what());
+        }
+    }
+    return chosen;
+}
+
+std::optional<veltrane::transport::TransportOptions>
+RequestedTransport(const ParsedArguments &options) {
+    if (options.Flag("--transport"))
+        return TransportOptions(options);
+    for (const std::string_view name : kTransportValued)
+        if (options.Value(name))
+            throw UsageError(std::string(name) + " goes with --transport");
+    return std::nullopt;
 }
 
 veltrane::CarrierStatistics StatisticsNamed(std::string_view name) {

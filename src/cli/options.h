@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "calculation.h"
+#include "physics/calculation.h"
+#include "transport/transport.h"
 
 namespace cli {
 
@@ -42,6 +43,8 @@ struct Option {
     std::string_view Value; // "FILE"; empty for a flag
     std::string_view Help;  // one paragraph, wrapped when printed
     bool Required = false;
+    // This option or the next one is required: "(--this A | --next B)" in the synopsis.
+    bool OrNext = false;
 };
 
 // A positional argument, all of them required: its name in the synopsis and the words that
@@ -71,6 +74,28 @@ inline constexpr Option kFileStatisticsOption{
     "--statistics", "boltzmann|fermi-dirac",
     "the carrier statistics (fermi-dirac for heavily doped samples); without it the data "
     "file's \"Statistics: Fermi-Dirac\" line decides, else boltzmann"};
+
+// The transport options: the model, the scattering density, the Hall factors and a typed
+// material's mobility parameters.
+inline constexpr Option kMobilityOption{
+    "--mobility", "M",
+    "the mobility model: masetti (Si, the default), arora (Si), klaassen (Si), sotoodeh (GaAs, "
+    "the default), caughey-thomas (Ge's published numbers, the default for Ge; any material with "
+    "--mobility-parameters)"};
+inline constexpr Option kScatteringDensityOption{
+    "--scattering-density", "ionised|total",
+    "the impurities that scatter: those ionised at the state (the default) or all of them"};
+inline constexpr Option kHallFactorsOption{"--hall-factors", "RN,RP",
+                                           "the Hall factors of electrons and holes (default 1,1)"};
+inline constexpr Option kMobilityParametersOption{
+    "--mobility-parameters", "ELECTRONS:HOLES",
+    "the Caughey-Thomas numbers MUMAX,MUMIN,NREF,ALPHA,GAMMA of electrons, a colon, then those "
+    "of holes (cm^2/Vs, cm^2/Vs, cm^-3 and two exponents); a typed material has no mobility "
+    "without them"};
+
+// `syntax` with the transport options and, unless `flagHelp` is empty, the --transport flag
+// that asks for them, with that help.
+CommandSyntax WithTransport(CommandSyntax syntax, std::string_view flagHelp);
 
 // `prefix` and "veltrane-cli COMMAND ARGS [OPTIONS]", broken before 80 columns; the lines
 // after the first start under the first argument.
@@ -108,6 +133,14 @@ class ParsedArguments {
 ParsedArguments Parse(const CommandSyntax &syntax, std::span<const std::string_view> args);
 
 veltrane::CarrierStatistics StatisticsNamed(std::string_view name);
+
+// What the transport options say: names the parser does not know are usage errors, texts that are
+// no numbers are refused.
+veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &options);
+// For the commands where transport is asked for with --transport: nullopt without it, when
+// the other transport options are a usage error too.
+std::optional<veltrane::transport::TransportOptions>
+RequestedTransport(const ParsedArguments &options);
 using veltrane::StatisticsName;
 
 // The inputs of a data file as File -> Open reads them; a file that does not parse is refused

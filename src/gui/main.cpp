@@ -7,9 +7,9 @@
 
 #include "appsettings.h"
 #include "fonts.h"
+#include "mainwindow/mainwindow.h"
+#include "pages/aboutbox.h"
 #include "startup.h"
-#include "tabout.h"
-#include "tform1.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 // only once the window is shown; the client then gets what the frame leaves, but never
 // less than the controls need. That is the first size; then the remembered placement, if any,
 // takes over.
-void PlaceMainWindow(TForm1 &form) {
+void PlaceMainWindow(MainWindow &form) {
     form.move(195, 210);
     form.resize(653, 490);
     form.show();
@@ -72,9 +72,9 @@ int main(int argc, char *argv[]) {
     try {
         if (request.ResetSettings)
             ResetSettings();
-        TForm1 form;
+        MainWindow form;
         form.RestoreOptions();
-        TAboutBox aboutBox;
+        AboutBox aboutBox;
         form.SetAboutBox(&aboutBox);
         PlaceMainWindow(form);
         if (!request.File.isEmpty())

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tform1.h"
+#include "mainwindow/mainwindow.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ std::unique_ptr<QApplication> StartApplication(int &argc, char **argv) {
     return app;
 }
 
-void OpenAtStartup(TForm1 &form, const QString &path) {
+void OpenAtStartup(MainWindow &form, const QString &path) {
     QTimer::singleShot(0, &form,
                        [&form, path] { form.Safely([&form, &path] { form.OpenDataFile(path); }); });
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 class QApplication;
-class TForm1;
+class MainWindow;
 
 struct StartupRequest {
     enum class Action { Start, Help, Version, UsageError };
@@ -35,4 +35,4 @@ QString PlatformFailureLine(const QStringList &warnings, const QString &fatal, b
 
 // Opens `path` as File -> Open does once the event loop runs; an error shows in the window's
 // error box and leaves the window as it started.
-void OpenAtStartup(TForm1 &form, const QString &path);
+void OpenAtStartup(MainWindow &form, const QString &path);

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "calculation.h"
-#include "numtext.h"
+#include "io/numtext.h"
+#include "physics/calculation.h"
 
 // A number drawn evenly from [low, high).
 inline double Uniform(std::mt19937_64 &random, double low, double high) {

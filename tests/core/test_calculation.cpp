@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
-#include "numtext.h"
-#include "presets.h"
+#include "io/numtext.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
 #include "randominputs.h"
 
 namespace veltrane {
@@ -42,10 +42,10 @@ class RecordingPublisher : public SweepPublisher {
         Rows.push_back(record);
         Events.push_back({Kind::Row, record.Temperature});
     }
-    void Warnings(const std::vector<std::string> &messages) override { Warned = messages; }
+    void Warnings(const std::vector<Warning> &warnings) override { Warned = warnings; }
     void Completion() override { Events.push_back({Kind::Completion}); }
 
-    std::vector<std::string> Warned;
+    std::vector<Warning> Warned;
 
     const ResultRecord *RowAt(double temperature) const {
         for (const ResultRecord &row : Rows) {
@@ -725,8 +725,10 @@ TEST(DegenerateTest, BoltzmannRowsAreNeutralAndWarned) {
                 << "the level stays inside the gap at " << row.Temperature;
         }
         ASSERT_EQ(publisher.Warned.size(), 1u);
-        EXPECT_NE(publisher.Warned[0].find(c.Band), std::string::npos) << publisher.Warned[0];
-        EXPECT_EQ(publisher.Warned[0].find("Boltzmann statistics is not valid"), 0u);
+        const Warning &warning = publisher.Warned[0];
+        EXPECT_EQ(warning.Kind, WarningKind::BoltzmannValidity);
+        EXPECT_NE(warning.Message.find(c.Band), std::string::npos) << warning.Message;
+        EXPECT_EQ(warning.Message.find("Boltzmann statistics is not valid"), 0u);
     }
     // Si with P at 1E21, 300 K: the neutral Boltzmann answer.
     RecordingPublisher si;

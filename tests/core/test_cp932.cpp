@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "cp932.h"
+#include "io/cp932.h"
 
 namespace veltrane {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "csvfile.h"
+#include "io/csvfile.h"
 
 namespace veltrane {
 namespace {

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "dopingsweep.h"
-#include "dopingtable.h"
-#include "numtext.h"
-#include "presets.h"
+#include "io/dopingtable.h"
+#include "io/numtext.h"
+#include "physics/dopingsweep.h"
+#include "physics/presets.h"
 
 namespace veltrane {
 namespace {
@@ -345,7 +345,10 @@ TEST(DopingSweepTest, BoltzmannPointsNearABandAreMarked) {
     }
     EXPECT_EQ(points.front().Reached, BandEdgeReach::None);
     EXPECT_EQ(points.back().Reached, BandEdgeReach::Conduction);
-    const std::string note = BoltzmannValidityNote(sweep, points);
+    const std::optional<Warning> warning = BoltzmannValidityNote(sweep, points);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->Kind, WarningKind::BoltzmannValidity);
+    const std::string &note = warning->Message;
     EXPECT_NE(note.find("Boltzmann statistics is not valid from "), std::string::npos) << note;
     EXPECT_NE(note.find(" to 1E20 cm^-3 (the Fermi level reaches the conduction band); use "
                         "Fermi-Dirac statistics"),
@@ -362,7 +365,7 @@ TEST(DopingSweepTest, BoltzmannPointsNearABandAreMarked) {
     for (const DopingPoint &point : fermiPoints) {
         EXPECT_EQ(point.Reached, BandEdgeReach::None);
     }
-    EXPECT_EQ(BoltzmannValidityNote(fermi, fermiPoints), "");
+    EXPECT_FALSE(BoltzmannValidityNote(fermi, fermiPoints));
 }
 
 TEST(DopingTableTest, LinesInTheResultsTableFormats) {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
-#include "fermidirac.h"
-#include "numtext.h"
-#include "presets.h"
+#include "io/numtext.h"
+#include "physics/calculation.h"
+#include "physics/fermidirac.h"
+#include "physics/presets.h"
 #include "randominputs.h"
 
 namespace veltrane {

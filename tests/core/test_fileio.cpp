@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio.h"
+#include "io/fileio.h"
 
 namespace veltrane {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "numtext.h"
+#include "io/numtext.h"
 
 namespace veltrane {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "numtext.h"
-#include "presets.h"
+#include "io/numtext.h"
+#include "physics/presets.h"
 
 namespace veltrane {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "sweep.h"
+#include "physics/sweep.h"
 
 namespace veltrane {
 namespace {

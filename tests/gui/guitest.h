@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "appsettings.h"
-#include "calculation.h"
 #include "dialogs.h"
-#include "tcombobox.h"
-#include "tform1.h"
+#include "mainwindow/mainwindow.h"
+#include "physics/calculation.h"
+#include "widgets/dropdowncombobox.h"
 
 // Every window test program remembers into a settings folder of its own: privatesettings.cpp,
 // compiled into each of them.
@@ -68,17 +68,17 @@ class FakeDialogs final : public Dialogs {
 // A window with scripted dialogs; `dialogs` stays owned by the window.
 struct TestWindow {
     FakeDialogs *dialogs;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     // Each window starts from the first-shown state: nothing remembered from earlier windows.
     TestWindow() {
         ResetSettings();
         auto fake = std::make_unique<FakeDialogs>();
         dialogs = fake.get();
-        form = std::make_unique<TForm1>(std::move(fake));
+        form = std::make_unique<MainWindow>(std::move(fake));
     }
-    TForm1 *operator->() const { return form.get(); }
-    TForm1 &operator*() const { return *form; }
+    MainWindow *operator->() const { return form.get(); }
+    MainWindow &operator*() const { return *form; }
 
     // Runs a menu command as the user does: through its action, so an error reaches the
     // general error display.
@@ -99,7 +99,7 @@ struct TestWindow {
 
 // How many series of results a chart holds, at the front of its list. The Fermi level chart
 // holds its band-edge reference lines after its two series; they are no results.
-inline int SeriesIn(const TForm1 &f, const QCustomPlot *chart) {
+inline int SeriesIn(const MainWindow &f, const QCustomPlot *chart) {
     return chart == f.Chart1 ? 4 : 2;
 }
 
@@ -135,7 +135,7 @@ class CoreSweep final : public veltrane::SweepPublisher {
 };
 
 // Opens the list and picks the item with this text, as a user does with the keyboard.
-inline void PickItem(TComboBox *box, const QString &text) {
+inline void PickItem(DropDownComboBox *box, const QString &text) {
     const int index = box->findText(text, Qt::MatchExactly);
     QVERIFY2(index >= 0, qPrintable("no item " + text));
     box->showPopup();
@@ -154,6 +154,6 @@ inline void TypeInto(QLineEdit *edit, const QString &text) {
         QTest::keyClicks(edit, text);
 }
 
-inline void TypeInto(TComboBox *box, const QString &text) {
+inline void TypeInto(DropDownComboBox *box, const QString &text) {
     TypeInto(box->lineEdit(), text);
 }

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "chartseries.h"
+#include "charts/chartseries.h"
 #include "guitest.h"
 
 namespace {
-QString Shown(const TForm1 &f) {
+QString Shown(const MainWindow &f) {
     QString shown;
     // The results' series; the Fermi level chart's band edges after them are checked with the
     // energy diagram.
@@ -21,9 +21,9 @@ QString Shown(const TForm1 &f) {
 }
 
 // Exposes the drawn line data of a series for the log-axis check.
-class DrawnSeries : public TChartSeries {
+class DrawnSeries : public ChartSeries {
   public:
-    using TChartSeries::TChartSeries;
+    using ChartSeries::ChartSeries;
     QVector<QCPGraphData> Drawn() const {
         QVector<QCPGraphData> drawn;
         getOptimizedLineData(&drawn, data()->constBegin(), data()->constEnd());
@@ -57,7 +57,7 @@ QVector<Batch> Reversed(QVector<Batch> batches) {
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<Batch>)
-Q_DECLARE_METATYPE(TChartSeries::Arrival)
+Q_DECLARE_METATYPE(ChartSeries::Arrival)
 
 class TestChartViews : public QObject {
     Q_OBJECT
@@ -112,7 +112,7 @@ class TestChartViews : public QObject {
             QVERIFY(button);
             QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
         }
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         QCOMPARE(Shown(f), shown);
         for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
             QCOMPARE(chart->xAxis->label(), bottomTitle);
@@ -122,7 +122,7 @@ class TestChartViews : public QObject {
             carriers);
         QCOMPARE(f.Series(f.Chart1, 0)->PointCount(), points);
         // The axis follows the shown series.
-        const TChartSeries *first = nullptr;
+        const ChartSeries *first = nullptr;
         for (int i = 0; i < 4 && !first; ++i)
             if (f.Series(f.Chart1, i)->Active())
                 first = f.Series(f.Chart1, i);
@@ -149,7 +149,7 @@ class TestChartViews : public QObject {
         QTabBar *tabs = window->PageControl2->tabBar();
         tabs->setCurrentIndex(page == 0 ? 1 : 0); // the user goes somewhere first
         tabs->setCurrentIndex(page);
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         for (QWidget *w : std::initializer_list<QWidget *>{f.CheckBox1, f.CheckBox2, f.GroupBox9,
                                                            f.RadioButton1, f.RadioButton2})
             QCOMPARE(w->isEnabled(), carrierControls);
@@ -174,7 +174,7 @@ class TestChartViews : public QObject {
         QFETCH(QString, command);
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger(); // inputs that Run accepts
         f.PageControl2->tabBar()->setCurrentIndex(userPage);
         QVERIFY(!f.CheckBox1->isEnabled());
@@ -234,7 +234,7 @@ class TestChartViews : public QObject {
 
     void batchesKeepAscendingOrder() {
         QCustomPlot plot;
-        auto *series = new TChartSeries(plot.xAxis, plot.yAxis);
+        auto *series = new ChartSeries(plot.xAxis, plot.yAxis);
         for (int batch = 0; batch < 3; ++batch) {
             for (int i = 0; i < 50; ++i) {
                 const double t = 10.0 * (batch * 50 + i + 1);
@@ -252,7 +252,7 @@ class TestChartViews : public QObject {
     void chartsOutOfViewAreDrawnWhenTurnedTo() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger();
         QTabBar *tabs = f.PageControl2->tabBar();
         // Every sub-page seen once: from now on only the charts themselves would draw them.
@@ -289,7 +289,7 @@ class TestChartViews : public QObject {
     // whether storage was reserved, it holds the points QCustomPlot would hold, and reports
     // the ranges QCustomPlot's scans of them find, in every sign domain.
     void storageAndExtentsMatchQCustomPlot_data() {
-        using Arrival = TChartSeries::Arrival;
+        using Arrival = ChartSeries::Arrival;
         QTest::addColumn<QVector<Batch>>("batches");
         QTest::addColumn<int>("reserve");
         QTest::addColumn<Arrival>("arrival");
@@ -324,9 +324,9 @@ class TestChartViews : public QObject {
     void storageAndExtentsMatchQCustomPlot() {
         QFETCH(QVector<Batch>, batches);
         QFETCH(int, reserve);
-        QFETCH(TChartSeries::Arrival, arrival);
+        QFETCH(ChartSeries::Arrival, arrival);
         QCustomPlot plot;
-        auto *series = new TChartSeries(plot.xAxis, plot.yAxis);
+        auto *series = new ChartSeries(plot.xAxis, plot.yAxis);
         auto *plain = new QCPGraph(plot.xAxis, plot.yAxis);
         series->Reserve(reserve, arrival);
         const auto verifyRanges = [&] {

@@ -1,25 +1,25 @@
 // All Clear from a busy window, and the "defult" example against the core's own sweep.
-#include "calculation.h"
-#include "chartseries.h"
+#include "charts/chartseries.h"
 #include "guitest.h"
-#include "presets.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
 
 namespace {
 
-QStringList TableRow(const TForm1 &f, int row) {
+QStringList TableRow(const MainWindow &f, int row) {
     QStringList cells;
     for (int col = 0; col < 5; ++col)
         cells << f.StringGrid1->Cell(col, row);
     return cells;
 }
 
-QStringList ListRow(const TStringGrid *grid, int row) {
+QStringList ListRow(const StringGrid *grid, int row) {
     return {grid->Cell(0, row), grid->Cell(1, row), grid->Cell(2, row)};
 }
 
 // A window with results, dopants, a changed view and Advanced mode on.
 void MakeBusy(TestWindow &window, int donors, int acceptors) {
-    TForm1 &f = *window;
+    MainWindow &f = *window;
     f.show();
     f.defult1->trigger();
     f.Button3->click();
@@ -62,7 +62,7 @@ class TestClear : public QObject {
         QFETCH(int, acceptors);
         TestWindow window;
         MakeBusy(window, donors, acceptors);
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.AllClear1->trigger();
 
         QCOMPARE(f.ComboBox1->Text(), QStringLiteral("Donor"));
@@ -113,7 +113,7 @@ class TestClear : public QObject {
 
     void allClearRightAfterStartUp() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.AllClear1->trigger();
         QCOMPARE(f.ComboBox2->Text(), QStringLiteral("Accepter"));
         QCOMPARE(f.StatusPanel(0), QStringLiteral("Input increase step temperature[K]"));
@@ -135,7 +135,7 @@ class TestClear : public QObject {
     void defultOffersTheSiliconCatalogue() {
         QFETCH(QString, before);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         if (!before.isEmpty())
             PickItem(f.ComboBox3, before);
@@ -160,7 +160,7 @@ class TestClear : public QObject {
 
     void defultMatchesTheCoreSweep() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         MakeBusy(window, 2, 2);
         f.defult1->trigger();
 

@@ -63,14 +63,14 @@ class TestDesktop : public QObject {
         QFETCH(bool, donor);
         TestWindow window;
         ShowActive(window);
-        TComboBox *species = donor ? window->ComboBox1 : window->ComboBox2;
+        DropDownComboBox *species = donor ? window->ComboBox1 : window->ComboBox2;
         QLineEdit *energy = donor ? window->Edit1 : window->Edit3;
         QLineEdit *density = donor ? window->Edit2 : window->Edit4;
         species->SetText(donor ? "P" : "B");
         energy->setText("45");
         density->setText("1E16");
         QTest::keyClick(window->findChild<QLineEdit *>(field), Qt::Key_Return);
-        TStringGrid *list = donor ? window->StringGrid2 : window->StringGrid3;
+        StringGrid *list = donor ? window->StringGrid2 : window->StringGrid3;
         QCOMPARE(donor ? window->DonorCount : window->AcceptorCount, 1);
         QCOMPARE(list->Cell(0, 1) + '|' + list->Cell(1, 1) + '|' + list->Cell(2, 1),
                  QString(donor ? "P|45|1E16" : "B|45|1E16"));
@@ -106,7 +106,7 @@ class TestDesktop : public QObject {
             ++fields;
         }
         QCOMPARE(fields, 13);
-        for (TComboBox *box : {window->ComboBox1, window->ComboBox2, window->ComboBox3}) {
+        for (DropDownComboBox *box : {window->ComboBox1, window->ComboBox2, window->ComboBox3}) {
             window->SetStatusPanel(0, QString());
             box->showPopup();
             box->hidePopup();

@@ -4,11 +4,12 @@
 
 namespace {
 
-QStringList Row(const TStringGrid *grid, int row) {
+QStringList Row(const StringGrid *grid, int row) {
     return {grid->Cell(0, row), grid->Cell(1, row), grid->Cell(2, row)};
 }
 
-void AddDonor(TForm1 &f, const QString &species, const QString &energy, const QString &density) {
+void AddDonor(MainWindow &f, const QString &species, const QString &energy,
+              const QString &density) {
     f.ComboBox1->SetText(species);
     f.Edit1->setText(energy);
     f.Edit2->setText(density);
@@ -16,13 +17,13 @@ void AddDonor(TForm1 &f, const QString &species, const QString &energy, const QS
 }
 
 // With whatever species the acceptor box shows.
-void AddAcceptor(TForm1 &f, const QString &energy, const QString &density) {
+void AddAcceptor(MainWindow &f, const QString &energy, const QString &density) {
     f.Edit3->setText(energy);
     f.Edit4->setText(density);
     f.Button2->click();
 }
 
-QStringList Fields(const TForm1 &f) {
+QStringList Fields(const MainWindow &f) {
     return {f.Edit8->text(),  f.Edit9->text(),  f.Edit10->text(),
             f.Edit14->text(), f.Edit15->text(), f.Edit16->text()};
 }
@@ -57,7 +58,7 @@ class TestDopants : public QObject {
         QFETCH(int, count);
         QFETCH(int, rows);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         for (int i = 1; i <= adds; ++i)
             AddDonor(f, QStringLiteral("P"), QString::number(i), QStringLiteral("1E15"));
         for (int i = 0; i < deletes; ++i)
@@ -96,7 +97,7 @@ class TestDopants : public QObject {
         QFETCH(QString, density);
         QFETCH(bool, added);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.ComboBox2->SetText(species);
         f.Edit3->setText(energy);
         f.Edit4->setText(density);
@@ -151,7 +152,7 @@ class TestDopants : public QObject {
         QFETCH(bool, panelShown);
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         AddDonor(f, "Sb", "39", "1E16");
         AddDonor(f, "P", "45", "1E15");
         AddAcceptor(f, "45", "1E10");
@@ -190,7 +191,7 @@ class TestDopants : public QObject {
         QFETCH(int, donors);
         QFETCH(int, acceptors);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         for (int i = 0; i < donors; ++i)
             AddDonor(f, "P", "45", "1E15");
         for (int i = 0; i < acceptors; ++i)
@@ -198,7 +199,7 @@ class TestDopants : public QObject {
         PickItem(f.ComboBox3, material);
         QCOMPARE(f.DonorCount, 0);
         QCOMPARE(f.AcceptorCount, 0);
-        for (const TStringGrid *grid : {f.StringGrid2, f.StringGrid3}) {
+        for (const StringGrid *grid : {f.StringGrid2, f.StringGrid3}) {
             QCOMPARE(grid->RowCount(), 5);
             for (int row = 1; row < 5; ++row)
                 QCOMPARE(Row(grid, row), (QStringList{"", "", ""}));
@@ -226,7 +227,7 @@ class TestDopants : public QObject {
         QFETCH(QString, shown);
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         PickItem(f.ComboBox3, "Ge");
         AddDonor(f, "S", "180", "1E15");
         f.ComboBox1->SetText("As");
@@ -242,7 +243,7 @@ class TestDopants : public QObject {
 
     void typingAMaterialLetterByLetter() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         AddDonor(f, "P", "45", "1E15");
         TypeInto(f.ComboBox3, "S");
         QVERIFY(f.Edit8->text().isEmpty());
@@ -286,11 +287,11 @@ class TestDopants : public QObject {
         QFETCH(QString, typed);
         QFETCH(bool, byTab);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
         PickItem(f.ComboBox3, "Si");
-        auto *combo = f.findChild<TComboBox *>(box);
+        auto *combo = f.findChild<DropDownComboBox *>(box);
         combo->lineEdit()->setFocus();
         TypeInto(combo, typed);
         // What the typing itself did; the edit is then finished with one entry in each list.
@@ -347,7 +348,7 @@ class TestDopants : public QObject {
         QFETCH(QString, energy);
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         PickItem(f.ComboBox3, material);
         PickItem(donor ? f.ComboBox1 : f.ComboBox2, species);
         QCOMPARE((donor ? f.Edit1 : f.Edit3)->text(), energy);
@@ -357,7 +358,7 @@ class TestDopants : public QObject {
 
     void typingASpecies() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         PickItem(f.ComboBox3, "Ge");
         TypeInto(f.ComboBox1, "S");
         QCOMPARE(f.Edit1->text(), QStringLiteral("180"));
@@ -393,7 +394,7 @@ class TestDopants : public QObject {
         QFETCH(QString, donorText);
         QFETCH(QString, acceptorText);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         if (!material.isEmpty())
             PickItem(f.ComboBox3, material);
         f.Edit1->setText("7");
@@ -415,7 +416,7 @@ class TestDopants : public QObject {
     void startUpItemsLookNothingUp() {
         QFETCH(QString, item);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         PickItem(f.ComboBox1, item);
         PickItem(f.ComboBox2, "B");
         QCOMPARE(f.ComboBox1->Text(), item); // a blank is not the empty text

@@ -9,18 +9,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "chartinteraction.h"
-#include "chartseries.h"
-#include "dopingpage.h"
-#include "dopingtable.h"
+#include "charts/chartinteraction.h"
+#include "charts/chartseries.h"
 #include "guitest.h"
-#include "numtext.h"
-#include "presets.h"
+#include "io/dopingtable.h"
+#include "io/numtext.h"
+#include "pages/dopingpage.h"
+#include "physics/presets.h"
 
 namespace {
 
 // The example (Sb 1E16, B 1E10) on the doping page, sweeping the acceptor through the donors.
-DopingPage &OpenPageOnExample(TForm1 &f) {
+DopingPage &OpenPageOnExample(MainWindow &f) {
     f.defult1->trigger();
     f.PageControl1->setCurrentWidget(f.DopingPage1);
     return *f.DopingPage1;
@@ -76,7 +76,7 @@ class TestDoping : public QObject {
   private slots:
     void pageIsTheFourthAfterData() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         QCOMPARE(f.PageControl1->count(), 4);
         QCOMPARE(f.PageControl1->tabText(2), QStringLiteral("Data"));
         QCOMPARE(f.PageControl1->tabText(3), QStringLiteral("Fig,(Doping dependence)"));
@@ -91,7 +91,7 @@ class TestDoping : public QObject {
 
     void runShowsTheCoreSweepAndMap() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         DopingPage &page = OpenPageOnExample(f);
         ChooseSpecies(page, QStringLiteral("acceptor:1"));
@@ -161,7 +161,7 @@ class TestDoping : public QObject {
         QFETCH(QString, text);
         QFETCH(QString, message);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         DopingPage &page = OpenPageOnExample(f);
         SetTexts(page, "1E14", "1E17", "4", "300", "100", "300", "100");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
@@ -175,7 +175,7 @@ class TestDoping : public QObject {
 
     void noDopantEntryToSweep() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.PageControl1->setCurrentWidget(f.DopingPage1);
         QTest::mouseClick(f.DopingPage1->RunButton, Qt::LeftButton);
         QCOMPARE(window.dialogs->Errors,
@@ -185,7 +185,7 @@ class TestDoping : public QObject {
 
     void saveAsWritesWhatIsShown() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         DopingPage &page = OpenPageOnExample(f);
         SetTexts(page, "1E12", "1E20", "2", "250", "50", "500", "50");
@@ -224,7 +224,7 @@ class TestDoping : public QObject {
 
     void promptsAndReadouts() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.resize(653, 490);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -275,9 +275,28 @@ class TestDoping : public QObject {
         QCOMPARE(f.StatusPanel(0), QString());
     }
 
+    // A dopant energy typed in eV is swept as given; the note and the status bar say so first.
+    void plausibilityIsSaidBeforeTheSweepsNotes() {
+        TestWindow window;
+        MainWindow &f = *window;
+        DopingPage &page = OpenPageOnExample(f);
+        f.StringGrid2->SetCell(1, 1, QStringLiteral("0.039"));
+        ChooseSpecies(page, QStringLiteral("donor:1"));
+        SetTexts(page, "1E15", "1E20", "1", "300", "200", "300", "100");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        const QString warning =
+            QStringLiteral("The dopant energy of donor 1 (Sb), 0.039 meV, is below 1 meV: "
+                           "energies are in meV (0.039 eV would be 39 meV)");
+        QVERIFY(!page.NoteLabel->isHidden());
+        QVERIFY2(page.NoteLabel->text().startsWith(warning + QStringLiteral("\nAt 300 K: ")),
+                 qPrintable(page.NoteLabel->text()));
+        QCOMPARE(f.StatusPanel(0), warning);
+    }
+
     void boltzmannPointsAreMarked() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         DopingPage &page = OpenPageOnExample(f);
         ChooseSpecies(page, QStringLiteral("donor:1"));
         SetTexts(page, "1E15", "1E20", "1", "300", "200", "300", "100");
@@ -302,7 +321,7 @@ class TestDoping : public QObject {
 
     void longMapsRunInTheBackground() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         DopingPage &page = OpenPageOnExample(f);
         SetTexts(page, "1E12", "1E20", "10", "300", "50", "600", "10");

@@ -7,12 +7,12 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 
-#include "bandedgelines.h"
-#include "chartinteraction.h"
-#include "energydiagram.h"
+#include "charts/bandedgelines.h"
+#include "charts/chartinteraction.h"
 #include "guitest.h"
-#include "presets.h"
-#include "samplestate.h"
+#include "pages/energydiagram.h"
+#include "physics/presets.h"
+#include "physics/samplestate.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ Example(double temperature,
     return veltrane::StateAt(veltrane::ExampleInputs(), temperature, statistics);
 }
 
-void ShowPage(TForm1 &f, QWidget *page) {
+void ShowPage(MainWindow &f, QWidget *page) {
     f.PageControl1->setCurrentWidget(f.TabSheet2);
     f.PageControl2->tabBar()->setCurrentIndex(f.PageControl2->indexOf(page));
 }
@@ -36,7 +36,7 @@ class TestEnergyDiagram : public QObject {
     void fourthSubPageEmptyBeforeARun() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         QTabWidget *pages = f.PageControl2;
         QCOMPARE(pages->count(), 4);
         const int page = pages->indexOf(f.EnergyDiagramPage);
@@ -56,7 +56,7 @@ class TestEnergyDiagram : public QObject {
     void exampleShowsItsStateAt300K() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger();
         ShowPage(f, f.EnergyDiagramPage);
         EnergyDiagram &d = *f.EnergyDiagramPage;
@@ -96,7 +96,7 @@ class TestEnergyDiagram : public QObject {
     void dataRowChoosesTheTemperature() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger();
         f.PageControl1->setCurrentWidget(f.TabSheet3);
         QAbstractItemModel *model = f.StringGrid1->model();
@@ -112,7 +112,7 @@ class TestEnergyDiagram : public QObject {
     void usesTheInputsOfTheRunShown() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger(); // All Clear first: Boltzmann
         f.FermiDiracstatistics1->setChecked(true);
         f.RunR2->trigger();
@@ -137,7 +137,7 @@ class TestEnergyDiagram : public QObject {
     void viewOptionsFollowTheSubPage() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger();
         const auto enabled = [&] {
             return QList<bool>{f.CheckBox1->isEnabled(), f.GroupBox9->isEnabled(),
@@ -158,7 +158,7 @@ class TestEnergyDiagram : public QObject {
     void pictureAndReadout() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger();
         ShowPage(f, f.EnergyDiagramPage);
         EnergyDiagram &d = *f.EnergyDiagramPage;
@@ -196,7 +196,7 @@ class TestEnergyDiagram : public QObject {
     void bandEdgesOnTheFermiLevelChart() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger();
         ShowPage(f, f.TabSheet6);
         using Edge = BandEdgeLines::Edge;
@@ -204,7 +204,7 @@ class TestEnergyDiagram : public QObject {
             return f.BandEdges->Line(edge, axis);
         };
         for (const TemperatureAxis axis : {TemperatureAxis::Kelvin, TemperatureAxis::Inverse}) {
-            TChartSeries *gap = f.Series(SeriesOf(Quantity::BandGap, axis));
+            ChartSeries *gap = f.Series(SeriesOf(Quantity::BandGap, axis));
             QCOMPARE(line(Edge::Conduction, axis)->PointCount(), 100);
             QCOMPARE(line(Edge::Intrinsic, axis)->PointCount(), 100);
             for (int i = 0; i < 100; ++i) {
@@ -259,16 +259,16 @@ class TestEnergyDiagram : public QObject {
     void bandEdgesOfALongRun() {
         TestWindow window;
         window->show();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger();
         TypeInto(f.Edit7, QStringLiteral("0.05")); // 19801 temperatures
         f.RunR2->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!f.RunInProgress(), 60000);
-        const TChartSeries *gap = f.Series(SeriesId::GapKelvin);
+        const ChartSeries *gap = f.Series(SeriesId::GapKelvin);
         QCOMPARE(gap->PointCount(), 19801);
         for (const TemperatureAxis axis : {TemperatureAxis::Kelvin, TemperatureAxis::Inverse}) {
-            const TChartSeries *ec = f.BandEdges->Line(BandEdgeLines::Edge::Conduction, axis);
-            const TChartSeries *source = f.Series(SeriesOf(Quantity::BandGap, axis));
+            const ChartSeries *ec = f.BandEdges->Line(BandEdgeLines::Edge::Conduction, axis);
+            const ChartSeries *source = f.Series(SeriesOf(Quantity::BandGap, axis));
             // Every fifth, and the last published at each showing.
             QVERIFY(ec->PointCount() >= 19801 / 5);
             QVERIFY(ec->PointCount() < 4096 + 300);

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
-#include "chartseries.h"
-#include "datafile.h"
+#include "charts/chartseries.h"
 #include "guitest.h"
-#include "presets.h"
+#include "io/datafile.h"
+#include "physics/calculation.h"
+#include "physics/presets.h"
 #include "qtdialogs.h"
 
 namespace {
@@ -42,7 +42,7 @@ bool WriteBytes(const QString &path, const QByteArray &bytes) {
 
 // Everything of the window a file command could change, one "name=value" per entry, so a
 // comparison names what differs.
-QStringList Snapshot(const TForm1 &f) {
+QStringList Snapshot(const MainWindow &f) {
     QStringList state;
     const auto add = [&](const QString &name, const QString &value) {
         state << name + QLatin1Char('=') + value;
@@ -52,7 +52,7 @@ QStringList Snapshot(const TForm1 &f) {
     add("ComboBox3", f.ComboBox3->Text());
     for (QLineEdit *edit : f.findChildren<QLineEdit *>(QRegularExpression("^Edit\\d+$")))
         add(edit->objectName(), edit->text());
-    for (const TStringGrid *grid : {f.StringGrid2, f.StringGrid3}) {
+    for (const StringGrid *grid : {f.StringGrid2, f.StringGrid3}) {
         add(grid->objectName() + ".rows", QString::number(grid->RowCount()));
         for (int row = 0; row < grid->RowCount(); ++row)
             for (int col = 0; col < grid->ColCount(); ++col)
@@ -98,7 +98,7 @@ QByteArray ExpectedResave(const QByteArray &source) {
     return QByteArray::fromStdString(veltrane::ComposeDataFile(contents));
 }
 
-QStringList Entries(const TStringGrid *grid, int count) {
+QStringList Entries(const StringGrid *grid, int count) {
     QStringList rows;
     for (int row = 1; row <= count; ++row)
         rows << grid->Cell(0, row) + '|' + grid->Cell(1, row) + '|' + grid->Cell(2, row);
@@ -429,7 +429,7 @@ class TestFiles : public QObject {
         QVERIFY(WriteBytes(path, bytes));
 
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         if (!before.isEmpty())
             PickItem(f.ComboBox3, before);
@@ -514,8 +514,8 @@ class TestFiles : public QObject {
     void malformedFileLeavesWindowAlone_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("mentions");
-        QTest::newRow("no acceptor marker")
-            << DataPath("no_acceptor_marker.txt") << QStringList{"line 24", "end of file"};
+        QTest::newRow("no acceptor marker") << DataPath("no_acceptor_marker.txt")
+                                            << QStringList{"line 16", "found \"Acceptor: B\""};
         QTest::newRow("ends inside a donor entry")
             << DataPath("truncated.txt") << QStringList{"line 15", "Nd[cm^-3]: "};
         QTest::newRow("missing file")

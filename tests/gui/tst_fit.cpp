@@ -13,12 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "chartinteraction.h"
-#include "datafile.h"
-#include "fileio.h"
-#include "fitdialog.h"
+#include "charts/chartinteraction.h"
+#include "charts/measuredoverlay.h"
 #include "guitest.h"
-#include "measuredoverlay.h"
+#include "io/datafile.h"
+#include "io/fileio.h"
+#include "pages/fitdialog.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ FitDialog *Fit(const TestWindow &w, const QStringList &free) {
     return dialog;
 }
 
-QStringList Cells(const TStringGrid *grid) {
+QStringList Cells(const StringGrid *grid) {
     QStringList cells;
     for (int row = 0; row < grid->RowCount(); ++row)
         for (int col = 0; col < grid->ColCount(); ++col)
@@ -159,7 +159,8 @@ class TestFit : public QObject {
         const QString cliOutput = folder.filePath(QStringLiteral("cli.txt"));
         const CliOutcome cli =
             Cli({QStringLiteral("fit"), kInput, kMeasured, QStringLiteral("--free"),
-                 QStringLiteral("Nd1,Ed1,Na1"), QStringLiteral("--output"), cliOutput});
+                 QStringLiteral("Nd1,Ed1,Na1"), QStringLiteral("--carrier"),
+                 QStringLiteral("electron"), QStringLiteral("--output"), cliOutput});
         QCOMPARE(cli.Status, 0);
 
         TestWindow w;
@@ -170,7 +171,8 @@ class TestFit : public QObject {
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->Report() && dialog->Report()->Converged());
-        // The same report, to the character, and the curve and residuals drawn.
+        // The same report, to the character (the dialog names the carrier its box shows, as
+        // --carrier does), and the curve and residuals drawn.
         QCOMPARE(dialog->ReportText(), cli.Out);
         QCOMPARE(dialog->findChild<QPlainTextEdit *>(QStringLiteral("reportText"))->toPlainText(),
                  cli.Out);
@@ -225,6 +227,29 @@ class TestFit : public QObject {
         QCOMPARE(w->Edit6->text(), QStringLiteral("400"));
         QVERIFY(Cells(w->StringGrid2) != before.mid(0, Cells(w->StringGrid2).size()));
         QVERIFY(w.dialogs->Errors.isEmpty());
+    }
+
+    // Start values that look like a unit mix-up are fitted from as given; the dialog says so
+    // when the fit starts, and nothing when they look right.
+    void aFitSaysWhenAStartValueLooksLikeAUnitMixUp() {
+        TestWindow w;
+        w.Open(kInput);
+        OpenMeasured(w, kMeasured);
+        FitDialog *dialog = Fit(w, {"Nd1", "Ed1"});
+        QVERIFY(dialog);
+        auto *warning = dialog->findChild<QLabel *>(QStringLiteral("warningLabel"));
+        QVERIFY(warning);
+        QVERIFY(warning->isHidden());
+        dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+
+        w->StringGrid3->SetCell(1, 1, QStringLiteral("0.045"));
+        dialog = Fit(w, {"Nd1", "Ed1"});
+        QVERIFY(dialog);
+        QVERIFY(!warning->isHidden());
+        QCOMPARE(warning->text(),
+                 QStringLiteral("The dopant energy of acceptor 1 (B), 0.045 meV, is below 1 meV: "
+                                "energies are in meV (0.045 eV would be 45 meV)"));
+        QVERIFY(dialog->Report());
     }
 
     void aFitThatCannotStartSaysWhyAndAppliesNothing() {

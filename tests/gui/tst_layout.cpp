@@ -16,7 +16,7 @@ namespace {
 
 // Every control of the window by name with its geometry; Qt's own inner parts and the pages of
 // the page controls (which Qt sizes when they are shown) aside.
-std::map<QString, QRect> Geometries(const TForm1 &form) {
+std::map<QString, QRect> Geometries(const MainWindow &form) {
     std::map<QString, QRect> all;
     for (const QWidget *widget : form.findChildren<QWidget *>())
         if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_") &&
@@ -33,7 +33,7 @@ QSize PictureOf(TestWindow &window, const QString &command) {
     return picture.size();
 }
 
-int HeaderNeeds(const TForm1 &form, int col) {
+int HeaderNeeds(const MainWindow &form, int col) {
     return QFontMetrics(form.StringGrid1->horizontalHeader()->font())
         .horizontalAdvance(form.StringGrid1->Cell(col, 0));
 }

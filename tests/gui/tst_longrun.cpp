@@ -5,15 +5,15 @@
 #include <QWheelEvent>
 #include <atomic>
 
-#include "chartinteraction.h"
-#include "chartseries.h"
+#include "charts/chartinteraction.h"
+#include "charts/chartseries.h"
 #include "guitest.h"
-#include "presets.h"
+#include "physics/presets.h"
 
 namespace {
 
 // The example, with a step that makes the run long enough to go to the background.
-void StartExampleWithStep(TForm1 &f, const QString &step) {
+void StartExampleWithStep(MainWindow &f, const QString &step) {
     f.defult1->trigger();
     f.Edit7->setText(step);
     f.RunR2->trigger();
@@ -49,12 +49,12 @@ QList<QStringList> CoreRows(const veltrane::RunInputs &inputs, std::size_t count
     return publisher.Rows;
 }
 
-int PublishedRows(const TForm1 &f) {
+int PublishedRows(const MainWindow &f) {
     return f.ResultRow - 1;
 }
 
 // Everything a finished run leaves for the user to see or save.
-QStringList Snapshot(const TForm1 &f) {
+QStringList Snapshot(const MainWindow &f) {
     QStringList state{f.Edit11->text(),
                       f.Edit12->text(),
                       f.Edit13->text(),
@@ -69,7 +69,7 @@ QStringList Snapshot(const TForm1 &f) {
         for (int col = 0; col < 5; ++col)
             state << f.StringGrid1->Cell(col, row);
     for (std::size_t id = 0; id < SeriesCount; ++id) {
-        const TChartSeries *series = f.Series(static_cast<SeriesId>(id));
+        const ChartSeries *series = f.Series(static_cast<SeriesId>(id));
         for (auto it = series->data()->constBegin(); it != series->data()->constEnd(); ++it)
             state << QString::number(it->key, 'g', 17) + ' ' + QString::number(it->value, 'g', 17);
     }
@@ -77,7 +77,7 @@ QStringList Snapshot(const TForm1 &f) {
 }
 
 // The controls a run in progress must keep from being used, and those it must leave alone.
-void VerifyInputsEnabled(const TForm1 &f, bool enabled) {
+void VerifyInputsEnabled(const MainWindow &f, bool enabled) {
     QCOMPARE(f.TabSheet1->isEnabled(), enabled);
     for (const QAction *action : {f.RunR2, f.defult1, f.OpenO1, f.AllClear1})
         QCOMPARE(action->isEnabled(), enabled);
@@ -101,7 +101,7 @@ class TestLongRun : public QObject {
     void cancelLeavesAConsistentWindow() {
         QFETCH(bool, escape);
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         const QRect bar = f.ProgressBar1->geometry();
         StartExampleWithStep(f, LongStep);
@@ -186,7 +186,7 @@ class TestLongRun : public QObject {
 
     void escapeWithoutARunDoesNothing() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         f.defult1->trigger(); // small: complete before the command returns
         QVERIFY(!f.RunInProgress());
@@ -204,7 +204,7 @@ class TestLongRun : public QObject {
     // stays while the run goes on, and the run's end shows the automatic view again.
     void zoomDuringARunStays() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.show();
         f.defult1->trigger();
         // Forty donors more make the run last seconds, so it cannot end under the checks.
@@ -238,7 +238,7 @@ class TestLongRun : public QObject {
         QCOMPARE(f.Chart1->yAxis->range(), zoomedY);
 
         f.CancelRunClick();
-        const TChartSeries *shown = f.Series(f.Chart1, 0);
+        const ChartSeries *shown = f.Series(f.Chart1, 0);
         for (int i = 0; !shown->Active(); ++i)
             shown = f.Series(f.Chart1, i + 1);
         bool found = false;
@@ -252,7 +252,7 @@ class TestLongRun : public QObject {
     // before anything is published, and no run starts.
     void refusedLongRunPublishesNothing() {
         TestWindow window;
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         f.defult1->trigger();
         f.StringGrid2->SetCell(2, 1, QStringLiteral("many"));
         f.Edit7->setText(LongStep);

@@ -60,7 +60,7 @@ class TestPrompts : public QObject {
         QFETCH(QString, prompt);
         TestWindow window;
         window->show();
-        auto *combo = window->findChild<TComboBox *>(box);
+        auto *combo = window->findChild<DropDownComboBox *>(box);
         combo->showPopup();
         QCOMPARE(window->StatusPanel(0), prompt);
         combo->hidePopup();

@@ -3,12 +3,12 @@
 #include <QTabBar>
 #include <algorithm>
 
-#include "chartseries.h"
+#include "charts/chartseries.h"
 #include "guitest.h"
 
 namespace {
 
-void FillSilicon(TForm1 &f) {
+void FillSilicon(MainWindow &f) {
     f.Edit5->setText("10");
     f.Edit6->setText("1000");
     f.Edit7->setText("10");
@@ -20,20 +20,20 @@ void FillSilicon(TForm1 &f) {
     f.Edit16->setText("0.55");
 }
 
-void AddDonor(TForm1 &f, const QString &energy, const QString &density) {
+void AddDonor(MainWindow &f, const QString &energy, const QString &density) {
     f.Edit1->setText(energy);
     f.Edit2->setText(density);
     f.Button1->click();
 }
 
-void AddAcceptor(TForm1 &f, const QString &energy, const QString &density) {
+void AddAcceptor(MainWindow &f, const QString &energy, const QString &density) {
     f.Edit3->setText(energy);
     f.Edit4->setText(density);
     f.Button2->click();
 }
 
 // Keys of a series' points, in stored order.
-QVector<double> Keys(const TChartSeries *series) {
+QVector<double> Keys(const ChartSeries *series) {
     QVector<double> keys;
     for (auto it = series->data()->constBegin(); it != series->data()->constEnd(); ++it)
         keys << it->key;
@@ -41,7 +41,7 @@ QVector<double> Keys(const TChartSeries *series) {
 }
 
 // Finds the grid row whose temperature text is `text`.
-int RowOf(const TForm1 &f, const QString &text) {
+int RowOf(const MainWindow &f, const QString &text) {
     for (int row = 1; row < f.StringGrid1->RowCount(); ++row)
         if (f.StringGrid1->Cell(0, row) == text)
             return row;
@@ -98,7 +98,7 @@ class TestPublication : public QObject {
         QVERIFY(!window->CheckBox1->isEnabled());
         window->defult1->trigger();
 
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         const int row = RowOf(f, "300");
         QCOMPARE(row, 30);
         const QStringList expected = {"300", "9.968514647E+15", "3.766922657E+3", "0.918743634",
@@ -139,7 +139,7 @@ class TestPublication : public QObject {
     void zeroDensityStaysInTheData() {
         TestWindow window;
         window->defult1->trigger();
-        const TChartSeries *holes = window->Series(window->Chart1, 3); // holes against T
+        const ChartSeries *holes = window->Series(window->Chart1, 3); // holes against T
         QCOMPARE(window->StringGrid1->Cell(2, 1), QStringLiteral("0.000000000E+0"));
         QCOMPARE(holes->data()->at(0)->value, 0.0);
     }
@@ -164,7 +164,7 @@ class TestPublication : public QObject {
         QCOMPARE(window->StringGrid1->RowCount(), 101);
         window->Edit6->setText("100");
         window->RunR2->trigger();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         QCOMPARE(f.StringGrid1->RowCount(), 20);
         QCOMPARE(f.StringGrid1->Cell(0, 10), QStringLiteral("100"));
         for (int row = 11; row < 20; ++row)
@@ -194,7 +194,7 @@ class TestPublication : public QObject {
         FillSilicon(*window);
         AddDonor(*window, energy, density);
         window->RunR2->trigger();
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         QCOMPARE(window.dialogs->Errors.size(), 1);
         QVERIFY(f.Edit11->text().isEmpty());
         QVERIFY(f.StringGrid1->Cell(0, 1).isEmpty());

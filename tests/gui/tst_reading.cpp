@@ -14,11 +14,11 @@
 #include <optional>
 #include <vector>
 
-#include "chartinteraction.h"
-#include "chartseries.h"
+#include "charts/chartinteraction.h"
+#include "charts/chartseries.h"
 #include "dialogs.h"
-#include "numtext.h"
-#include "tform1.h"
+#include "io/numtext.h"
+#include "mainwindow/mainwindow.h"
 
 namespace {
 
@@ -50,16 +50,16 @@ class RecordingDialogs final : public Dialogs {
 
 struct Window {
     RecordingDialogs *dialogs;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     Window() {
         auto fake = std::make_unique<RecordingDialogs>();
         dialogs = fake.get();
-        form = std::make_unique<TForm1>(std::move(fake));
+        form = std::make_unique<MainWindow>(std::move(fake));
         form->show();
     }
-    TForm1 *operator->() const { return form.get(); }
-    TForm1 &operator*() const { return *form; }
+    MainWindow *operator->() const { return form.get(); }
+    MainWindow &operator*() const { return *form; }
 };
 
 QByteArray ReadBytes(const QString &path) {
@@ -123,18 +123,18 @@ QPoint Middle(const QCustomPlot *chart) {
 }
 
 // The results-table row of a temperature.
-int RowOf(const TForm1 &form, const QString &temperature) {
+int RowOf(const MainWindow &form, const QString &temperature) {
     for (int row = 1; row < form.StringGrid1->RowCount(); ++row)
         if (form.StringGrid1->Cell(0, row) == temperature)
             return row;
     return -1;
 }
 
-QCustomPlot *ChartNamed(const TForm1 &form, const QString &name) {
+QCustomPlot *ChartNamed(const MainWindow &form, const QString &name) {
     return name == "Chart1" ? form.Chart1 : name == "Chart2" ? form.Chart2 : form.Chart3;
 }
 
-void ShowChart(TForm1 &form, QCustomPlot *chart) {
+void ShowChart(MainWindow &form, QCustomPlot *chart) {
     form.PageControl1->setCurrentWidget(form.TabSheet2);
     form.PageControl2->setCurrentWidget(chart->parentWidget());
     chart->replot();
@@ -424,7 +424,7 @@ class TestReading : public QObject {
     void nearestPointEqualsLookingAtEveryPoint() {
         Window window;
         QCustomPlot *chart = window->Chart1;
-        TChartSeries *series = window->Series(chart, 0);
+        ChartSeries *series = window->Series(chart, 0);
         ShowChart(*window, chart);
         window->CheckBox2->click(); // the electron series alone
         for (int i = 0; i < 5000; ++i)
@@ -497,7 +497,7 @@ class TestReading : public QObject {
     void copyRowsOneAndTwo() {
         Window window;
         window->defult1->trigger();
-        TResultGrid *grid = window->StringGrid1;
+        ResultGrid *grid = window->StringGrid1;
         window->PageControl1->setCurrentWidget(grid->parentWidget());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(0, 0)).center());
@@ -535,7 +535,7 @@ class TestReading : public QObject {
         QFETCH(QString, expected);
         Window window;
         window->defult1->trigger();
-        TResultGrid *grid = window->StringGrid1;
+        ResultGrid *grid = window->StringGrid1;
         window->PageControl1->setCurrentWidget(grid->parentWidget());
         const auto click = [&](int row, int col, Qt::KeyboardModifiers modifiers) {
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers,
@@ -582,7 +582,7 @@ class TestReading : public QObject {
 
     void contextMenuAndWiderColumns() {
         Window window;
-        TResultGrid *grid = window->StringGrid1;
+        ResultGrid *grid = window->StringGrid1;
         QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
         QStringList texts;
         for (const QAction *action : grid->actions())

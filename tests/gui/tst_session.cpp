@@ -25,20 +25,20 @@ QString DataPath(const QString &name) {
 // options restored, then shown and placed.
 struct NextSession {
     FakeDialogs *dialogs;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     NextSession() {
         auto fake = std::make_unique<FakeDialogs>();
         dialogs = fake.get();
-        form = std::make_unique<TForm1>(std::move(fake));
+        form = std::make_unique<MainWindow>(std::move(fake));
         form->RestoreOptions();
         form->show();
         form->SetFirstSize(QSize(653, 490));
         form->RestorePlacement();
     }
-    TForm1 *operator->() const { return form.get(); }
+    MainWindow *operator->() const { return form.get(); }
 };
 
-QString ShownSeries(const TForm1 &f) {
+QString ShownSeries(const MainWindow &f) {
     QString shown;
     // The chart's own series, not the Fermi level chart's band-edge lines.
     for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
@@ -47,7 +47,7 @@ QString ShownSeries(const TForm1 &f) {
     return shown;
 }
 
-QStringList RecentItems(const TForm1 &f) {
+QStringList RecentItems(const MainWindow &f) {
     QStringList items;
     for (QAction *action : f.RecentFiles1->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());

@@ -6,9 +6,9 @@
 #include <functional>
 #include <map>
 
-#include "chartseries.h"
+#include "charts/chartseries.h"
 #include "guitest.h"
-#include "tabout.h"
+#include "pages/aboutbox.h"
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -16,7 +16,7 @@ class TestStartup : public QObject {
 
     // Values that are no Qt property of a single control.
     QVariant Probe(const QString &name) {
-        TForm1 &f = *window;
+        MainWindow &f = *window;
         const std::map<QString, std::function<QVariant()>> probes = {
             {"StatusPanel0", [&] { return f.StatusPanel(0); }},
             {"StatusPanel1", [&] { return f.StatusPanel(1); }},
@@ -284,11 +284,11 @@ class TestStartup : public QObject {
     void aboutPosition() {
         QFETCH(QRect, frame);
         QFETCH(QPoint, expected);
-        QCOMPARE(TForm1::AboutBoxPosition(frame), expected);
+        QCOMPARE(MainWindow::AboutBoxPosition(frame), expected);
     }
 
     void versionShowsAboutBoxOnce() {
-        TAboutBox about;
+        AboutBox about;
         window->SetAboutBox(&about);
         QVERIFY(!about.isVisible());
         QCOMPARE(about.size(), QSize(296, 129));
@@ -300,13 +300,13 @@ class TestStartup : public QObject {
         QVERIFY(about.isVisible());
         QVERIFY(!about.isModal());
         const QPoint first = about.pos();
-        QCOMPARE(first, TForm1::AboutBoxPosition(window->frameGeometry()));
+        QCOMPARE(first, MainWindow::AboutBoxPosition(window->frameGeometry()));
         window->VersionA1->trigger();
         QCOMPARE(about.pos(), first);
         // Moving the main window moves the next placement with it.
         window->move(window->pos() + QPoint(40, 20));
         window->VersionA1->trigger();
-        QCOMPARE(about.pos(), TForm1::AboutBoxPosition(window->frameGeometry()));
+        QCOMPARE(about.pos(), MainWindow::AboutBoxPosition(window->frameGeometry()));
         // Enter presses the default button, which hides the window.
         QTest::keyClick(about.OKButton, Qt::Key_Return);
         QVERIFY(!about.isVisible());
@@ -325,7 +325,7 @@ class TestStartup : public QObject {
     void exitWithAboutOpenEndsTheProgram() {
         window->hide(); // the shared window would keep the program running
         TestWindow main;
-        TAboutBox about;
+        AboutBox about;
         main->SetAboutBox(&about);
         main->show();
         QTimer::singleShot(0, &*main, [&main] {

@@ -16,7 +16,7 @@ QString DataPath(const QString &name) {
 }
 
 // The inputs the window shows and what it says about them.
-QStringList Inputs(const TForm1 &f) {
+QStringList Inputs(const MainWindow &f) {
     QStringList state;
     const auto add = [&](const QString &name, const QString &value) {
         state << name + QLatin1Char('=') + value;
@@ -24,7 +24,7 @@ QStringList Inputs(const TForm1 &f) {
     add("ComboBox3", f.ComboBox3->Text());
     for (QLineEdit *edit : f.findChildren<QLineEdit *>(QRegularExpression("^Edit\\d+$")))
         add(edit->objectName(), edit->text());
-    for (const TStringGrid *grid : {f.StringGrid2, f.StringGrid3})
+    for (const StringGrid *grid : {f.StringGrid2, f.StringGrid3})
         for (int row = 0; row < grid->RowCount(); ++row)
             for (int col = 0; col < grid->ColCount(); ++col)
                 add(QStringLiteral("%1[%2,%3]").arg(grid->objectName()).arg(col).arg(row),
@@ -136,7 +136,7 @@ class TestStartupFile : public QObject {
     void badFileShowsErrorAndEmptyWindow_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("mention");
-        QTest::newRow("no acceptor marker") << DataPath("no_acceptor_marker.txt") << "line 24";
+        QTest::newRow("no acceptor marker") << DataPath("no_acceptor_marker.txt") << "line 16";
         QTest::newRow("truncated") << DataPath("truncated.txt") << "line 15";
         QTest::newRow("missing") << DataPath("no such file.txt") << "No such file or directory";
         QTest::newRow("a folder") << kDataDir << "Is a directory";

@@ -1,0 +1,109 @@
+#include "io/reportjson.h"
+
+namespace veltrane {
+
+namespace {
+
+nlohmann::ordered_json Dopants(const std::vector<DopantState> &entries) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const DopantState &d : entries) {
+        list.push_back({{"name", d.Name},
+                        {"energy", d.Energy},
+                        {"density", d.Density},
+                        {"level", d.Level},
+                        {"ionised_fraction", d.IonisedFraction},
+                        {"ionised_density", d.IonisedDensity}});
+    }
+    return list;
+}
+
+// The messages alone, as the run's warnings are printed and kept: always an array.
+nlohmann::ordered_json Messages(const std::vector<Warning> &warnings) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Warning &warning : warnings)
+        list.push_back(warning.Message);
+    return list;
+}
+
+nlohmann::ordered_json OrNull(const std::optional<double> &value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+} // namespace
+
+nlohmann::ordered_json StateJson(const SampleState &s) {
+    return {
+        {"temperature", s.Temperature},
+        {"statistics", StatisticsName(s.Statistics)},
+        {"band_gap", s.BandGap},
+        {"fermi_level", s.FermiLevel},
+        {"intrinsic_level", s.IntrinsicLevel},
+        {"n", s.ElectronDensity},
+        {"p", s.HoleDensity},
+        {"nc", s.ConductionDos},
+        {"nv", s.ValenceDos},
+        {"intrinsic_density", s.IntrinsicDensity},
+        {"treated_as_intrinsic", s.TreatedAsIntrinsic},
+        {"donors", Dopants(s.Donors)},
+        {"acceptors", Dopants(s.Acceptors)},
+        {"warnings", Messages(s.Warnings)},
+    };
+}
+
+nlohmann::ordered_json FitReportJson(const FitReport &report) {
+    nlohmann::ordered_json json;
+    json["converged"] = report.Converged();
+    json["status"] = FitStatusName(report.Status);
+    json["message"] = report.Message;
+    json["iterations"] = report.Iterations;
+    json["function_evaluations"] = report.FunctionEvaluations;
+    json["jacobian_evaluations"] = report.JacobianEvaluations;
+    json["points"] = report.Points.size();
+    json["free_parameters"] = report.FreeCount;
+    json["chi_square"] = report.ChiSquare;
+    json["reduced_chi_square"] = report.ReducedChiSquare;
+    json["carrier"] = FitCarrierName(report.Carrier);
+    json["carrier_reason"] = report.CarrierReason.empty()
+                                 ? nlohmann::ordered_json(nullptr)
+                                 : nlohmann::ordered_json(report.CarrierReason);
+    json["hall_factor"] = report.HallFactor;
+    json["statistics"] = StatisticsName(report.Statistics);
+    json["sigma_given"] = report.HasSigma;
+    json["covariance_scaled"] = report.CovarianceScaled;
+    json["warnings"] = report.Warnings;
+    nlohmann::ordered_json parameters = nlohmann::ordered_json::array();
+    for (const FitParameterResult &parameter : report.Parameters) {
+        parameters.push_back(
+            {{"name", parameter.Name},
+             {"value", parameter.Value},
+             {"stderr", OrNull(parameter.StdErr)},
+             {"initial", parameter.Initial},
+             {"free", parameter.Free},
+             {"determined", parameter.Determined},
+             {"held", parameter.Held},
+             {"reason", parameter.Reason.empty() ? nlohmann::ordered_json(nullptr)
+                                                 : nlohmann::ordered_json(parameter.Reason)},
+             {"unit", parameter.IsEnergy() ? "meV" : "cm^-3"}});
+    }
+    json["parameters"] = std::move(parameters);
+    nlohmann::ordered_json correlations = nlohmann::ordered_json::array();
+    for (const FitCorrelation &c : report.Correlations)
+        correlations.push_back({{"a", c.A}, {"b", c.B}, {"value", c.Value}});
+    json["correlations"] = std::move(correlations);
+    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    for (const FitPoint &point : report.Points) {
+        points.push_back({{"temperature", point.Temperature},
+                          {"measured", point.Measured},
+                          {"sigma", report.HasSigma ? OrNull(point.Sigma) : OrNull(std::nullopt)},
+                          {"model", point.Model},
+                          {"residual", point.Residual}});
+    }
+    json["residuals"] = std::move(points);
+    return json;
+}
+
+std::string JsonText(const nlohmann::ordered_json &json, int indent) {
+    return json.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace veltrane

@@ -1,0 +1,21 @@
+// The JSON forms of a sample's state at one temperature and of a fit report: what
+// `veltrane-cli state --json` and `fit --json` print and what the Python module hands over as
+// dicts, written in one place so that both say the same, key for key and bit for bit.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "fit/fit.h"
+#include "physics/samplestate.h"
+
+namespace veltrane {
+
+// Keys in the order they are printed; doubles written as the shortest text that reads back.
+nlohmann::ordered_json StateJson(const SampleState &state);
+nlohmann::ordered_json FitReportJson(const FitReport &report);
+
+// The text of a JSON value as the CLI prints it. A species name from a data file that is not
+// UTF-8 has its bytes replaced instead of failing.
+std::string JsonText(const nlohmann::ordered_json &json, int indent);
+
+} // namespace veltrane

@@ -1,0 +1,539 @@
+#include "physics/calculation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "io/numtext.h"
+#include "physics/bandmodel.h"
+#include "physics/fermidirac.h"
+#include "physics/levelsearch.h"
+#include "physics/sweep.h"
+#include "physics/validity.h"
+
+namespace veltrane {
+
+TooManyStepsError::TooManyStepsError() : std::runtime_error(TooManyStepsMessage) {}
+
+OverflowError::OverflowError(double temperature)
+    : std::runtime_error("The calculation overflows at " + FormatGeneral(temperature) +
+                         " K: the run stopped there"),
+      Temperature(temperature) {}
+
+const char *StatisticsName(CarrierStatistics statistics) {
+    return statistics == CarrierStatistics::FermiDirac ? "fermi-dirac" : "boltzmann";
+}
+
+std::optional<CarrierStatistics> ParseStatisticsName(std::string_view name) {
+    if (name == "boltzmann") {
+        return CarrierStatistics::Boltzmann;
+    }
+    if (name == "fermi-dirac") {
+        return CarrierStatistics::FermiDirac;
+    }
+    return std::nullopt;
+}
+
+Classification ClassificationTexts(SampleType type) {
+    switch (type) {
+    case SampleType::PType:
+        return {"hole", "electron", "p-type"};
+    case SampleType::NType:
+        return {"electron", "hole", "n-type"};
+    case SampleType::Intrinsic:
+        break;
+    }
+    return {"electron or hole", "electron or hole", "Intrinsic"};
+}
+
+RowTexts FormatResultRow(const ResultRecord &record) {
+    return {{FormatGeneral(record.Temperature), FormatScientific10(record.ElectronDensity),
+             FormatScientific10(record.HoleDensity), FormatFixed9(record.FermiLevel),
+             FormatFixed9(record.BandGap)}};
+}
+
+void ReadRunInputs(CalculationState &state, const RunInputs &inputs) {
+    using C = PhysicalConstants;
+    const ParameterTexts &p = inputs.Parameters;
+    // The order matters: the first text that is not a number is the one reported.
+    state.ElectronDosMass = ParseNumber(p.ElectronMass) * C::ElectronRestMass;
+    state.HoleDosMass = ParseNumber(p.HoleMass) * C::ElectronRestMass;
+    state.GapAtZero = ParseNumber(p.GapAtZero) * C::ElementaryCharge;
+    state.VarshniAlpha = ParseNumber(p.Alpha) * 0.0001;
+    state.VarshniBeta = ParseNumber(p.Beta);
+    state.ValleyCount = ParseNumber(p.ValleyCount);
+    state.DonorTotal = 0;
+    state.AcceptorTotal = 0;
+    state.DonorEnergy.assign(inputs.Donors.size(), 0.0);
+    state.DonorDensity.assign(inputs.Donors.size(), 0.0);
+    for (std::size_t i = 0; i < inputs.Donors.size(); ++i) {
+        state.DonorEnergy[i] = ParseNumber(inputs.Donors[i].Energy) * C::ElementaryCharge * 0.001;
+        state.DonorDensity[i] = ParseNumber(inputs.Donors[i].Density) * 1000000;
+        state.DonorTotal += state.DonorDensity[i];
+    }
+    state.AcceptorEnergy.assign(inputs.Acceptors.size(), 0.0);
+    state.AcceptorDensity.assign(inputs.Acceptors.size(), 0.0);
+    for (std::size_t j = 0; j < inputs.Acceptors.size(); ++j) {
+        state.AcceptorEnergy[j] =
+            ParseNumber(inputs.Acceptors[j].Energy) * C::ElementaryCharge * 0.001;
+        state.AcceptorDensity[j] = ParseNumber(inputs.Acceptors[j].Density) * 1000000;
+        state.AcceptorTotal += state.AcceptorDensity[j];
+    }
+    state.StartTemperature = ParseNumber(p.Start);
+    state.EndTemperature = ParseNumber(p.End);
+    state.StepTemperature = ParseNumber(p.Step);
+}
+
+SampleType DecideType(const CalculationState &state) {
+    if (state.AcceptorTotal > state.DonorTotal) {
+        return SampleType::PType;
+    }
+    if (state.AcceptorTotal < state.DonorTotal) {
+        return SampleType::NType;
+    }
+    // Equal totals, and also the unordered case of a NaN total: no dopant wins.
+    return SampleType::Intrinsic;
+}
+
+std::optional<std::size_t> CountTemperatures(double start, double end, double step,
+                                             std::size_t limit) {
+    // The k-th temperature is start + k * step, computed anew, so that a fine step neither
+    // drifts nor loses the end to the rounding of a running sum; the tolerance keeps an end
+    // that the exact arithmetic reaches.
+    const double last = end + step * 1e-9;
+    std::size_t count = 0;
+    double previous = 0;
+    for (;;) {
+        const double temperature = start + static_cast<double>(count) * step;
+        if (!(temperature <= last)) {
+            return count;
+        }
+        if (count > 0 && !(temperature > previous)) {
+            return std::nullopt; // the step no longer raises the temperature
+        }
+        if (++count > limit) {
+            return std::nullopt;
+        }
+        previous = temperature;
+    }
+}
+
+namespace {
+
+using C = PhysicalConstants;
+
+// What one temperature works on. The fast sweep and the reference go through the same
+// functions below, so every value is computed by the very same operations.
+struct TemperatureWork {
+    double Temperature = 0;
+    double ConductionDos = 0;
+    double ValenceDos = 0;
+    double BandGap = 0;
+    double FermiLevel = 0;
+    double ElectronDensity = 0;
+    double HoleDensity = 0;
+    double IonisedDonors = 0;
+    double IonisedAcceptors = 0;
+    double NegativeCharge = 0;
+    double PositiveCharge = 0;
+    detail::LevelInterval Search;
+};
+
+// Nc, Nv and Eg(T) for w.Temperature.
+void ComputeBands(const CalculationState &run, TemperatureWork &w) {
+    const double t = w.Temperature;
+    w.ConductionDos = std::pow((2 * C::Pi * run.ElectronDosMass * C::BoltzmannConstant * t) /
+                                   (C::PlanckConstant * C::PlanckConstant),
+                               1.5) *
+                      (2 * run.ValleyCount);
+    w.ValenceDos = std::pow((2 * C::Pi * run.HoleDosMass * C::BoltzmannConstant * t) /
+                                (C::PlanckConstant * C::PlanckConstant),
+                            1.5) *
+                   2;
+    w.BandGap =
+        run.GapAtZero - (run.VarshniAlpha * t * t * C::ElementaryCharge) / (t + run.VarshniBeta);
+}
+
+// One bisection pass is split in three so that the fast sweep can put a cheaper decision in
+// the middle while computing everything else with the very same operations.
+
+// The midpoint and the free-carrier densities (m^-3) at it.
+void EvaluateMidpoint(TemperatureWork &w) {
+    const double t = w.Temperature;
+    w.FermiLevel = detail::Midpoint(w.Search);
+    w.IonisedDonors = 0;
+    w.IonisedAcceptors = 0;
+    w.ElectronDensity =
+        std::exp((w.FermiLevel - w.BandGap) / (C::BoltzmannConstant * t)) * w.ConductionDos;
+    w.HoleDensity = std::exp(-w.FermiLevel / (C::BoltzmannConstant * t)) * w.ValenceDos;
+}
+
+// The ionised fraction of one donor or acceptor entry with the Fermi level at `fermiLevel`.
+// The occupancy exponentials need the extended range: at a few kelvins their arguments run
+// into the thousands. An overflow to +inf gives the exact limits 1 and 0. The sums below and
+// the state of a sample (detail::IonisedDonorFraction) both go through these two.
+long double DonorEntryFraction(const CalculationState &run, std::size_t i, double temperature,
+                               double bandGap, double fermiLevel) {
+    const double x =
+        (bandGap - fermiLevel - run.DonorEnergy[i]) / (C::BoltzmannConstant * temperature);
+    return detail::DonorFraction(x);
+}
+
+long double AcceptorEntryFraction(const CalculationState &run, std::size_t j, double temperature,
+                                  double fermiLevel) {
+    const double y = (run.AcceptorEnergy[j] - fermiLevel) / (C::BoltzmannConstant * temperature);
+    return detail::AcceptorFraction(y);
+}
+
+// The ionised dopant densities and the two charges at the midpoint.
+void EvaluateCharges(const CalculationState &run, TemperatureWork &w) {
+    const std::size_t donors = run.DonorDensity.size();
+    for (std::size_t i = 0; i < donors; ++i) {
+        const long double fraction =
+            DonorEntryFraction(run, i, w.Temperature, w.BandGap, w.FermiLevel);
+        w.IonisedDonors = static_cast<double>(w.IonisedDonors + fraction * run.DonorDensity[i]);
+    }
+    const std::size_t acceptors = run.AcceptorDensity.size();
+    for (std::size_t j = 0; j < acceptors; ++j) {
+        const long double fraction = AcceptorEntryFraction(run, j, w.Temperature, w.FermiLevel);
+        w.IonisedAcceptors =
+            static_cast<double>(w.IonisedAcceptors + fraction * run.AcceptorDensity[j]);
+    }
+    w.NegativeCharge = w.ElectronDensity + w.IonisedAcceptors;
+    w.PositiveCharge = w.HoleDensity + w.IonisedDonors;
+}
+
+using detail::Balance;
+using detail::ChargeBracket;
+using detail::NeutralBounds;
+
+bool SearchPass(const CalculationState &run, TemperatureWork &w) {
+    EvaluateMidpoint(w);
+    EvaluateCharges(run, w);
+    return detail::MoveInterval(w.Search, w.FermiLevel,
+                                detail::CompareCharges(w.NegativeCharge, w.PositiveCharge));
+}
+
+// The free-carrier bounds of the proofs of the neutral bounds (see detail::PositiveBelow): for
+// every midpoint m <= level the full pass computes n(m) = exp((m - Eg) / kT) * Nc. The rounded
+// argument never falls as m rises, e^a rises with a, and glibc's exp and the product are within
+// a few ulps of the exact values (or within a few subnormal steps of them), so n(m) <=
+// (exp(a(level)) (1 + FreeError) + 1e-322) Nc (1 + FreeError) = high n; likewise p(m) >= low p.
+constexpr double FreeError = 1e-15; // 9 u against the 4 u of exp and three products
+constexpr double SubnormalExp = 1e-322;
+
+bool PositiveBelow(const ChargeBracket &bracket, const TemperatureWork &w, double level) {
+    const double kt = C::BoltzmannConstant * w.Temperature;
+    const double n = (std::exp((level - w.BandGap) / kt) * (1 + FreeError) + SubnormalExp) *
+                     w.ConductionDos * (1 + FreeError);
+    const double p = std::max(0.0, std::exp(-level / kt) * (1 - FreeError) - SubnormalExp) *
+                     w.ValenceDos * (1 - FreeError);
+    return detail::PositiveBelow(bracket, w.Temperature, w.BandGap, level, n, p);
+}
+
+bool NegativeAbove(const ChargeBracket &bracket, const TemperatureWork &w, double level) {
+    const double kt = C::BoltzmannConstant * w.Temperature;
+    const double n =
+        std::max(0.0, std::exp((level - w.BandGap) / kt) * (1 - FreeError) - SubnormalExp) *
+        w.ConductionDos * (1 - FreeError);
+    const double p =
+        (std::exp(-level / kt) * (1 + FreeError) + SubnormalExp) * w.ValenceDos * (1 + FreeError);
+    return detail::NegativeAbove(bracket, w.Temperature, w.BandGap, level, n, p);
+}
+
+detail::LogBalance EvaluateLogBalance(const CalculationState &run, const TemperatureWork &w,
+                                      double level) {
+    const double kt = C::BoltzmannConstant * w.Temperature;
+    const double n = std::exp((level - w.BandGap) / kt) * w.ConductionDos;
+    const double p = std::exp(-level / kt) * w.ValenceDos;
+    detail::PlainCharges charges{n, n, p, p};
+    detail::AddPlainDopants(run, kt, w.BandGap, level, charges);
+    return detail::ToLogBalance(charges, kt);
+}
+
+// The neutral level and the tightest bounds around it that the charge bracket can prove, or
+// no bound where none can be trusted; the search then runs as without them.
+template <class Counts>
+NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracket &bracket,
+                                 const TemperatureWork &w, Counts &counts) {
+    const double kt = C::BoltzmannConstant * w.Temperature;
+    if (!bracket.IsUsable() || !(w.BandGap > 0) || !std::isfinite(w.BandGap) || !(kt > 0) ||
+        !std::isfinite(kt) || !std::isfinite(w.ConductionDos) || !std::isfinite(w.ValenceDos)) {
+        return {};
+    }
+    thread_local double previousLevel = 0;
+    const double reach = detail::SearchReach(w.Temperature);
+    const std::optional<detail::LevelGuess> guess = detail::FindNeutralLevel(
+        -reach, w.BandGap + reach, kt, previousLevel,
+        [&](double level) { return EvaluateLogBalance(run, w, level); }, counts);
+    if (!guess) {
+        return {};
+    }
+    const double width =
+        1.25 * (2 * ChargeBracket::RelativeError + 2 * FreeError + bracket.SumSlack() + 1e-16);
+    return detail::ProveNeutralBounds(
+        *guess, kt, width, [&](double level) { return PositiveBelow(bracket, w, level); },
+        [&](double level) { return NegativeAbove(bracket, w, level); }, counts);
+}
+
+// The level may lie inside a band (a degenerate sample): the search reaches as far past
+// either edge as the Fermi-Dirac search does, so that every row is charge-neutral.
+void StartSearch(TemperatureWork &w) {
+    const double reach = detail::SearchReach(w.Temperature);
+    w.Search.High = w.BandGap + reach;
+    w.Search.Low = -reach;
+    w.Search.Steps = 0;
+}
+
+// Carrier densities from the final Fermi level, in cm^-3.
+void FinishDoped(TemperatureWork &w) {
+    const double t = w.Temperature;
+    w.ElectronDensity = std::exp((w.FermiLevel - w.BandGap) / (C::BoltzmannConstant * t)) *
+                        w.ConductionDos * 0.000001;
+    w.HoleDensity = std::exp(-w.FermiLevel / (C::BoltzmannConstant * t)) * w.ValenceDos * 0.000001;
+}
+
+void ComputeIntrinsic(TemperatureWork &w) {
+    const double t = w.Temperature;
+    const double ni = std::pow(w.ConductionDos * w.ValenceDos, 0.5);
+    w.ElectronDensity = std::exp(-w.BandGap / (2 * C::BoltzmannConstant * t)) * ni * 0.000001;
+    w.FermiLevel = std::log(w.ValenceDos / w.ConductionDos) * (C::BoltzmannConstant * t * 0.5) +
+                   w.BandGap * 0.5;
+}
+
+ResultRecord MakeRecord(const TemperatureWork &w, SampleType type) {
+    return {w.Temperature, w.ElectronDensity,
+            type == SampleType::Intrinsic ? w.ElectronDensity : w.HoleDensity,
+            w.FermiLevel / C::ElementaryCharge, w.BandGap / C::ElementaryCharge};
+}
+
+// The fast computation of one temperature (see detail::BisectAroundBounds); of the passes
+// between the bounds, those whose comparison the bracket settles skip the extended
+// exponentials. Decided passes leave the density, ionised and charge fields stale, which no
+// record reads.
+template <class Counts>
+ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &bracket, SampleType type,
+                         double temperature, Counts &counts) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    ComputeBands(run, w);
+    if (type == SampleType::Intrinsic) {
+        ComputeIntrinsic(w);
+        return MakeRecord(w, type);
+    }
+    StartSearch(w);
+    const NeutralBounds bounds = LocateNeutralLevel(run, bracket, w, counts);
+    const bool bothBounds = bounds.HaveBelow && bounds.HaveAbove;
+    if (!bothBounds) {
+        counts.Unbounded();
+    }
+    w.FermiLevel = detail::BisectAroundBounds(w.Search, bounds, [&](double) {
+        EvaluateMidpoint(w);
+        counts.Evaluated();
+        std::optional<Balance> balance;
+        // Between two proven bounds the bracket is no sharper than the proof was.
+        if (!bothBounds) {
+            balance = bracket.Decide(
+                w.Temperature, w.BandGap, w.FermiLevel,
+                {w.ElectronDensity, w.ElectronDensity, w.HoleDensity, w.HoleDensity});
+        }
+        if (!balance) {
+            EvaluateCharges(run, w);
+            counts.Exact();
+            balance = detail::CompareCharges(w.NegativeCharge, w.PositiveCharge);
+        }
+        return *balance;
+    });
+    FinishDoped(w);
+    return MakeRecord(w, type);
+}
+
+// Reading, the step bound and the type decision, shared by both sweeps.
+SampleType PrepareRun(CalculationState &state, const RunInputs &inputs) {
+    ReadRunInputs(state, inputs);
+    const std::optional<std::size_t> count =
+        CountTemperatures(state.StartTemperature, state.EndTemperature, state.StepTemperature);
+    if (!count) {
+        throw TooManyStepsError();
+    }
+    state.TemperatureCount = *count;
+    return DecideType(state);
+}
+
+// The temperatures CountTemperatures counted, into room for exactly that many: a million
+// temperatures grown by doubling would copy and fault in twice the memory they end in.
+std::vector<double> SweepTemperatures(const CalculationState &state) {
+    std::vector<double> temperatures(state.TemperatureCount);
+    for (std::size_t k = 0; k < temperatures.size(); ++k) {
+        temperatures[k] = state.StartTemperature + static_cast<double>(k) * state.StepTemperature;
+    }
+    return temperatures;
+}
+
+} // namespace
+
+namespace detail {
+
+// The pieces the Fermi-Dirac sweep shares with this one, so that both compute them alike.
+
+BandEdges BandsAt(const CalculationState &run, double temperature) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    ComputeBands(run, w);
+    return {w.ConductionDos, w.ValenceDos, w.BandGap};
+}
+
+IonisedDopants IonisedAt(const CalculationState &run, double temperature, double bandGap,
+                         double fermiLevel) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    w.BandGap = bandGap;
+    w.FermiLevel = fermiLevel;
+    EvaluateCharges(run, w);
+    return {w.IonisedDonors, w.IonisedAcceptors};
+}
+
+std::vector<double> TemperaturesOf(const CalculationState &run) {
+    return SweepTemperatures(run);
+}
+
+long double IonisedDonorFraction(const CalculationState &run, std::size_t i, double temperature,
+                                 double bandGap, double fermiLevel) {
+    return DonorEntryFraction(run, i, temperature, bandGap, fermiLevel);
+}
+
+long double IonisedAcceptorFraction(const CalculationState &run, std::size_t j, double temperature,
+                                    double fermiLevel) {
+    return AcceptorEntryFraction(run, j, temperature, fermiLevel);
+}
+
+IntrinsicCarriers IntrinsicAt(const CalculationState &run, double temperature) {
+    TemperatureWork w;
+    w.Temperature = temperature;
+    ComputeBands(run, w);
+    ComputeIntrinsic(w);
+    return {w.FermiLevel, w.ElectronDensity};
+}
+
+} // namespace detail
+
+namespace {
+
+// Hands everything on, and the rows' validity messages before the completion.
+class WatchingPublisher final : public SweepPublisher {
+  public:
+    WatchingPublisher(SweepPublisher &inner, CarrierStatistics statistics)
+        : Inner(inner), Watch(statistics) {}
+
+    void Classification(SampleType type) override { Inner.Classification(type); }
+    void Progress(double temperature, double start, double end) override {
+        Inner.Progress(temperature, start, end);
+    }
+    void Row(const ResultRecord &record) override {
+        Watch.Observe(record);
+        Inner.Row(record);
+    }
+    void Warnings(const std::vector<Warning> &warnings) override { Inner.Warnings(warnings); }
+    void Completion() override {
+        const std::vector<Warning> warnings = Watch.Warnings();
+        if (!warnings.empty()) {
+            Inner.Warnings(warnings);
+        }
+        Inner.Completion();
+    }
+
+  private:
+    SweepPublisher &Inner;
+    ValidityWatch Watch;
+};
+
+} // namespace
+
+void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &outer) {
+    WatchingPublisher publisher(outer, inputs.Statistics);
+    CalculationState run;
+    const SampleType type = PrepareRun(run, inputs);
+    publisher.Classification(type);
+    if (inputs.Statistics == CarrierStatistics::FermiDirac) {
+        detail::SweepFermiDiracReference(run, publisher);
+        publisher.Completion();
+        return;
+    }
+    TemperatureWork w;
+    for (const double temperature : SweepTemperatures(run)) {
+        w.Temperature = temperature;
+        publisher.Progress(w.Temperature, run.StartTemperature, run.EndTemperature);
+        ComputeBands(run, w);
+        if (type == SampleType::Intrinsic) {
+            ComputeIntrinsic(w);
+        } else {
+            StartSearch(w);
+            while (!detail::PlainSearchEnds(w.Search, SearchPass(run, w))) {
+            }
+            FinishDoped(w);
+        }
+        publisher.Row(detail::Published(MakeRecord(w, type)));
+    }
+    publisher.Completion();
+}
+
+namespace {
+
+template <class Counts>
+bool PublishFast(const CalculationState &run, SampleType type, CarrierStatistics statistics,
+                 const std::vector<double> &temperatures, SweepPublisher &outer,
+                 const std::atomic<bool> *cancel, Counts &counts) {
+    WatchingPublisher publisher(outer, statistics);
+    publisher.Classification(type);
+    bool complete = false;
+    if (statistics == CarrierStatistics::FermiDirac) {
+        complete = detail::SweepFermiDirac(run, temperatures, publisher, cancel, counts);
+    } else {
+        const ChargeBracket bracket(run);
+        complete = PublishSweep(
+            temperatures, run.StartTemperature, run.EndTemperature,
+            [&](double temperature) {
+                auto tally = counts.ForTemperature();
+                return ComputeFast(run, bracket, type, temperature, tally);
+            },
+            publisher, cancel);
+    }
+    if (complete) {
+        publisher.Completion();
+    }
+    return complete;
+}
+
+} // namespace
+
+CarrierRun::CarrierRun(const RunInputs &inputs)
+    : Type(PrepareRun(State, inputs)), Statistics(inputs.Statistics),
+      Temperatures(SweepTemperatures(State)) {}
+
+bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel) const {
+    detail::NoRunCounts counts;
+    return PublishFast(State, Type, Statistics, Temperatures, publisher, cancel, counts);
+}
+
+ResultRecord ComputeRecord(const CalculationState &state, SampleType type,
+                           CarrierStatistics statistics, double temperature) {
+    if (statistics == CarrierStatistics::FermiDirac) {
+        return detail::FermiDiracRecord(state, temperature);
+    }
+    const ChargeBracket bracket(state);
+    detail::NoCounts counts;
+    return ComputeFast(state, bracket, type, temperature, counts);
+}
+
+bool CalculateCarriers(const RunInputs &inputs, SweepPublisher &publisher,
+                       const std::atomic<bool> *cancel) {
+    return CarrierRun(inputs).Publish(publisher, cancel);
+}
+
+void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publisher,
+                               SearchPassCounts &counts) {
+    const CarrierRun run(inputs);
+    detail::RunCounts tally(counts);
+    PublishFast(run.State, run.Type, run.Statistics, run.Temperatures, publisher, nullptr, tally);
+}
+
+} // namespace veltrane

@@ -1,0 +1,130 @@
+#include "physics/samplestate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "io/numtext.h"
+#include "physics/bandmodel.h"
+#include "physics/validity.h"
+
+namespace veltrane {
+
+namespace {
+
+using C = PhysicalConstants;
+
+constexpr double TwoOverRootPi = 1.1283791670955126; // 2 / sqrt(pi)
+
+DopantState Dopant(const DopantEntry &entry, double level, long double fraction, double density) {
+    DopantState dopant;
+    dopant.Name = entry.Species;
+    dopant.Energy = ParseNumber(entry.Energy);
+    dopant.Density = ParseNumber(entry.Density);
+    dopant.Level = level / C::ElementaryCharge;
+    dopant.IonisedFraction = static_cast<double>(fraction);
+    // From the density the run sums (m^-3), so that the entries add up as the charges do.
+    dopant.IonisedDensity = static_cast<double>(fraction * density) * 0.000001;
+    return dopant;
+}
+
+// The Fermi-Dirac occupancy 1 / (1 + e^x), without overflow for large x.
+double FermiFunction(double x) {
+    if (x > 0) {
+        const double e = std::exp(-x);
+        return e / (1 + e);
+    }
+    return 1 / (1 + std::exp(x));
+}
+
+// One band's free carriers per eV at e = |E - edge| / kT (e >= 0): the published density
+// spread over the Boltzmann shape, or the band's Nc (Nv) over the Fermi-Dirac occupancy with
+// eta the reduced distance of Ef into the band.
+double BandDistribution(const SampleState &state, double e, double density, double dos,
+                        double eta) {
+    if (!(e > 0)) {
+        return 0;
+    }
+    const double shape = TwoOverRootPi * std::sqrt(e) / state.ThermalEnergy;
+    if (state.Statistics == CarrierStatistics::Boltzmann) {
+        return density * shape * std::exp(-e);
+    }
+    return dos * shape * FermiFunction(e - eta);
+}
+
+} // namespace
+
+SampleState StateAt(const RunInputs &inputs, double temperature, CarrierStatistics statistics) {
+    CalculationState run;
+    ReadRunInputs(run, inputs);
+    return StateAt(run, DecideType(run), inputs, temperature, statistics);
+}
+
+SampleState StateAt(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                    double temperature, CarrierStatistics statistics) {
+    if (!(temperature > 0) || !std::isfinite(temperature)) {
+        throw std::invalid_argument("The temperature must be a positive number of kelvins");
+    }
+    const ResultRecord record = ComputeRecord(run, type, statistics, temperature);
+    const detail::BandEdges bands = detail::BandsAt(run, temperature);
+    const detail::IntrinsicCarriers intrinsic = detail::IntrinsicAt(run, temperature);
+
+    SampleState state;
+    state.Temperature = temperature;
+    state.Statistics = statistics;
+    state.BandGap = record.BandGap;
+    state.ConductionEdge = record.BandGap;
+    state.ValenceEdge = 0;
+    state.FermiLevel = record.FermiLevel;
+    state.IntrinsicLevel = intrinsic.Level / C::ElementaryCharge;
+    state.ThermalEnergy = C::BoltzmannConstant * temperature / C::ElementaryCharge;
+    state.ElectronDensity = record.ElectronDensity;
+    state.HoleDensity = record.HoleDensity;
+    state.ConductionDos = bands.ConductionDos * 0.000001;
+    state.ValenceDos = bands.ValenceDos * 0.000001;
+    state.IntrinsicDensity = intrinsic.Density;
+    state.TreatedAsIntrinsic =
+        type == SampleType::Intrinsic && statistics == CarrierStatistics::Boltzmann;
+    ValidityWatch watch(statistics);
+    watch.Observe(record);
+    state.Warnings = watch.Warnings();
+
+    // The record carries Ef in eV; back in joules it is the searched level to within an ulp,
+    // far below anything an occupancy can show.
+    const double fermiLevel = record.FermiLevel * C::ElementaryCharge;
+    const std::size_t donors = std::min(inputs.Donors.size(), run.DonorDensity.size());
+    state.Donors.reserve(donors);
+    for (std::size_t i = 0; i < donors; ++i) {
+        state.Donors.push_back(
+            Dopant(inputs.Donors[i], bands.BandGap - run.DonorEnergy[i],
+                   detail::IonisedDonorFraction(run, i, temperature, bands.BandGap, fermiLevel),
+                   run.DonorDensity[i]));
+    }
+    const std::size_t acceptors = std::min(inputs.Acceptors.size(), run.AcceptorDensity.size());
+    state.Acceptors.reserve(acceptors);
+    for (std::size_t j = 0; j < acceptors; ++j) {
+        state.Acceptors.push_back(
+            Dopant(inputs.Acceptors[j], run.AcceptorEnergy[j],
+                   detail::IonisedAcceptorFraction(run, j, temperature, fermiLevel),
+                   run.AcceptorDensity[j]));
+    }
+    return state;
+}
+
+double IntrinsicLevel(const CalculationState &run, double temperature) {
+    return detail::IntrinsicAt(run, temperature).Level / C::ElementaryCharge;
+}
+
+double ElectronDistribution(const SampleState &state, double energy) {
+    const double kt = state.ThermalEnergy;
+    return BandDistribution(state, (energy - state.ConductionEdge) / kt, state.ElectronDensity,
+                            state.ConductionDos, (state.FermiLevel - state.ConductionEdge) / kt);
+}
+
+double HoleDistribution(const SampleState &state, double energy) {
+    const double kt = state.ThermalEnergy;
+    return BandDistribution(state, (state.ValenceEdge - energy) / kt, state.HoleDensity,
+                            state.ValenceDos, (state.ValenceEdge - state.FermiLevel) / kt);
+}
+
+} // namespace veltrane

@@ -1,0 +1,315 @@
+#include "charts/chartinteraction.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "charts/chartseries.h"
+#include "io/numtext.h"
+
+namespace {
+
+QString Text(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ChartInteraction::ChartInteraction(QCustomPlot *chart, QLabel *statusPanel,
+                                   std::vector<ReadoutSeries> series)
+    : QObject(chart), chart_(chart), statusPanel_(statusPanel), series_(std::move(series)),
+      mark_(new QCPItemTracer(chart)) {
+    chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    chart->setSelectionRectMode(QCP::srmNone);
+    chart->setMouseTracking(true);
+
+    // The overlay layer has a buffer of its own: moving the mark repaints only the mark, not a
+    // million points.
+    mark_->setLayer(QStringLiteral("overlay"));
+    mark_->setStyle(QCPItemTracer::tsCircle);
+    mark_->setSize(9);
+    mark_->setPen(QPen(Qt::black, 1.5));
+    mark_->setBrush(Qt::NoBrush);
+    mark_->setVisible(false);
+
+    connect(chart, &QCustomPlot::mouseWheel, this, &ChartInteraction::BeforeWheel);
+    connect(chart, &QCustomPlot::mousePress, this, &ChartInteraction::BeforePress);
+    connect(chart, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent *event) {
+        if (event->button() == Qt::LeftButton)
+            RestoreView();
+    });
+    connect(chart->selectionRect(), &QCPSelectionRect::accepted, this,
+            [this] { departed_ = true; });
+    // Only the chart on the page in view is visible, and a shortcut of a hidden widget never
+    // fires: Home restores the chart the user is looking at.
+    auto *home = new QShortcut(QKeySequence(Qt::Key_Home), chart);
+    home->setContext(Qt::WindowShortcut);
+    connect(home, &QShortcut::activated, this, &ChartInteraction::RestoreView);
+    chart->installEventFilter(this);
+    // Any drawing pays what a Replot() left owed, e.g. the one a chart's first show brings.
+    connect(chart, &QCustomPlot::beforeReplot, this, [this] { drawnWhenShown_ = false; });
+}
+
+ChartInteraction *ChartInteraction::Of(const QCustomPlot *chart) {
+    return chart->findChild<ChartInteraction *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ChartInteraction::ShowAutomaticView() {
+    bool any = false;
+    for (int index = 0; index < chart_->graphCount(); ++index)
+        any = any || (chart_->graph(index)->visible() && chart_->graph(index)->dataCount() > 0);
+    if (any) {
+        chart_->rescaleAxes(true);
+        automatic_ = std::pair(chart_->xAxis->range(), chart_->yAxis->range());
+    } else if (departed_ && automatic_) {
+        chart_->xAxis->setRange(automatic_->first);
+        chart_->yAxis->setRange(automatic_->second);
+    }
+    departed_ = false;
+    ForgetPoints();
+}
+
+void ChartInteraction::FollowNewPoints() {
+    if (departed_)
+        ForgetPoints();
+    else
+        ShowAutomaticView();
+}
+
+void ChartInteraction::ForgetPoints() {
+    blocks_.clear(); // the points may be new even where their number is not
+    // The points may have changed under a pointer that has not moved.
+    if (pointer_)
+        ShowReadout(*pointer_);
+}
+
+void ChartInteraction::RestoreView() {
+    ShowAutomaticView();
+    chart_->replot();
+}
+
+void ChartInteraction::BeforeWheel(QWheelEvent *event) {
+    // Ctrl keeps the temperature range, Shift the value range.
+    Qt::Orientations zoom = Qt::Horizontal | Qt::Vertical;
+    if (event->modifiers() & Qt::ControlModifier)
+        zoom = Qt::Vertical;
+    else if (event->modifiers() & Qt::ShiftModifier)
+        zoom = Qt::Horizontal;
+    QCPAxisRect *rect = chart_->axisRect();
+    rect->setRangeZoom(zoom);
+    departed_ = true;
+    // Some systems turn Shift+wheel into a sideways wheel, which the chart itself ignores.
+    const QPoint delta = event->angleDelta();
+    if (zoom == Qt::Horizontal && delta.y() == 0 && delta.x() != 0) {
+        const double factor = std::pow(rect->rangeZoomFactor(Qt::Horizontal), delta.x() / 120.0);
+        for (QCPAxis *axis : rect->rangeZoomAxes(Qt::Horizontal))
+            axis->scaleRange(factor, axis->pixelToCoord(event->position().x()));
+    }
+}
+
+void ChartInteraction::BeforePress(QMouseEvent *event) {
+    // The chart's own rectangle zoom starts on any button; only the right one draws it here,
+    // and the left one pans.
+    chart_->setSelectionRectMode(event->button() == Qt::RightButton ? QCP::srmZoom : QCP::srmNone);
+    if (event->button() == Qt::LeftButton)
+        departed_ = true;
+}
+
+bool ChartInteraction::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != chart_)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        if (move->buttons() == Qt::NoButton)
+            ShowReadout(move->position());
+        break;
+    }
+    case QEvent::Leave:
+    case QEvent::Hide:
+        HideReadout();
+        break;
+    case QEvent::Show:
+        if (std::exchange(drawnWhenShown_, false))
+            chart_->replot();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ChartInteraction::Replot() {
+    drawnWhenShown_ = !chart_->isVisible();
+    if (!drawnWhenShown_)
+        chart_->replot();
+}
+
+const std::vector<ChartInteraction::Block> &ChartInteraction::BlocksOf(std::size_t entry) const {
+    if (blocks_.size() != series_.size())
+        blocks_.assign(series_.size(), {});
+    auto &[count, blocks] = blocks_[entry];
+    const auto data = series_[entry].Series->data();
+    if (count == data->size())
+        return blocks;
+    count = data->size();
+    blocks.clear();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (auto begin = data->constBegin(); begin != data->constEnd();) {
+        const auto end =
+            data->constEnd() - begin > BlockSize ? begin + BlockSize : data->constEnd();
+        Block block{begin->key, (end - 1)->key, infinity, -infinity, infinity, -infinity};
+        for (auto point = begin; point != end; ++point) {
+            const double value = point->value;
+            if (!std::isfinite(value))
+                continue;
+            block.Min = std::min(block.Min, value);
+            block.Max = std::max(block.Max, value);
+            if (value > 0) {
+                block.MinPositive = std::min(block.MinPositive, value);
+                block.MaxPositive = std::max(block.MaxPositive, value);
+            }
+        }
+        blocks.push_back(block);
+        begin = end;
+    }
+    return blocks;
+}
+
+std::optional<ReadoutPoint> ChartInteraction::NearestPoint(const QPointF &pixel) const {
+    std::optional<ReadoutPoint> nearest;
+    double best = std::numeric_limits<double>::infinity(); // squared pixels
+    // The squared distance from the pointer to the nearest end of an interval of pixels.
+    const auto gap = [](double at, double a, double b) {
+        const double low = std::min(a, b), high = std::max(a, b);
+        const double d = at < low ? low - at : at > high ? at - high : 0.0;
+        return d * d;
+    };
+    std::vector<std::pair<double, std::size_t>> candidates;
+    for (std::size_t entry = 0; entry < series_.size(); ++entry) {
+        const ChartSeries *series = series_[entry].Series;
+        if (!series->visible() || series->data()->isEmpty())
+            continue;
+        const QCPAxis *keyAxis = series->keyAxis();
+        const QCPAxis *valueAxis = series->valueAxis();
+        const bool logarithmic = valueAxis->scaleType() == QCPAxis::stLogarithmic;
+        const QCPRange keys = keyAxis->range();
+        const QCPRange values = valueAxis->range();
+        const auto data = series->data();
+        const auto origin = data->constBegin();
+        const std::vector<Block> &blocks = BlocksOf(entry);
+
+        // Each block's least possible distance; the blocks are then searched nearest first,
+        // until the next one cannot beat the best point found.
+        candidates.clear();
+        for (std::size_t index = 0; index < blocks.size(); ++index) {
+            const Block &block = blocks[index];
+            const double firstKey = std::max(block.FirstKey, keys.lower);
+            const double lastKey = std::min(block.LastKey, keys.upper);
+            const double low = std::max(logarithmic ? block.MinPositive : block.Min, values.lower);
+            const double high = std::min(logarithmic ? block.MaxPositive : block.Max, values.upper);
+            if (!(firstKey <= lastKey) || !(low <= high))
+                continue; // nothing of it drawn in view
+            candidates.emplace_back(
+                gap(pixel.x(), keyAxis->coordToPixel(firstKey), keyAxis->coordToPixel(lastKey)) +
+                    gap(pixel.y(), valueAxis->coordToPixel(low), valueAxis->coordToPixel(high)),
+                index);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        for (const auto &[bound, index] : candidates) {
+            if (bound >= best)
+                break;
+            const auto begin = origin + static_cast<int>(index) * BlockSize;
+            const auto end =
+                data->constEnd() - begin > BlockSize ? begin + BlockSize : data->constEnd();
+            for (auto point = begin; point != end; ++point) {
+                const double value = point->value;
+                // What the chart does not draw cannot be read.
+                if (!std::isfinite(value) || (logarithmic && !(value > 0)) ||
+                    !values.contains(value) || !keys.contains(point->key))
+                    continue;
+                const double dx = keyAxis->coordToPixel(point->key) - pixel.x();
+                const double dy = valueAxis->coordToPixel(value) - pixel.y();
+                if (dx * dx + dy * dy < best) {
+                    best = dx * dx + dy * dy;
+                    nearest = ReadoutPoint{&series_[entry], static_cast<int>(point - origin)};
+                }
+            }
+        }
+    }
+    return nearest;
+}
+
+QString ChartInteraction::ReadoutText(const ReadoutPoint &point) const {
+    const ReadoutSeries &entry = *point.Series;
+    const auto data = entry.Series->data();
+    const QCPGraphData &shown = *(data->constBegin() + point.Index);
+    QString text = entry.KeySymbol + QStringLiteral(" = ");
+    if (!entry.AgainstTemperature) {
+        const auto format = entry.KeyFormat ? entry.KeyFormat : &veltrane::FormatGeneral;
+        text += Text(format(shown.key)) + QLatin1Char(' ') + entry.KeyUnit;
+    } else {
+        // The temperature as published, not as recomputed from its inverse.
+        const auto temperatures = entry.AgainstTemperature->data();
+        const double temperature =
+            temperatures->size() == data->size()
+                ? (temperatures->constBegin() + (data->size() - 1 - point.Index))->key
+                : 1000 / shown.key;
+        text += Text(veltrane::FormatGeneral(temperature)) + QStringLiteral(" K (") +
+                Text(veltrane::FormatFixed9(shown.key)) + QStringLiteral(" /1000K)");
+    }
+    return text + QStringLiteral("   ") + entry.Symbol + QStringLiteral(" = ") +
+           Text(entry.Format(shown.value)) + QLatin1Char(' ') + entry.Unit;
+}
+
+void ChartInteraction::ShowReadout(const QPointF &pixel) {
+    pointer_ = pixel;
+    const std::optional<ReadoutPoint> point = NearestPoint(pixel);
+    if (!point) {
+        ClearReadout();
+        return;
+    }
+    const ChartSeries *series = point->Series->Series;
+    const QCPGraphData &shown = *(series->data()->constBegin() + point->Index);
+    mark_->position->setAxes(series->keyAxis(), series->valueAxis());
+    mark_->position->setCoords(shown.key, shown.value);
+    mark_->setVisible(true);
+    mark_->layer()->replot();
+    readout_ = ReadoutText(*point);
+    statusPanel_->setText(readout_);
+}
+
+void ChartInteraction::HideReadout() {
+    pointer_.reset();
+    ClearReadout();
+}
+
+void ChartInteraction::ClearReadout() {
+    if (mark_->visible()) {
+        mark_->setVisible(false);
+        mark_->layer()->replot();
+    }
+    // A prompt written since stays.
+    if (!readout_.isEmpty() && statusPanel_->text() == readout_)
+        statusPanel_->clear();
+    readout_.clear();
+}
+
+ReadoutMarkHidden::ReadoutMarkHidden(const QCustomPlot *chart) {
+    if (const ChartInteraction *interaction = ChartInteraction::Of(chart)) {
+        mark_ = interaction->Mark();
+        wasVisible_ = mark_->visible();
+        mark_->setVisible(false);
+    }
+}
+
+ReadoutMarkHidden::~ReadoutMarkHidden() {
+    if (mark_)
+        mark_->setVisible(wasVisible_);
+}

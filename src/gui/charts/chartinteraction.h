@@ -1,0 +1,122 @@
+// Looking closer at a chart: the mouse wheel zooms about the pointer, the left button pans,
+// the right button draws a rectangle to zoom to, a double-click or Home goes back to the
+// automatic view, and the published point nearest to the pointer is marked and read out in
+// the status bar.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcustomplot.h>
+
+class QLabel;
+class ChartSeries;
+
+// What the readout says about one series of a chart.
+struct ReadoutSeries {
+    ChartSeries *Series;
+    QString Symbol; // "n", "p", "Ef", "Eg"
+    QString Unit;   // "cm^-3", "eV"
+    std::string (*Format)(double value);
+    // For a series against 1000/T: the series of the same quantity against T, point for point
+    // in the reverse order, which holds the published temperatures. Null for a series against T.
+    ChartSeries *AgainstTemperature = nullptr;
+    // The key's name, unit and format, for a series against something other than T (the
+    // density of a doping sweep); the format is FormatGeneral when null.
+    QString KeySymbol = QStringLiteral("T");
+    QString KeyUnit = QStringLiteral("K");
+    std::string (*KeyFormat)(double value) = nullptr;
+};
+
+// The point the readout names: a series of the chart and the index of the point in it.
+struct ReadoutPoint {
+    const ReadoutSeries *Series;
+    int Index;
+};
+
+class ChartInteraction final : public QObject {
+    Q_OBJECT
+  public:
+    // Attaches itself to `chart` (which owns it) and writes its readout into `statusPanel`.
+    ChartInteraction(QCustomPlot *chart, QLabel *statusPanel, std::vector<ReadoutSeries> series);
+
+    // One more series to read out (series added to the chart later, such as measured points).
+    void AddSeries(const ReadoutSeries &series) {
+        series_.push_back(series);
+        ForgetPoints();
+    }
+
+    // The interaction attached to a chart, or null.
+    static ChartInteraction *Of(const QCustomPlot *chart);
+
+    // The automatic view: every shown point in view. A chart with nothing shown keeps the
+    // ranges of its last automatic view, so a zoom on it is undone as well. Does not repaint.
+    void ShowAutomaticView();
+    // New points while a run goes on: the automatic view follows them, unless the user has
+    // zoomed or panned away from it, whose view stays until the run completes.
+    void FollowNewPoints();
+
+    // Draws the chart now when it is on show, or else when it next comes into view: a chart on
+    // a page the user is not looking at is not drawn for nothing at the end of a long run.
+    void Replot();
+
+    // The shown point nearest to `pixel` within the visible ranges, in screen pixels.
+    std::optional<ReadoutPoint> NearestPoint(const QPointF &pixel) const;
+    // The readout of a point, e.g. "T = 300 K   Eg = 1.124519231 eV".
+    QString ReadoutText(const ReadoutPoint &point) const;
+    // The mark of the readout; hidden while the pointer is away from the chart.
+    QCPItemTracer *Mark() const { return mark_; }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void BeforeWheel(QWheelEvent *event);
+    void BeforePress(QMouseEvent *event);
+    void RestoreView();
+    void ShowReadout(const QPointF &pixel);
+    // After a change of the points: the search blocks go, the readout is read again.
+    void ForgetPoints();
+    void HideReadout();  // the pointer has left
+    void ClearReadout(); // no mark, and no readout text in the status panel
+
+    QCustomPlot *chart_;
+    QLabel *statusPanel_;
+    std::vector<ReadoutSeries> series_;
+
+    // Per series, the points in blocks of consecutive points with the ranges of their keys and
+    // values: the nearest point is looked for only in blocks that can hold it, so a series of
+    // a million points answers a pointer move at once. Rebuilt when the points change.
+    struct Block {
+        double FirstKey, LastKey;
+        double Min, Max;                 // over the finite values
+        double MinPositive, MaxPositive; // over the values a logarithmic axis draws
+    };
+    static constexpr int BlockSize = 128;
+    const std::vector<Block> &BlocksOf(std::size_t entry) const;
+    mutable std::vector<std::pair<int, std::vector<Block>>> blocks_; // point count, blocks
+    QCPItemTracer *mark_;
+    QString readout_; // the text this readout last wrote into the status panel
+    std::optional<QPointF> pointer_;
+    // The ranges of the last automatic view, and whether the user has moved away from them.
+    std::optional<std::pair<QCPRange, QCPRange>> automatic_;
+    bool departed_ = false;
+    bool drawnWhenShown_ = false; // a Replot() while hidden is still owed
+};
+
+// Keeps the readout mark out of whatever the chart draws while this lives (pictures).
+class ReadoutMarkHidden {
+  public:
+    explicit ReadoutMarkHidden(const QCustomPlot *chart);
+    ~ReadoutMarkHidden();
+    ReadoutMarkHidden(const ReadoutMarkHidden &) = delete;
+    ReadoutMarkHidden &operator=(const ReadoutMarkHidden &) = delete;
+
+  private:
+    QCPItemTracer *mark_ = nullptr;
+    bool wasVisible_ = false;
+};

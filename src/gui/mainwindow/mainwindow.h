@@ -1,0 +1,339 @@
+// The main window. Its controls come from mainwindow.ui under their control names; every user
+// action is one handler method named after its control and event. The implementation is split
+// by subsystem into mainwindow_*.cpp beside this header; each group of methods below names its
+// file, and DESIGN.md maps them all.
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QRect>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "charts/chartseries.h"
+#include "charts/measuredoverlay.h"
+#include "dialogs.h"
+#include "fit/fit.h"
+#include "physics/calculation.h"
+#include "ui_mainwindow.h"
+
+class FitDialog;
+class BandEdgeLines;
+class EnergyDiagram;
+class QTimer;
+class RecentFiles;
+class AboutBox;
+class DopingPage;
+
+class MainWindow : public QMainWindow, public Ui::MainWindow {
+    Q_OBJECT
+  public:
+    // Without `dialogs` the window uses the real message boxes and file dialogs.
+    explicit MainWindow(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void SetAboutBox(AboutBox *aboutBox) { aboutBox_ = aboutBox; }
+    Dialogs &UserDialogs() { return *dialogs_; }
+
+    // Runs `action` as a handler is run: an error ends it and is shown, and never travels
+    // back into Qt. For work started from outside the window's own signals.
+    void Safely(const std::function<void()> &action) noexcept;
+
+    // The status-bar prompt of an input field (also its tooltip); empty for other controls.
+    static QString PromptOf(const QWidget *control);
+
+    // Status-bar panels: 0 prompts, 1 run progress.
+    void SetStatusPanel(int panel, const QString &text);
+    QString StatusPanel(int panel) const;
+
+    // The chart series by chart and index in that chart's series list, or by name.
+    ChartSeries *Series(QCustomPlot *chart, int index) const;
+    ChartSeries *Series(SeriesId id) const { return series_[static_cast<std::size_t>(id)]; }
+
+    // Where the Version command puts the About window for a main window with this outer
+    // (frame) geometry: a quarter of the width and height in from its top-left corner.
+    static QPoint AboutBoxPosition(const QRect &mainFrame);
+
+    // Run (mainwindow_run.cpp)
+    void RunR2Click();
+    void CheckRunInputs();
+    void CalculateCarriers();
+    // Esc or the Cancel button: stops a run in progress, keeping what it published so far.
+    void CancelRunClick();
+    bool RunInProgress() const { return background_ != nullptr; }
+
+    // Chart views (mainwindow_charts.cpp)
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void PageControl2Change();
+
+    // Advanced mode and prompts (mainwindow_prompts.cpp)
+    void CheckBox3Click();
+    void Edit1Change();
+    void Edit2Change();
+    void Edit3Change();
+    void Edit4Change();
+    void Edit5Change();
+    void Edit6Change();
+    void Edit7Change();
+    void Edit8Change();
+    void Edit9Change();
+    void Edit10Change();
+    void Edit14Change();
+    void Edit15Change();
+    void Edit16Change();
+    void ComboBox1DropDown();
+    void ComboBox2DropDown();
+    void ComboBox3DropDown();
+    void ExitX1Click();
+    void VersionA1Click();
+
+    // Dopant lists, presets, catalogue (mainwindow_dopants.cpp)
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void ComboBox3Change();
+
+    // All Clear and the example (mainwindow_clear.cpp)
+    void AllClear1Click();
+    void defult1Click();
+
+    // Files (mainwindow_files.cpp)
+    void OpenO1Click();
+    void OpenDataFile(const QString &path); // Open after its dialog; also `veltrane FILE`
+    void Date1Click();
+    void CSV1Click();
+    void DensityofFreeCarrier1Click();
+    void Fermienergylevel1Click();
+    void Energybandgap1Click();
+    // The size the window first shows with: the controls have their designed geometry there
+    // and grow as the window grows beyond it; the window is never made smaller.
+    void SetFirstSize(QSize size);
+    QSize FirstSize() const;
+    // Remembered state (mainwindow_session.cpp): the view options and statistics, restored before
+    // a file given at start-up is opened; the window's placement, once it shows; both saved
+    // when the window closes.
+    void RestoreOptions();
+    void RestorePlacement();
+    void SaveSession() const;
+    RecentFiles *Recent() const { return recent_; }
+    QMenu *RecentFiles1 = nullptr; // File -> "Recent files"
+    // A chart picture's size: the chart's as shown (mainwindow_layout.cpp).
+    QSize PictureSize(const QCustomPlot *chart) const;
+
+    // The doping dependence page (dopingpage.*, inserted by mainwindow_doping.cpp).
+    DopingPage *DopingPage1 = nullptr;
+    // Measured data and the fit (mainwindow_measured.cpp)
+    void OpenMeasuredData1Click();
+    void OpenMeasuredData(const QString &path);
+    void Fit1Click();
+    void ApplyFit(); // the fit dialog's Apply
+    const MeasuredOverlay &Measured() const { return *measured_; }
+    FitDialog *FitWindow() const { return fitDialog_; }
+    QAction *OpenMeasuredData1 = nullptr;
+    QAction *Fit1 = nullptr;
+    // The "Energy diagram" sub-page and the Fermi level chart's band edges
+    // (mainwindow_energydiagram.cpp): Save As -> Picture -> "Energy diagram", the "Band edges" box.
+    void EnergyDiagram1Click();
+    void CheckBox4Click();
+    EnergyDiagram *EnergyDiagramPage = nullptr;
+    BandEdgeLines *BandEdges = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+    QAction *EnergyDiagram1 = nullptr;
+    // The inputs the results on show were computed from (statistics included), as their run
+    // started; none before a run and after a reset.
+    std::optional<veltrane::RunInputs> ResultInputs;
+
+    // State shared by several commands of the window.
+    int DonorCount = 0;
+    int AcceptorCount = 0;
+    int ResultRow = 0;
+    QString LastFileName;
+    QString MaterialName;
+    // The statistics the results on show were computed with (what Save As -> Data writes).
+    veltrane::CarrierStatistics ResultStatistics = veltrane::CarrierStatistics::Boltzmann;
+    // Shown over the right end of the progress bar while a long run is in progress.
+    QPushButton *CancelButton = nullptr;
+    QAction *CancelAction = nullptr; // Esc, enabled while a long run is in progress
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+  private:
+    class RunPublisher;
+    class BackgroundRun;
+    using Handler = void (MainWindow::*)();
+
+    // The nine parameter edits and the texts they hold, in the order of ParameterTexts: three
+    // temperatures, then the material's six.
+    using ParameterField =
+        std::pair<QLineEdit * Ui::MainWindow::*, std::string veltrane::ParameterTexts::*>;
+    static const std::array<ParameterField, 9> ParameterFields;
+    static std::span<const ParameterField> TemperatureFields() {
+        return std::span(ParameterFields).first(3);
+    }
+    static std::span<const ParameterField> MaterialFields() {
+        return std::span(ParameterFields).subspan(3);
+    }
+    // The texts a fresh window and All Clear show: the temperatures 10 to 1000 K in steps of 10.
+    static veltrane::ParameterTexts DefaultParameterTexts();
+
+    // One dopant list's controls, so that donors and acceptors share one set of rules.
+    struct DopantList {
+        StringGrid *Grid;
+        int &Count;
+        DropDownComboBox *Species;
+        QLineEdit *Energy;
+        QLineEdit *Density;
+        const char *Placeholder;
+        std::optional<std::string_view> (*FindEnergy)(std::string_view material,
+                                                      std::string_view species);
+    };
+    DopantList Donors();
+    DopantList Acceptors();
+
+    // Construction steps (mainwindow.cpp)
+    void SetUpForm();
+    void SetUpFonts();
+    void SetUpCombos();
+    void SetUpGrids();
+    void SetUpStatusBar();
+    void SetUpCharts();
+    void SetUpChart(QCustomPlot *chart, const QString &foot, const QString &leftTitle);
+    void SetUpChartReading(); // mainwindow_reading.cpp
+    void BindMenus();
+    void BindInputs();
+    void BindViews();
+    void DisableSaveAs();
+    void UncheckAdvancedMode();
+    void HideMaterialPanel();
+    void SelectStartPages();
+    void WriteResultHeader();
+    void WriteListHeaders();
+    void SetDefaultParameters();
+    void MakeClassificationReadOnly();
+    void ActivateConcentrationSeries();
+    void CheckBothCarriers();
+    void ChooseSemilogScale();
+    void ChooseInverseTemperature();
+    void HidePointerGroup();
+    void SetUpProgressBar();
+    void DisableStatusBar();
+    void HideHelpItem();
+    void RepaintChart1();
+    void SetUpCancel();
+    void SetUpDopingPage(); // mainwindow_doping.cpp
+    // Save As -> Picture of a chart at its size on screen.
+    void SaveChartPictureAs(QCustomPlot *chart);
+    void SetUpMeasuredData(); // mainwindow_measured.cpp
+    veltrane::FitCarrier MajorityCarrier() const;
+    void SetUpToolTips();
+    void ShowPrompt(const QWidget *control);
+    // How the window grows (mainwindow_layout.cpp)
+    class WindowLayout;
+    struct WindowLayoutDeleter {
+        void operator()(WindowLayout *layout) const;
+    };
+    void SetUpLayout();
+    // Remembered state, recent files, title (mainwindow_session.cpp)
+    void SetUpSession();
+    void NoteDataFile(const QString &path); // opened or saved: the title and recent files
+    void ForgetDataFile();
+    void OpenRecentFile(const QString &path);
+    RecentFiles *recent_ = nullptr;
+    QString caption_;
+    void ApplyLayout();
+    void FitResultColumns();
+    void FitPalette();
+    std::unique_ptr<WindowLayout, WindowLayoutDeleter> layout_;
+
+    // Runs a handler for a Qt signal: an error ends the command and is shown, and never
+    // travels back into Qt.
+    void Safely(Handler handler) noexcept;
+    // Defined here, not in one of the window's source files: every file that binds a signal
+    // needs the definition, as an optimised build inlines away the instantiations of others.
+    template <class Sender, class Signal>
+    void Bind(Sender *sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, [this, handler] { Safely(handler); });
+    }
+
+    // Shared steps
+    void ShowInputError(const QString &message);
+    void ResetResults(); // blank used rows, the initial rows, header, empty series
+    // Asks for a name (the same-name question included) and writes `text` there atomically.
+    // The extension of the filter's only pattern is added to a name typed without one. True
+    // when the file was written.
+    bool SaveTextAs(const QString &namePattern, const QString &filter, const std::string &text);
+    // The statistics the Run menu's item chooses for the next run.
+    veltrane::CarrierStatistics ChosenStatistics() const;
+    // Captions on the Data and chart pages naming the results' statistics; none when empty.
+    void ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics);
+    // What the run on show warns of: its inputs' plausibility as it starts, then where its rows
+    // are not to be trusted. The notice is chosen by the first warning's kind, the status bar
+    // says that warning in full; an empty list takes the notice away.
+    void ShowRunWarnings(const std::vector<veltrane::Warning> &warnings);
+    void BlankUsedResultRows();
+    void ClearAllSeries();
+    // Runs no page-change handler; the view options still follow the sub-page shown.
+    void SelectPage(QTabWidget *pages, QWidget *page);
+    void RescaleChart(QCustomPlot *chart);
+    void RescaleAllCharts();
+    void ReplotAllCharts();
+    void ShowTemperatureAxis(TemperatureAxis axis);
+    void ShowCarrier(Quantity carrier, QCheckBox *box, QCheckBox *otherBox);
+    veltrane::RunInputs ReadRunInputs() const;
+    veltrane::ParameterTexts ReadParameterTexts() const;
+    // Sets the edits' texts in table order; an edit whose text changes shows its prompt.
+    void WriteParameterTexts(const veltrane::ParameterTexts &texts,
+                             std::span<const ParameterField> fields = ParameterFields);
+    // Puts an entry into the list's next row, growing the grid past its four entry rows.
+    static void AppendEntry(const DopantList &list, const QString &species, const QString &energy,
+                            const QString &density);
+    static void AddEntry(const DopantList &list);
+    static void DeleteLastEntry(const DopantList &list);
+    void LookUpSpecies(const DopantList &list);
+    void EmptyDopantLists();
+    void OfferCatalogue(); // the species boxes' items: the material box's catalogue
+
+    // Energy diagram and band edges (mainwindow_energydiagram.cpp)
+    void SetUpEnergyDiagram();
+    void ShowViewOptionsOfPage();
+    void SetCarrierOptionsEnabled(bool enabled);
+    void ShowResultsInDiagram();
+    void ResultsShown(); // the results on show have changed
+
+    // Long runs (mainwindow_run.cpp)
+    void PublishQueuedResults();
+    void EndBackgroundRun(bool cancelled);
+    void SetRunControlsEnabled(bool enabled);
+
+    std::unique_ptr<Dialogs> dialogs_;
+    std::array<ChartSeries *, SeriesCount> series_{}; // owned by their charts
+    // Deletes in mainwindow_run.cpp, where a BackgroundRun is complete.
+    struct BackgroundRunDeleter {
+        void operator()(BackgroundRun *run) const;
+    };
+    using BackgroundRunPtr = std::unique_ptr<BackgroundRun, BackgroundRunDeleter>;
+    BackgroundRunPtr background_;      // the long run in progress, if any
+    QTimer *publishTimer_ = nullptr;   // publishes a long run's queue at the repaint interval
+    QLabel *validityNotice_ = nullptr; // under the statistics caption of the chart page
+    std::vector<veltrane::Warning> runWarnings_; // what the notice shows
+    std::unique_ptr<MeasuredOverlay> measured_;  // its series are Chart1's
+    FitDialog *fitDialog_ = nullptr;             // owned by the window once opened
+    AboutBox *aboutBox_ = nullptr;               // the Version command's window, if any
+};

@@ -1,0 +1,138 @@
+// Entering dopants: the donor and acceptor lists with their Add and Delete buttons, the
+// material presets and the species catalogue.
+#include "mainwindow/mainwindow.h"
+#include "physics/presets.h"
+
+namespace {
+
+// A list's grid shows this many entry rows; past them it grows, and shrinks back.
+constexpr int ShownEntries = 4;
+
+void AddCatalogueItems(DropDownComboBox *box, std::span<const veltrane::CatalogueEntry> catalogue) {
+    for (const veltrane::CatalogueEntry &entry : catalogue)
+        box->AddItem(QString::fromUtf8(entry.Species));
+}
+
+} // namespace
+
+MainWindow::DopantList MainWindow::Donors() {
+    return {.Grid = StringGrid2,
+            .Count = DonorCount,
+            .Species = ComboBox1,
+            .Energy = Edit1,
+            .Density = Edit2,
+            .Placeholder = "Donor",
+            .FindEnergy = &veltrane::FindDonorEnergy};
+}
+
+MainWindow::DopantList MainWindow::Acceptors() {
+    return {.Grid = StringGrid3,
+            .Count = AcceptorCount,
+            .Species = ComboBox2,
+            .Energy = Edit3,
+            .Density = Edit4,
+            .Placeholder = "Acceptor",
+            .FindEnergy = &veltrane::FindAcceptorEnergy};
+}
+
+void MainWindow::AppendEntry(const DopantList &list, const QString &species, const QString &energy,
+                             const QString &density) {
+    if (list.Count >= ShownEntries)
+        list.Grid->SetRowCount(list.Grid->RowCount() + 1);
+    ++list.Count;
+    list.Grid->SetCell(0, list.Count, species);
+    list.Grid->SetCell(1, list.Count, energy);
+    list.Grid->SetCell(2, list.Count, density);
+}
+
+// The Add button: an entry needs both numbers; the controls are emptied for the next one.
+void MainWindow::AddEntry(const DopantList &list) {
+    if (list.Energy->text().isEmpty() || list.Density->text().isEmpty())
+        return;
+    AppendEntry(list, list.Species->Text(), list.Energy->text(), list.Density->text());
+    list.Species->SetText(QString::fromLatin1(list.Placeholder));
+    list.Energy->setText(QString());
+    list.Density->setText(QString());
+}
+
+void MainWindow::DeleteLastEntry(const DopantList &list) {
+    if (list.Count <= 0)
+        return;
+    for (int col = 0; col < 3; ++col)
+        list.Grid->SetCell(col, list.Count, QString());
+    --list.Count;
+    if (list.Count >= ShownEntries)
+        list.Grid->SetRowCount(list.Grid->RowCount() - 1);
+}
+
+void MainWindow::Button1Click() {
+    AddEntry(Donors());
+}
+
+void MainWindow::Button2Click() {
+    AddEntry(Acceptors());
+}
+
+void MainWindow::Button3Click() {
+    DeleteLastEntry(Donors());
+}
+
+void MainWindow::Button4Click() {
+    DeleteLastEntry(Acceptors());
+}
+
+void MainWindow::EmptyDopantLists() {
+    while (DonorCount > 0)
+        Button3Click();
+    while (AcceptorCount > 0)
+        Button4Click();
+}
+
+// Only the boxes' items change: their texts and the lists stay.
+void MainWindow::OfferCatalogue() {
+    ComboBox1->ClearItems();
+    ComboBox2->ClearItems();
+    if (const veltrane::MaterialPreset *preset =
+            veltrane::FindMaterial(ComboBox3->Text().toStdString())) {
+        AddCatalogueItems(ComboBox1, preset->Donors);
+        AddCatalogueItems(ComboBox2, preset->Acceptors);
+    }
+}
+
+void MainWindow::ComboBox3Change() {
+    MaterialName = ComboBox3->Text();
+    OfferCatalogue();
+    if (const veltrane::MaterialPreset *preset =
+            veltrane::FindMaterial(MaterialName.toStdString())) {
+        veltrane::ParameterTexts texts;
+        veltrane::ApplyMaterial(*preset, texts);
+        WriteParameterTexts(texts, MaterialFields());
+        EmptyDopantLists();
+    } else if (MaterialName == QStringLiteral("Original")) {
+        WriteParameterTexts({}, MaterialFields());
+        Panel2->setVisible(true);
+        EmptyDopantLists();
+    } else if (MaterialName.isEmpty()) {
+        ComboBox3->SetText(QStringLiteral("Materials"));
+    }
+}
+
+void MainWindow::ComboBox1Change() {
+    LookUpSpecies(Donors());
+}
+
+void MainWindow::ComboBox2Change() {
+    LookUpSpecies(Acceptors());
+}
+
+// A species the material's catalogue knows brings its ionisation energy; an emptied box shows
+// its placeholder again, except for a material of the user's own.
+void MainWindow::LookUpSpecies(const DopantList &list) {
+    if (const auto energy =
+            list.FindEnergy(ComboBox3->Text().toStdString(), list.Species->Text().toStdString()))
+        list.Energy->setText(QString::fromUtf8(energy->data(), qsizetype(energy->size())));
+    if (ComboBox3->Text() == QStringLiteral("Original"))
+        return;
+    if (list.Species->Text().isEmpty())
+        list.Species->SetText(QString::fromLatin1(list.Placeholder));
+}

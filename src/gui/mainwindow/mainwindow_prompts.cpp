@@ -1,0 +1,133 @@
+// Advanced mode, the field prompts of the status bar, Exit and Version.
+#include <QStyle>
+#include <utility>
+
+#include "mainwindow/mainwindow.h"
+#include "pages/aboutbox.h"
+
+void MainWindow::SetStatusPanel(int panel, const QString &text) {
+    QLabel *label = panel == 0 ? StatusPanel0 : StatusPanel1;
+    if (label->text() != text)
+        label->setText(text);
+}
+
+QString MainWindow::StatusPanel(int panel) const {
+    return (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
+}
+
+void MainWindow::CheckBox3Click() {
+    if (!CheckBox3->isChecked())
+        Panel2->setVisible(false);
+    if (CheckBox3->isChecked())
+        Panel2->setVisible(true);
+}
+
+namespace {
+
+// The prompt each input field shows in the status bar when its text changes (combo boxes: when
+// their list opens), and as its tooltip.
+const std::pair<const char *, const char *> kPrompts[] = {
+    {"Edit5", "Input start temperature[K]"},
+    {"Edit6", "Input end temperature[K]"},
+    {"Edit7", "Input increase step temperature[K]"},
+    {"Edit8", "Input Eg(0)[eV] (at 0[K])"},
+    {"Edit9", "Input α"},
+    {"Edit10", "Input β"},
+    {"Edit14", "Input Mc"},
+    {"Edit15", "Input effective mass (at 300[K])"},
+    {"Edit16", "Input effective mass (at 300[K])"},
+    {"Edit1", "Input ionization energy ΔEd[meV]"},
+    {"Edit2", "Input donor impurity density Nd[cm^-3]"},
+    {"Edit3", "Input ionization energy ΔEa[meV]"},
+    {"Edit4", "Input acceptor impurity density Na[cm^-3]"},
+    {"ComboBox3", "Select material"},
+    {"ComboBox1", "Select donor"},
+    {"ComboBox2", "Select acceptor"},
+};
+
+} // namespace
+
+QString MainWindow::PromptOf(const QWidget *control) {
+    for (const auto &[name, text] : kPrompts)
+        if (control->objectName() == QLatin1String(name))
+            return QString::fromUtf8(text);
+    return {};
+}
+
+void MainWindow::ShowPrompt(const QWidget *control) {
+    SetStatusPanel(0, PromptOf(control));
+}
+
+void MainWindow::SetUpToolTips() {
+    for (const auto &[name, text] : kPrompts)
+        if (auto *control = findChild<QWidget *>(QLatin1String(name)))
+            control->setToolTip(QString::fromUtf8(text));
+}
+
+void MainWindow::Edit5Change() {
+    ShowPrompt(Edit5);
+}
+void MainWindow::Edit6Change() {
+    ShowPrompt(Edit6);
+}
+void MainWindow::Edit7Change() {
+    ShowPrompt(Edit7);
+}
+void MainWindow::Edit8Change() {
+    ShowPrompt(Edit8);
+}
+void MainWindow::Edit9Change() {
+    ShowPrompt(Edit9);
+}
+void MainWindow::Edit10Change() {
+    ShowPrompt(Edit10);
+}
+void MainWindow::Edit14Change() {
+    ShowPrompt(Edit14);
+}
+void MainWindow::Edit15Change() {
+    ShowPrompt(Edit15);
+}
+void MainWindow::Edit16Change() {
+    ShowPrompt(Edit16);
+}
+void MainWindow::Edit1Change() {
+    ShowPrompt(Edit1);
+}
+void MainWindow::Edit2Change() {
+    ShowPrompt(Edit2);
+}
+void MainWindow::Edit3Change() {
+    ShowPrompt(Edit3);
+}
+void MainWindow::Edit4Change() {
+    ShowPrompt(Edit4);
+}
+void MainWindow::ComboBox3DropDown() {
+    ShowPrompt(ComboBox3);
+}
+void MainWindow::ComboBox1DropDown() {
+    ShowPrompt(ComboBox1);
+}
+void MainWindow::ComboBox2DropDown() {
+    ShowPrompt(ComboBox2);
+}
+
+void MainWindow::ExitX1Click() {
+    close();
+}
+
+QPoint MainWindow::AboutBoxPosition(const QRect &mainFrame) {
+    // Truncation toward zero, as an integer conversion of the quarter does.
+    return {mainFrame.left() + static_cast<int>(0.25 * mainFrame.width()),
+            mainFrame.top() + static_cast<int>(0.25 * mainFrame.height())};
+}
+
+void MainWindow::VersionA1Click() {
+    if (!aboutBox_)
+        return;
+    aboutBox_->move(AboutBoxPosition(frameGeometry()));
+    aboutBox_->show();
+    aboutBox_->raise();
+    aboutBox_->activateWindow();
+}
