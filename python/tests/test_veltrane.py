@@ -404,7 +404,7 @@ def test_refused_files_raise_the_cli_message(name):
     error = OSError if name == "no_such_file.txt" else ValueError
     with pytest.raises(error) as raised:
         veltrane.sweep(veltrane.read_inputs(path))
-    assert str(raised.value) == refused.stderr.decode().strip()
+    assert refused.stderr.decode() == "veltrane-cli: " + str(raised.value) + "\n"
 
 
 @pytest.mark.parametrize(
@@ -634,7 +634,7 @@ def test_state_refusals():
     refused = cli("state", data("empty_eg.txt"), "--temperature", "300")
     with pytest.raises(ValueError) as raised:
         veltrane.state(inputs, 300)
-    assert str(raised.value) == refused.stderr.decode().strip()
+    assert refused.stderr.decode() == "veltrane-cli: " + str(raised.value) + "\n"
     for temperature in [0, -5, float("nan"), float("inf")]:
         with pytest.raises(ValueError, match="is not a positive number of kelvins"):
             veltrane.state(veltrane.example(), temperature)
@@ -752,7 +752,7 @@ def test_fit_refusals_and_no_convergence(tmp_path):
                   os.path.join(EXAMPLES, "hall_measured.txt"), "--free", "Nd2")
     with pytest.raises(ValueError) as raised:
         veltrane.fit(inputs, t, n, s, free=["Nd2"])
-    assert str(raised.value) == refused.stderr.decode().strip()
+    assert refused.stderr.decode() == "veltrane-cli: " + str(raised.value) + "\n"
     for free, kwargs, message in [
         (["Nd1", "Nd1"], {}, "Nd1 is named twice among the free parameters"),
         ([], {}, "No free parameter"),

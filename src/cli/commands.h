@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "options.h"
 #include "physics/calculation.h"
 #include "transport/transport.h"
 
@@ -21,6 +22,15 @@ int DopingCommand(Arguments args);      // doping.cpp
 int MapCommand(Arguments args);         // doping.cpp
 int FitCommand(Arguments args);         // fit.cpp
 int ResistivityCommand(Arguments args); // resistivity.cpp
+
+// What each command accepts, and its help.
+extern const CommandSyntax kRunSyntax;         // run.cpp
+extern const CommandSyntax kExampleSyntax;     // run.cpp
+extern const CommandSyntax kStateSyntax;       // state.cpp
+extern const CommandSyntax kDopingSyntax;      // doping.cpp
+extern const CommandSyntax kMapSyntax;         // doping.cpp
+extern const CommandSyntax kFitSyntax;         // fit.cpp
+extern const CommandSyntax kResistivitySyntax; // resistivity.cpp
 
 // What `run` does after reading its options: checks the inputs (refusal: Refused), sweeps and
 // writes the data file (or CSV, with the transport columns when `transport` is given) to

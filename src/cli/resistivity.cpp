@@ -20,16 +20,6 @@ namespace {
 
 namespace vt = veltrane::transport;
 
-CommandSyntax Syntax() {
-    CommandSyntax syntax = WithTransport(
-        {"resistivity",
-         {"--json"},
-         {"--species", "--resistivity", "--density", "--temperature", "--statistics", "--output"},
-         {"an INPUT file"}});
-    syntax.Flags.erase("--transport"); // transport is what this command computes
-    return syntax;
-}
-
 // A number option that must be a positive finite number; `what` names it for the message.
 std::optional<double> Positive(const ParsedArguments &options, std::string_view name,
                                const char *what) {
@@ -75,8 +65,37 @@ std::string Table(const vt::ResistivitySolver &solver, const std::string &materi
 
 } // namespace
 
+// Transport is what this command computes: its options without the --transport flag.
+const CommandSyntax kResistivitySyntax = WithTransport(
+    {"resistivity",
+     {{"INPUT", "an INPUT file"}},
+     {{"--species", "donor:K|acceptor:K",
+       "the entry whose density is set or sought: the K-th donor or acceptor entry of INPUT, "
+       "counted from 1",
+       true},
+      {"--resistivity", "RHO",
+       "the resistivity in Ohm cm: every density of the entry from 1E10 to 1E21 cm^-3 that gives "
+       "it (none is exit status 1)",
+       false, true},
+      {"--density", "N", "the density of the entry in cm^-3: the resistivity it gives"},
+      {"--temperature", "T", "the temperature in K", true},
+      {"--json", "",
+       "one JSON object instead of the table: temperature, species, density, resistivity, n, p, "
+       "electron_mobility and hole_mobility, or for --resistivity roots, an array of such "
+       "objects"},
+      kOutputOption,
+      kFileStatisticsOption},
+     "the resistivity of INPUT's sample with the K-th donor or acceptor entry at the density N "
+     "(cm^-3) at T (K), or every density of that entry that gives the resistivity RHO (Ohm cm)",
+     "The resistivity of the sample of the data file INPUT with the entry of --species at the "
+     "density N at the temperature T, the rest of the sample as it is; or, with --resistivity, "
+     "every density of that entry from 1E10 to 1E21 cm^-3 that gives RHO, in increasing order. "
+     "Each point is the one-temperature run of doping with its transport. Columns: N[cm^-3], "
+     "rho[Ohm cm], n[cm^-3], p[cm^-3], mu_n[cm^2/Vs], mu_p[cm^2/Vs]."},
+    {});
+
 int ResistivityCommand(Arguments args) {
-    const ParsedArguments options = Parse(Syntax(), args);
+    const ParsedArguments options = Parse(kResistivitySyntax, args);
     const vt::TransportOptions transport = TransportOptions(options);
     const std::optional<std::string> speciesText = options.Value("--species");
     if (!speciesText)

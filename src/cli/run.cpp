@@ -106,10 +106,13 @@ class StreamingPublisher : public veltrane::SweepPublisher {
     std::vector<double> temperatures_, hallCoefficients_;
 };
 
-const CommandSyntax kRunSyntax =
-    WithTransport({"run", {"--csv"}, {"--output", "--statistics"}, {"an INPUT file"}});
-const CommandSyntax kExampleSyntax =
-    WithTransport({"example", {"--csv"}, {"--output", "--statistics"}, {}});
+constexpr Option kCsvOption{"--csv", "",
+                            "write the results table as UTF-8 CSV instead of the data file: a "
+                            "header line and one line per temperature"};
+constexpr std::string_view kTransportHelp =
+    "with --csv: append the columns mu_n[cm^2/Vs], mu_p[cm^2/Vs], sigma[S/cm], rho[Ohm cm], "
+    "R_H[cm^3/C], mu_H[cm^2/Vs] and n_H[cm^-3] (the data file has no place for them); the "
+    "temperatures where R_H changes sign are named on standard error";
 
 // A temperature for a note: six significant digits.
 std::string Kelvin(double temperature) {
@@ -119,6 +122,33 @@ std::string Kelvin(double temperature) {
 }
 
 } // namespace
+
+const CommandSyntax kRunSyntax = WithTransport(
+    {"run",
+     {{"INPUT", "an INPUT file"}},
+     {kOutputOption, kCsvOption, kFileStatisticsOption},
+     "read the inputs of the data file INPUT (Shift-JIS), check them and run the calculation",
+     "Reads the inputs of the data file INPUT (Shift-JIS, as File -> Open reads them), checks "
+     "them as the Run command does, sweeps the temperature and writes the whole data file as "
+     "Save As -> Data would right after that run. The file written ends with the line "
+     "\"Statistics: Fermi-Dirac\" exactly when the run used Fermi-Dirac statistics.\n\n"
+     "Inputs that look like a unit mix-up are computed as given and named on standard error. "
+     "Where Boltzmann statistics is not valid (the Fermi level within 3 kT of a band edge) or the "
+     "band gap falls below zero, every row is still written and the temperature ranges are named "
+     "on standard error, with exit status 0."},
+    kTransportHelp);
+
+const CommandSyntax kExampleSyntax = WithTransport(
+    {"example",
+     {},
+     {kOutputOption,
+      kCsvOption,
+      {"--statistics", "boltzmann|fermi-dirac",
+       "the carrier statistics (fermi-dirac for heavily doped samples); boltzmann without it"}},
+     "run the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K)",
+     "Runs the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K), the \"defult\" "
+     "command of the window's Run menu, and writes it as run does."},
+    kTransportHelp);
 
 void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
               const std::optional<std::string> &output, bool csv,

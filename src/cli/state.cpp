@@ -17,9 +17,6 @@ namespace cli {
 
 namespace {
 
-const CommandSyntax kStateSyntax = WithTransport(
-    {"state", {"--json"}, {"--temperature", "--statistics", "--output"}, {"an INPUT file"}});
-
 // The transport at the state, and the model's words for the table.
 struct StateTransport {
     const veltrane::transport::TransportSetup &Setup;
@@ -122,6 +119,30 @@ std::string Table(const veltrane::SampleState &s, const std::optional<StateTrans
 }
 
 } // namespace
+
+const CommandSyntax kStateSyntax = WithTransport(
+    {"state",
+     {{"INPUT", "an INPUT file"}},
+     {{"--temperature", "T", "the temperature in K, a positive number", true},
+      kFileStatisticsOption,
+      {"--json", "",
+       "one JSON object instead of the table, with the keys temperature, statistics, band_gap, "
+       "fermi_level, intrinsic_level, n, p, nc, nv, intrinsic_density, treated_as_intrinsic, "
+       "donors and acceptors (each entry with name, energy, density, level, ionised_fraction "
+       "and ionised_density) and warnings; energies in eV from Ev = 0, ionisation energies in "
+       "meV as typed, densities in cm^-3"},
+      kOutputOption},
+     "the state of the sample of INPUT at the temperature T (K): band edges, Fermi level, "
+     "carriers, and the level and ionised share of every dopant",
+     "Shows the sample of the data file INPUT at the one temperature T (K): the band gap Eg "
+     "(which is Ec, energies being measured from Ev = 0), the Fermi level Ef, the intrinsic level "
+     "Ei, the densities n and p, Nc, Nv and the intrinsic density n_i, and for every donor and "
+     "acceptor entry its level, its ionised fraction and its ionised density. Ef, n and p are "
+     "those of a run's row at T. The inputs are read and checked as by run, with the same "
+     "messages, and the warnings of a run at T go to standard error (and into the JSON object's "
+     "warnings)."},
+    "add the transport lines: mobilities, conductivity, resistivity, Hall coefficient, Hall "
+    "mobility and Hall density at the state (the \"transport\" object with --json)");
 
 int StateCommand(Arguments args) {
     const ParsedArguments options = Parse(kStateSyntax, args);

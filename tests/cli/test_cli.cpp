@@ -333,6 +333,9 @@ TEST_P(RefusalTest, ExitsOneAndWritesNothing) {
     for (const fs::path &target : {newFile, existing}) {
         const Outcome outcome = Cli({"run", c.Input, "--output", target.string()});
         EXPECT_EQ(outcome.Status, 1);
+        // One line: the program's name, then the message.
+        EXPECT_EQ(outcome.Err.rfind("veltrane-cli: ", 0), 0u) << outcome.Err;
+        EXPECT_EQ(outcome.Err.find('\n'), outcome.Err.size() - 1) << outcome.Err;
         EXPECT_NE(outcome.Err.find(c.Message), std::string::npos) << outcome.Err;
         EXPECT_EQ(outcome.Out, "");
     }
@@ -647,6 +650,76 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(version.Out, "veltrane-cli 1.0.0\n");
 }
 
+// Each command has a help of its own: its synopsis with every option it takes, then what it
+// does and an entry per option; a usage error in a command shows that command's usage.
+TEST_F(CliTest, EachCommandHasItsOwnHelp) {
+    const std::string statistics = "--statistics boltzmann|fermi-dirac";
+    const std::vector<std::string> transport = {
+        "--mobility M", "--scattering-density ionised|total", "--hall-factors RN,RP",
+        "--mobility-parameters ELECTRONS:HOLES"};
+    const auto with = [&](std::vector<std::string> options, bool flag) {
+        if (flag)
+            options.push_back("--transport");
+        options.insert(options.end(), transport.begin(), transport.end());
+        return options;
+    };
+    const struct {
+        const char *Command;
+        std::vector<std::string> Options;
+    } cases[] = {
+        {"run", with({"--output FILE", "--csv", statistics}, true)},
+        {"example", with({"--output FILE", "--csv", statistics}, true)},
+        {"state", with({"--temperature T", statistics, "--json", "--output FILE"}, true)},
+        {"doping", with({"--species donor:K|acceptor:K", "--from N", "--to N", "--per-decade P",
+                         "--temperature T", "--output FILE", "--csv", statistics},
+                        true)},
+        {"map", with({"--species donor:K|acceptor:K", "--from N", "--to N", "--per-decade P",
+                      "--temperatures START:END:STEP", "--output FILE", "--csv", statistics},
+                     true)},
+        {"fit",
+         {"--free LIST", "--carrier electron|hole", "--hall-factor R", "--tmin T", "--tmax T",
+          statistics, "--json", "--output FILE"}},
+        {"resistivity", with({"--species donor:K|acceptor:K", "--resistivity RHO", "--density N",
+                              "--temperature T", "--json", "--output FILE", statistics},
+                             false)},
+    };
+    const std::string global = Cli({"--help"}).Out;
+    for (const auto &c : cases) {
+        for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+                 {c.Command, "--help"}, {c.Command, "-h"}, {c.Command, "in.txt", "--help"}}) {
+            const Outcome outcome = Cli(args);
+            const std::string shown = testing::PrintToString(args);
+            EXPECT_EQ(outcome.Status, 0) << shown;
+            EXPECT_EQ(outcome.Err, "") << shown;
+            EXPECT_EQ(outcome.Out.rfind(std::string("Usage: veltrane-cli ") + c.Command + " ", 0),
+                      0u)
+                << shown << "\n"
+                << outcome.Out;
+            EXPECT_NE(outcome.Out, global) << shown;
+            const std::string usage = outcome.Out.substr(0, outcome.Out.find("\n\n"));
+            const std::string options = outcome.Out.substr(outcome.Out.find("\nOptions:\n"));
+            for (const std::string &option : c.Options) {
+                EXPECT_NE(usage.find(option), std::string::npos) << shown << ": " << option;
+                // An entry: the option at the start of a line, its help beside it or below.
+                EXPECT_TRUE(options.find("\n  " + option + "  ") != std::string::npos ||
+                            options.find("\n  " + option + "\n") != std::string::npos)
+                    << shown << ": " << option;
+            }
+            std::istringstream lines(outcome.Out);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LE(line.size(), 79u) << shown << ": " << line;
+        }
+    }
+    const Outcome missing = Cli({"fit", kDataDir + "/example.txt", "--free", "Nd1"});
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_EQ(missing.Err.rfind("veltrane-cli: fit needs a MEASURED file\n\n"
+                                "Usage: veltrane-cli fit INPUT MEASURED --free LIST ",
+                                0),
+              0u)
+        << missing.Err;
+    EXPECT_NE(missing.Err.find("Run 'veltrane-cli fit --help' for more.\n"), std::string::npos);
+}
+
 // Inputs a run cannot stand behind: a negative density is refused before anything is written,
 // an overflow stops the run with nothing written, and a degenerate Boltzmann run is written
 // whole, with the warning on standard error.
@@ -665,7 +738,8 @@ TEST_F(CliTest, RefusalsOverflowAndWarnings) {
     Outcome outcome =
         Cli({"run", edited({{"Nd[cm^-3]: 1E16", "Nd[cm^-3]: -1E16"}}), "--output", output});
     EXPECT_EQ(outcome.Status, 1);
-    EXPECT_EQ(outcome.Err, "The density of donor 1 (Sb) is negative: please input 0 or more\n");
+    EXPECT_EQ(outcome.Err,
+              "veltrane-cli: The density of donor 1 (Sb) is negative: please input 0 or more\n");
     EXPECT_TRUE(WorkEntries().empty());
 
     outcome = Cli({"run",
@@ -799,6 +873,16 @@ TEST_F(CliTest, FitExitStatuses) {
         {{"fit", kHallInput, measured.string(), "--free", "Nd3"},
          1,
          "No parameter Nd3 to fit: the input has 1 donor and 1 acceptor",
+         ""},
+        // Blanks around the names are no part of them.
+        {{"fit", kHallInput, measured.string(), "--free", "Nd1, Nd3"},
+         1,
+         "veltrane-cli: No parameter Nd3 to fit: the input has 1 donor and 1 acceptor",
+         ""},
+        // The measured data first: the message names the likely mix-up.
+        {{"fit", measured.string(), kHallInput, "--free", "Nd1"},
+         1,
+         " is a data file: were INPUT and MEASURED swapped?",
          ""},
         {{"fit", kHallInput, measured.string(), "--free", "Nd1,Ed1,Na1", "--tmax", "50"},
          1,
@@ -1298,7 +1382,7 @@ TEST_F(CliTest, StateRefusesATemperatureThatIsNotAPositiveNumber) {
         const Outcome outcome =
             Cli({"state", kDataDir + "/example.txt", "--temperature", temperature});
         EXPECT_EQ(outcome.Status, 1) << temperature;
-        EXPECT_EQ(outcome.Err, std::string("--temperature: '") + temperature +
+        EXPECT_EQ(outcome.Err, std::string("veltrane-cli: --temperature: '") + temperature +
                                    "' is not a positive number of kelvins\n");
         EXPECT_EQ(outcome.Out, "");
     }
