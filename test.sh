@@ -17,6 +17,14 @@ scripts/deps.sh
 cmake -S . -B "$build" -G Ninja "${cmake_args[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
+# The tests run in a home of their own: whatever one would leave in the user's settings,
+# files or caches lands in this fresh folder, and the last test (tests.home_left_clean) fails
+# when it holds any Veltrane file. Only the tests get it; the build above keeps the real home.
+test_home=$(mktemp -d "${TMPDIR:-/tmp}/test-home.XXXXXX")
+trap 'rm -rf "$test_home"' EXIT
+export HOME=$test_home XDG_CONFIG_HOME=$test_home XDG_DATA_HOME=$test_home \
+  XDG_CACHE_HOME=$test_home
+
 export QT_QPA_PLATFORM=offscreen
 # Leaks fail the core and CLI tests; the window tests switch leak checking off for
 # themselves (tests/gui), as Qt's platform plugins keep memory until exit.

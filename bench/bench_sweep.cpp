@@ -13,6 +13,7 @@
 #include "io/numtext.h"
 #include "physics/calculation.h"
 #include "physics/presets.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -133,5 +134,47 @@ void BM_Sweep200kFermiDiracReference(benchmark::State &loop) {
     RunSweep(loop, Sweep200kFile(veltrane::CarrierStatistics::FermiDirac), true);
 }
 BENCHMARK(BM_Sweep200kFermiDiracReference)->Apply(WallAndProcessCpu)->Iterations(1);
+
+} // namespace
+
+namespace {
+
+// The sweep with and without Masetti transport at every published row, one after the other in
+// one run: transport's cost is read as the ratio of the two (CPU of the whole process).
+class TransportPublisher : public AccumulatingPublisher {
+  public:
+    TransportPublisher(const veltrane::transport::TransportSetup *setup,
+                       const veltrane::CalculationState &run)
+        : Setup(setup), Run(run) {}
+    void Row(const veltrane::ResultRecord &record) override {
+        AccumulatingPublisher::Row(record);
+        if (Setup != nullptr) {
+            const veltrane::transport::TransportQuantities q =
+                veltrane::transport::TransportAt(*Setup, Run, record);
+            Sum += q.Conduction.Resistivity + q.Conduction.HallCoefficient;
+        }
+    }
+
+  private:
+    const veltrane::transport::TransportSetup *Setup;
+    const veltrane::CalculationState &Run;
+};
+
+void BM_Sweep200kTransport(benchmark::State &loop, bool transport) {
+    const veltrane::RunInputs inputs = Sweep200k();
+    const veltrane::transport::TransportSetup setup("Si", inputs, {});
+    std::size_t rows = 0;
+    for (auto _ : loop) {
+        const veltrane::CarrierRun run(inputs);
+        TransportPublisher publisher(transport ? &setup : nullptr, run.Inputs());
+        run.Publish(publisher);
+        benchmark::DoNotOptimize(publisher.Sum);
+        rows = publisher.Rows;
+    }
+    loop.counters["temperatures"] = static_cast<double>(rows);
+    loop.SetItemsProcessed(loop.iterations() * static_cast<std::int64_t>(rows));
+}
+BENCHMARK_CAPTURE(BM_Sweep200kTransport, without, false)->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_Sweep200kTransport, masetti, true)->Apply(WallAndProcessCpu);
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <pybind11/pybind11.h>
 
 #include "physics/calculation.h"
+#include "transport/transport.h"
+#include <optional>
 
 namespace veltrane::python {
 
@@ -14,7 +16,10 @@ namespace veltrane::python {
 // Boltzmann validity note as `warnings` (also issued as a RuntimeWarning). Refusals throw the
 // CLI's messages. Call with the GIL held; it is released while the points are computed, and
 // Ctrl+C cancels a long sweep.
-pybind11::dict DopingSweep(const RunInputs &inputs, const std::string &species, double from,
-                           double to, double perDecade, double temperature);
+// With `transport`, the arrays of the transport columns too (JSON names).
+pybind11::dict
+DopingSweep(const RunInputs &inputs, const std::string &species, double from, double to,
+            double perDecade, double temperature, const std::string &material = "Original",
+            const std::optional<transport::TransportOptions> &transport = std::nullopt);
 
 } // namespace veltrane::python

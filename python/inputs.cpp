@@ -43,12 +43,8 @@ std::string FieldText(std::string_view name, std::optional<double> value) {
     return value ? NumberText(name, *value) : std::string();
 }
 
-std::vector<Dopant> DopantValues(const std::vector<DopantEntry> &entries) {
-    std::vector<Dopant> values;
-    values.reserve(entries.size());
-    for (const DopantEntry &entry : entries)
-        values.emplace_back(entry.Species, ParseNumber(entry.Energy), ParseNumber(entry.Density));
-    return values;
+Dopant DopantValue(const DopantEntry &entry) {
+    return {entry.Species, ParseNumber(entry.Energy), ParseNumber(entry.Density)};
 }
 
 std::vector<DopantEntry> DopantTexts(std::string_view list, const std::vector<Dopant> &dopants) {
@@ -60,6 +56,24 @@ std::vector<DopantEntry> DopantTexts(std::string_view list, const std::vector<Do
                            NumberText(where + " density", density)});
     }
     return entries;
+}
+
+pybind11::object ReprValue(const std::string &text) {
+    try {
+        const std::optional<double> value = FieldValue(text);
+        return value ? pybind11::object(pybind11::float_(*value))
+                     : pybind11::object(pybind11::none());
+    } catch (const ConversionError &) {
+        return pybind11::str(text);
+    }
+}
+
+pybind11::list ReprDopants(const std::vector<DopantEntry> &entries) {
+    pybind11::list list;
+    for (const DopantEntry &entry : entries)
+        list.append(
+            pybind11::make_tuple(entry.Species, ReprValue(entry.Energy), ReprValue(entry.Density)));
+    return list;
 }
 
 CarrierStatistics StatisticsNamed(std::string_view name) {
@@ -104,6 +118,15 @@ Inputs ReadInputs(const std::string &path) {
 pybind11::object FromJson(const nlohmann::ordered_json &json) {
     // Through the text: json.loads reads back every double exactly and keeps the keys' order.
     return pybind11::module_::import("json").attr("loads")(JsonText(json, -1));
+}
+
+void IssueWarnings(const std::vector<Warning> &warnings) {
+    for (const Warning &warning : warnings) {
+        PyObject *category =
+            IsPlausibility(warning.Kind) ? PyExc_UserWarning : PyExc_RuntimeWarning;
+        if (PyErr_WarnEx(category, warning.Message.c_str(), 1) != 0)
+            throw pybind11::error_already_set(); // warnings turned into errors
+    }
 }
 
 } // namespace veltrane::python

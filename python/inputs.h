@@ -50,15 +50,27 @@ std::optional<double> FieldValue(const std::string &text);
 // not finite is refused (Refused, naming `name`).
 std::string FieldText(std::string_view name, std::optional<double> value);
 
-// A dopant list as Python sees it, (name, energy in meV, density in cm^-3).
+// A dopant entry as Python sees it, (name, energy in meV, density in cm^-3). Reading a text that
+// is no number throws ConversionError.
 using Dopant = std::tuple<std::string, double, double>;
-std::vector<Dopant> DopantValues(const std::vector<DopantEntry> &entries);
+Dopant DopantValue(const DopantEntry &entry);
 std::vector<DopantEntry> DopantTexts(std::string_view list, const std::vector<Dopant> &dopants);
+
+// A field as a repr shows it: its number, None when empty, else the text as it stands; a dopant
+// list as a list of such (name, energy, density) tuples.
+pybind11::object ReprValue(const std::string &text);
+pybind11::list ReprDopants(const std::vector<DopantEntry> &entries);
 
 CarrierStatistics StatisticsNamed(std::string_view name);
 // A JSON value of the core's reports (reportjson.h) as the Python objects json.loads makes of it,
 // so that a dict from the module equals the CLI's --json output parsed.
 pybind11::object FromJson(const nlohmann::ordered_json &json);
+
+// Issues each warning of the core, chosen by its kind: one of the inputs' plausibility as a
+// UserWarning, one of the computed values (validity.h) as a RuntimeWarning, as the CLI prints
+// them on standard error. A warnings filter that makes them errors raises the error here. Call
+// with the GIL held.
+void IssueWarnings(const std::vector<Warning> &warnings);
 
 // Inputs.preset("Si" | "Ge" | "GaAs"): the window's preset, 10 K to 1000 K in steps of 10 K,
 // no dopants. An unknown name is refused.

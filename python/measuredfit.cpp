@@ -42,6 +42,7 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
         if (!check.Passed)
             throw Refused(check.Message);
     }
+    IssueWarnings(PlausibilityWarnings(run));
     FitReport report;
     // A fit's iterations each compute every point several times: always long enough to be
     // watched for Ctrl+C from a worker thread.
@@ -55,7 +56,10 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
         }
     });
     py::dict result = FromJson(FitReportJson(report));
+    // The start values when the fit did not converge: its last position may be no number.
     result["inputs"] = Inputs{inputs.Material, report.Fitted};
+    // What makes a converged fit doubtful is said as a run's warnings are, and kept in the dict.
+    IssueWarnings(report.Warnings);
     return result;
 }
 

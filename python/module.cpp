@@ -12,6 +12,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include "dopantlist.h"
 #include "doping.h"
 #include "inputs.h"
 #include "io/datafile.h"
@@ -20,6 +21,7 @@
 #include "physics/calculation.h"
 #include "result.h"
 #include "state.h"
+#include "transport.h"
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -37,6 +39,35 @@ py::array Column(const py::object &owner, const std::vector<double> vp::Result::
     return array;
 }
 
+// A transport column, or None for a result swept without transport.
+py::object TransportColumn(const py::object &owner, const std::vector<double> vp::Result::*column) {
+    if (!owner.cast<const vp::Result &>().HasTransport)
+        return py::none();
+    return Column(owner, column);
+}
+
+// The transport columns in the order of pickles.
+constexpr std::vector<double> vp::Result::*TransportColumns[] = {
+    &vp::Result::ElectronMobility, &vp::Result::HoleMobility,    &vp::Result::Conductivity,
+    &vp::Result::Resistivity,      &vp::Result::HallCoefficient, &vp::Result::HallMobility,
+    &vp::Result::HallDensity};
+
+constexpr const char *TransportColumnNames[] = {
+    "electron_mobility", "hole_mobility", "conductivity", "resistivity",
+    "hall_coefficient",  "hall_mobility", "hall_density"};
+
+// The transport options of a call: nullopt without transport=True, when the other transport
+// keywords are refused as the CLI refuses them without --transport.
+std::optional<veltrane::transport::TransportOptions> Transport(bool transport,
+                                                               const vp::TransportKeywords &k) {
+    if (transport)
+        return vp::TransportOptionsFrom(k);
+    if (k.Mobility || k.ScatteringDensity || k.HallFactors || !k.MobilityParameters.is_none())
+        throw vp::Refused("mobility=, scattering_density=, hall_factors= and "
+                          "mobility_parameters= go with transport=True");
+    return std::nullopt;
+}
+
 py::bytes ColumnBytes(const std::vector<double> &values) {
     return {reinterpret_cast<const char *>(values.data()), values.size() * sizeof(double)};
 }
@@ -50,33 +81,15 @@ std::vector<double> ColumnFromBytes(const py::bytes &bytes, std::size_t size) {
     return values;
 }
 
-// A field in a repr: its number, None when empty, else the text as it stands.
-py::object ReprValue(const std::string &text) {
-    try {
-        const std::optional<double> value = vp::FieldValue(text);
-        return value ? py::object(py::float_(*value)) : py::object(py::none());
-    } catch (const veltrane::ConversionError &) {
-        return py::str(text);
-    }
-}
-
-py::list ReprDopants(const std::vector<veltrane::DopantEntry> &entries) {
-    py::list list;
-    for (const veltrane::DopantEntry &entry : entries)
-        list.append(
-            py::make_tuple(entry.Species, ReprValue(entry.Energy), ReprValue(entry.Density)));
-    return list;
-}
-
 std::string Repr(const vp::Inputs &inputs) {
     std::string text =
         "veltrane.Inputs(material=" + std::string(py::repr(py::str(inputs.Material)));
     for (const vp::ParameterField &field : vp::ParameterFields) {
         text += std::string(", ") + field.Name + "=";
-        text += py::repr(ReprValue(inputs.Run.Parameters.*field.Text));
+        text += py::repr(vp::ReprValue(inputs.Run.Parameters.*field.Text));
     }
-    text += ", donors=" + std::string(py::repr(ReprDopants(inputs.Run.Donors)));
-    text += ", acceptors=" + std::string(py::repr(ReprDopants(inputs.Run.Acceptors)));
+    text += ", donors=" + std::string(py::repr(vp::ReprDopants(inputs.Run.Donors)));
+    text += ", acceptors=" + std::string(py::repr(vp::ReprDopants(inputs.Run.Acceptors)));
     text += ", statistics='" + std::string(veltrane::StatisticsName(inputs.Run.Statistics)) + "')";
     return text;
 }
@@ -95,6 +108,16 @@ std::vector<veltrane::DopantEntry> DopantsFromState(const py::tuple &state) {
         entries.push_back({std::get<0>(texts), std::get<1>(texts), std::get<2>(texts)});
     }
     return entries;
+}
+
+// Protocols 0 and 1 reduce an object through copyreg._reduce_ex, which builds a bare instance
+// of pybind11's base class from it and aborts the process. Every protocol reduces this way
+// instead, as protocol 2 does: a new instance of the class, then __setstate__.
+template <class Class> void PickleWithEveryProtocol(Class &cls) {
+    cls.def("__reduce__", [](const py::object &self) {
+        return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"),
+                              py::make_tuple(py::type::of(self)), self.attr("__getstate__")());
+    });
 }
 
 } // namespace
@@ -125,12 +148,15 @@ PYBIND11_MODULE(_core, m) {
         }
     });
 
+    vp::BindDopantList(m);
+
     py::class_<vp::Inputs> inputsClass(m, "Inputs",
                                        R"(The inputs of a run, as the window holds them.
 
 Numbers are in the window's units: temperatures in K, eg0 in eV, alpha is the "α*1e-4" field
 (4.73 for Si), beta in K, mc the number of conduction-band minima, mde and mdh the effective
-masses over m0; donors and acceptors are lists of (name, energy in meV, density in cm^-3).
+masses over m0; donors and acceptors are lists of (name, energy in meV, density in cm^-3),
+live: editing them edits these inputs (veltrane.DopantList).
 An empty field reads as None and is refused by a sweep, as the window refuses it.
 
 Every input is kept as a text: inputs read from a data file write back the same bytes, and a
@@ -140,7 +166,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
                     std::optional<double> step, std::optional<double> eg0,
                     std::optional<double> alpha, std::optional<double> beta,
                     std::optional<double> mc, std::optional<double> mde, std::optional<double> mdh,
-                    const std::vector<vp::Dopant> &donors, const std::vector<vp::Dopant> &acceptors,
+                    const py::object &donors, const py::object &acceptors,
                     const std::string &statistics) {
             vp::Inputs made;
             made.Material = std::move(material);
@@ -149,16 +175,15 @@ number set from Python is kept as the shortest text that reads back to it.)");
             for (std::size_t i = 0; i < vp::ParameterFields.size(); ++i)
                 made.Run.Parameters.*vp::ParameterFields[i].Text =
                     vp::FieldText(vp::ParameterFields[i].Name, values[i]);
-            made.Run.Donors = vp::DopantTexts("donor", donors);
-            made.Run.Acceptors = vp::DopantTexts("acceptor", acceptors);
+            made.Run.Donors = vp::DopantsAssigned("donor", donors);
+            made.Run.Acceptors = vp::DopantsAssigned("acceptor", acceptors);
             made.Run.Statistics = vp::StatisticsNamed(statistics);
             return made;
         }),
         py::kw_only(), "material"_a = "Original", "start"_a = py::none(), "end"_a = py::none(),
         "step"_a = py::none(), "eg0"_a = py::none(), "alpha"_a = py::none(), "beta"_a = py::none(),
-        "mc"_a = py::none(), "mde"_a = py::none(), "mdh"_a = py::none(),
-        "donors"_a = std::vector<vp::Dopant>(), "acceptors"_a = std::vector<vp::Dopant>(),
-        "statistics"_a = "boltzmann");
+        "mc"_a = py::none(), "mde"_a = py::none(), "mdh"_a = py::none(), "donors"_a = py::tuple(),
+        "acceptors"_a = py::tuple(), "statistics"_a = "boltzmann");
     inputsClass.def_static("preset", &vp::Preset, "material"_a,
                            "The window's preset for \"Si\", \"Ge\" or \"GaAs\": 10 K to 1000 K in "
                            "steps of 10 K, no dopants.");
@@ -173,15 +198,22 @@ number set from Python is kept as the shortest text that reads back to it.)");
                 self.Run.Parameters.*text = vp::FieldText(name, value);
             });
     }
+    // Live lists: editing one edits the inputs, each new entry checked as assignment checks it.
     inputsClass.def_property(
-        "donors", [](const vp::Inputs &self) { return vp::DopantValues(self.Run.Donors); },
-        [](vp::Inputs &self, const std::vector<vp::Dopant> &donors) {
-            self.Run.Donors = vp::DopantTexts("donor", donors);
+        "donors",
+        [](const py::object &self) {
+            return vp::DopantList{self, &veltrane::RunInputs::Donors, "donor"};
+        },
+        [](vp::Inputs &self, const py::object &donors) {
+            self.Run.Donors = vp::DopantsAssigned("donor", donors);
         });
     inputsClass.def_property(
-        "acceptors", [](const vp::Inputs &self) { return vp::DopantValues(self.Run.Acceptors); },
-        [](vp::Inputs &self, const std::vector<vp::Dopant> &acceptors) {
-            self.Run.Acceptors = vp::DopantTexts("acceptor", acceptors);
+        "acceptors",
+        [](const py::object &self) {
+            return vp::DopantList{self, &veltrane::RunInputs::Acceptors, "acceptor"};
+        },
+        [](vp::Inputs &self, const py::object &acceptors) {
+            self.Run.Acceptors = vp::DopantsAssigned("acceptor", acceptors);
         });
     inputsClass.def_property(
         "statistics",
@@ -226,6 +258,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
             made.Run.Statistics = vp::StatisticsNamed(state[4].cast<std::string>());
             return made;
         }));
+    PickleWithEveryProtocol(inputsClass);
 
     py::class_<vp::Result> resultClass(m, "Result", R"(What a sweep published.
 
@@ -252,6 +285,28 @@ classification texts, statistics the statistics the sweep used.)");
     });
     resultClass.def_readonly("warnings", &vp::Result::Warnings,
                              "Where the rows are not to be trusted, as the sweep warned.");
+    for (std::size_t i = 0; i < std::size(TransportColumns); ++i) {
+        const auto column = TransportColumns[i];
+        resultClass.def_property_readonly(
+            TransportColumnNames[i],
+            [column](const py::object &self) { return TransportColumn(self, column); });
+    }
+    resultClass.def_property_readonly(
+        "hall_sign_changes",
+        [](const vp::Result &self) -> py::object {
+            if (!self.HasTransport)
+                return py::none();
+            return py::cast(self.HallSignChanges);
+        },
+        "The temperatures (K) where R_H changes sign, in sweep order (None without transport).");
+    resultClass.def_property_readonly(
+        "transport_model",
+        [](const vp::Result &self) -> py::object {
+            if (!self.HasTransport)
+                return py::none();
+            return py::str(self.TransportModel);
+        },
+        "The mobility model of the transport columns (None without transport).");
     resultClass.def("__len__", &vp::Result::Size);
     resultClass.def("__repr__", [](const vp::Result &self) {
         return "<veltrane.Result " + self.Type + ", " + std::to_string(self.Size()) +
@@ -259,15 +314,24 @@ classification texts, statistics the statistics the sweep used.)");
     });
     resultClass.def(py::pickle(
         [](const vp::Result &self) {
+            py::object transport = py::none();
+            if (self.HasTransport) {
+                py::list columns;
+                for (const auto column : TransportColumns)
+                    columns.append(ColumnBytes(self.*column));
+                transport =
+                    py::make_tuple(self.TransportModel, py::tuple(columns), self.HallSignChanges);
+            }
             return py::make_tuple(self.Majority, self.Minority, self.Type,
                                   veltrane::StatisticsName(self.Statistics), self.Size(),
                                   ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
                                   ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel),
-                                  ColumnBytes(self.BandGap), self.Warnings);
+                                  ColumnBytes(self.BandGap), self.Warnings, transport);
         },
         [](const py::tuple &state) {
-            if (state.size() != 11)
-                throw std::invalid_argument("Result state: expected 11 items");
+            // 11 items: a result pickled before transport existed.
+            if (state.size() != 11 && state.size() != 12)
+                throw std::invalid_argument("Result state: expected 12 items");
             vp::Result made;
             made.Majority = state[0].cast<std::string>();
             made.Minority = state[1].cast<std::string>();
@@ -280,8 +344,20 @@ classification texts, statistics the statistics the sweep used.)");
             made.FermiLevel = ColumnFromBytes(state[8], size);
             made.BandGap = ColumnFromBytes(state[9], size);
             made.Warnings = state[10].cast<std::vector<std::string>>();
+            if (state.size() == 12 && !state[11].is_none()) {
+                const auto transport = state[11].cast<py::tuple>();
+                made.TransportModel = transport[0].cast<std::string>();
+                const auto columns = transport[1].cast<py::tuple>();
+                if (columns.size() != std::size(TransportColumns))
+                    throw std::invalid_argument("Result state: expected 7 transport columns");
+                for (std::size_t i = 0; i < std::size(TransportColumns); ++i)
+                    made.*TransportColumns[i] = ColumnFromBytes(columns[i], size);
+                made.HallSignChanges = transport[2].cast<std::vector<double>>();
+                made.HasTransport = true;
+            }
             return made;
         }));
+    PickleWithEveryProtocol(resultClass);
 
     // Pickles and reprs name the classes where users import them from.
     inputsClass.attr("__module__") = "veltrane";
@@ -304,42 +380,91 @@ classification texts, statistics the statistics the sweep used.)");
         "Writes the data file that Save As -> Data writes right after the run of `result`.");
     m.def(
         "sweep",
-        [](const vp::Inputs &inputs, const std::optional<std::string> &statistics) {
+        [](const vp::Inputs &inputs, const std::optional<std::string> &statistics, bool transport,
+           std::optional<std::string> mobility, std::optional<std::string> scattering,
+           std::optional<std::pair<double, double>> factors, py::object parameters) {
             veltrane::RunInputs run = inputs.Run;
             if (statistics)
                 run.Statistics = vp::StatisticsNamed(*statistics);
-            return vp::Sweep(std::move(run));
+            return vp::Sweep(std::move(run), inputs.Material,
+                             Transport(transport, {std::move(mobility), std::move(scattering),
+                                                   factors, std::move(parameters)}));
         },
-        "inputs"_a, "statistics"_a = py::none(),
-        "Checks the inputs as the Run command does and sweeps the temperature.");
+        "inputs"_a, "statistics"_a = py::none(), py::kw_only(), "transport"_a = false,
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
+        "Checks the inputs as the Run command does and sweeps the temperature; with "
+        "transport=True the result also has the transport columns (electron_mobility, ..., "
+        "hall_density) and hall_sign_changes.");
     m.def(
         "doping_sweep",
         [](const vp::Inputs &inputs, const std::string &species, double start, double stop,
-           double perDecade, double temperature, const std::optional<std::string> &statistics) {
+           double perDecade, double temperature, const std::optional<std::string> &statistics,
+           bool transport, std::optional<std::string> mobility,
+           std::optional<std::string> scattering, std::optional<std::pair<double, double>> factors,
+           py::object parameters) {
             veltrane::RunInputs run = inputs.Run;
             if (statistics)
                 run.Statistics = vp::StatisticsNamed(*statistics);
-            return vp::DopingSweep(run, species, start, stop, perDecade, temperature);
+            return vp::DopingSweep(run, species, start, stop, perDecade, temperature,
+                                   inputs.Material,
+                                   Transport(transport, {std::move(mobility), std::move(scattering),
+                                                         factors, std::move(parameters)}));
         },
         "inputs"_a, "species"_a, "start"_a, "stop"_a, "per_decade"_a, "temperature"_a,
-        "statistics"_a = py::none(),
+        "statistics"_a = py::none(), py::kw_only(), "transport"_a = false,
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
         "One dopant entry's density (\"donor:1\", \"acceptor:2\") swept from start to stop "
         "(cm^-3) at per_decade points per decade, at one temperature (K), as veltrane-cli "
         "doping sweeps it: a dict of arrays density, n, p (cm^-3), fermi_level, band_gap (eV), "
-        "the type texts and the Boltzmann validity warnings.");
+        "the type texts and the Boltzmann validity warnings; with transport=True also the "
+        "transport arrays (electron_mobility, ..., hall_density).");
     m.def(
         "state",
         [](const vp::Inputs &inputs, double temperature,
-           const std::optional<std::string> &statistics) {
+           const std::optional<std::string> &statistics, bool transport,
+           std::optional<std::string> mobility, std::optional<std::string> scattering,
+           std::optional<std::pair<double, double>> factors, py::object parameters) {
             veltrane::RunInputs run = inputs.Run;
             if (statistics)
                 run.Statistics = vp::StatisticsNamed(*statistics);
-            return vp::State(run, temperature);
+            return vp::State(run, temperature, inputs.Material,
+                             Transport(transport, {std::move(mobility), std::move(scattering),
+                                                   factors, std::move(parameters)}));
         },
-        "inputs"_a, "temperature"_a, "statistics"_a = py::none(),
+        "inputs"_a, "temperature"_a, "statistics"_a = py::none(), py::kw_only(),
+        "transport"_a = false, "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
         "The state of the sample at one temperature (K), as `veltrane-cli state --json` gives "
         "it: a dict of the band gap, Fermi and intrinsic levels (eV above Ev), n, p, Nc, Nv, "
-        "n_i (cm^-3) and each dopant entry's level and ionised fraction.");
+        "n_i (cm^-3) and each dopant entry's level and ionised fraction; with transport=True "
+        "also the \"transport\" dict.");
+    m.def(
+        "resistivity",
+        [](const vp::Inputs &inputs, const std::string &species, std::optional<double> resistivity,
+           std::optional<double> density, double temperature,
+           const std::optional<std::string> &statistics, std::optional<std::string> mobility,
+           std::optional<std::string> scattering, std::optional<std::pair<double, double>> factors,
+           py::object parameters) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = vp::StatisticsNamed(*statistics);
+            return vp::Resistivity(
+                inputs.Material, run, species, resistivity, density, temperature,
+                vp::TransportOptionsFrom(
+                    {std::move(mobility), std::move(scattering), factors, std::move(parameters)}));
+        },
+        "inputs"_a, "species"_a, py::kw_only(), "resistivity"_a = py::none(),
+        "density"_a = py::none(), "temperature"_a, "statistics"_a = py::none(),
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
+        "The resistivity (Ohm cm) of the sample with one dopant entry (\"donor:1\", "
+        "\"acceptor:2\") at `density` (cm^-3), or every density of that entry from 1e10 to "
+        "1e21 cm^-3 that gives `resistivity`, at `temperature` (K), as `veltrane-cli "
+        "resistivity --json` gives it: a dict (temperature, species, density, resistivity, n, "
+        "p, electron_mobility, hole_mobility) or {\"roots\": [such dicts]}. No root raises "
+        "ValueError.");
     m.def(
         "fit",
         [](const vp::Inputs &inputs, const std::vector<double> &temperature,
@@ -371,5 +496,6 @@ classification texts, statistics the statistics the sweep used.)");
         "Fits the free dopant parameters (\"Nd1\", \"Ed1\", \"Na1\", ...) of `inputs` to a "
         "measured density against temperature (K, cm^-3, sigma its absolute uncertainty), as "
         "`veltrane-cli fit --json` reports it: a dict of the report's keys plus \"inputs\", the "
-        "fitted Inputs. A fit that does not converge returns with \"converged\" False.");
+        "fitted Inputs. A fit that does not converge returns with \"converged\" False and the "
+        "start values as \"inputs\".");
 }

@@ -5,12 +5,18 @@
 #include <pybind11/pybind11.h>
 
 #include "physics/calculation.h"
+#include "transport/transport.h"
+#include <optional>
+#include <string>
 
 namespace veltrane::python {
 
 // The dict of `state --json` (same keys, same numbers): the core's StateAt after the Run
 // command's parameter check. A temperature that is not a positive number and a refused input
-// throw Refused with the CLI's message. Call with the GIL held; it is released while computing.
-pybind11::dict State(const RunInputs &inputs, double temperature);
+// throw Refused with the CLI's message. With `transport` the dict has the "transport" dict of
+// `state --transport --json`. Call with the GIL held; it is released while computing.
+pybind11::dict State(const RunInputs &inputs, double temperature,
+                     const std::string &material = "Original",
+                     const std::optional<transport::TransportOptions> &transport = std::nullopt);
 
 } // namespace veltrane::python

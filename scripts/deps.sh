@@ -9,11 +9,13 @@ packages=(
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xdotool imagemagick x11-utils qt6ct
-  clang-format clang-tidy librsvg2-bin desktop-file-utils appstream man-db
+  clang-format clang-tidy librsvg2-bin desktop-file-utils appstream man-db groff-base
   python3-numpy bc
   # the Python module, its tests and examples (Dask, the notebook through nbclient)
   pybind11-dev python3-dev python3-pytest python3-distributed python3-nbclient python3-ipykernel
   python3-matplotlib
+  # `pip install .` offline into a venv (setup.py drives CMake), and Jupyter for the tour notebook
+  python3-venv python3-pip python3-setuptools python3-wheel jupyter-notebook
 )
 # scripts/package.sh: what CPack's DEB generator and the package checks use.
 if [[ "${VELTRANE_WANT_PACKAGING:-0}" == 1 ]]; then

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a clean tree in build-package/ (Release, no tests or
-# benchmarks), shows it, runs lintian, installs it with dpkg and checks that the installed
-# veltrane-cli writes the example data file byte for byte and that the installed Python module
-# sweeps it. Needs root (or sudo) for dpkg -i.
+# benchmarks: the two programs and the Python module as users build them), shows it, runs
+# lintian, installs it with dpkg and checks that the installed veltrane-cli writes the example
+# data file byte for byte and that the installed Python module sweeps it. Needs root (or sudo)
+# for dpkg -i. `--no-install` stops after lintian (CI). VELTRANE_WERROR=1 turns compiler
+# warnings into errors, as in the test builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$PWD
 build=${VELTRANE_PACKAGE_BUILD:-$here/build-package}
+install=1
+case "${1:-}" in
+  "") ;;
+  --no-install) install=0 ;;
+  *) echo "usage: scripts/package.sh [--no-install]" >&2; exit 2 ;;
+esac
 
 VELTRANE_WANT_PACKAGING=1 scripts/deps.sh
 sudo_cmd=()
@@ -18,7 +26,8 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVELTRANE_TESTS=OFF -DVELTRANE_BENCH=OFF >/dev/null
+    -DVELTRANE_TESTS=OFF -DVELTRANE_BENCH=OFF \
+    -DVELTRANE_WERROR="$([[ "${VELTRANE_WERROR:-0}" == 1 ]] && echo ON || echo OFF)" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && cpack -G DEB)
 
@@ -36,6 +45,10 @@ dpkg-deb --contents "$deb"
 echo "== lintian"
 # Errors fail the script; warnings are shown for a person to judge.
 lintian --info --display-info --fail-on error "$deb"
+if ((!install)); then
+  echo "package built and checked (not installed): $deb"
+  exit 0
+fi
 
 echo "== dpkg -i"
 "${sudo_cmd[@]}" dpkg -i "$deb" || {

@@ -1,13 +1,16 @@
 """The veltrane module against the CLI (same core, so the same numbers and messages) and
 its Python contract: arrays without copies, texts kept, pickling, the GIL and Ctrl+C."""
 
+import collections.abc
 import copy
 import csv
 import io
+import operator
 import os
 import pickle
 import signal
 import subprocess
+import sys
 import threading
 import time
 import warnings
@@ -183,6 +186,164 @@ def test_presets(material, values):
     assert len(veltrane.sweep(inputs)) == 100
 
 
+# Edits through Inputs.donors, from the example file's [("Sb", 39, 1E16)].
+P = ("P", 45.0, 1e15)
+AS = ("As", 54.0, 2e15)
+SB = ("Sb", 39.0, 1e16)
+
+
+@pytest.mark.parametrize(
+    "edit, expected",
+    [
+        pytest.param(lambda d: d.append(P), [SB, P], id="append"),
+        pytest.param(lambda d: d.insert(0, P), [P, SB], id="insert"),
+        pytest.param(lambda d: d.insert(-5, list(P)), [P, SB], id="insert before the start"),
+        pytest.param(lambda d: d.extend(iter([P, AS])), [SB, P, AS], id="extend"),
+        pytest.param(lambda d: operator.iadd(d, [P]), [SB, P], id="+="),
+        pytest.param(lambda d: operator.setitem(d, -1, P), [P], id="item"),
+        pytest.param(lambda d: operator.setitem(d, slice(0, 1), [P, AS]), [P, AS], id="slice"),
+        pytest.param(lambda d: operator.delitem(d, 0), [], id="del"),
+        pytest.param(lambda d: (d.extend([P, AS]), operator.delitem(d, slice(None, None, 2))),
+                     [P], id="del extended slice"),
+        pytest.param(lambda d: d.pop(), [], id="pop"),
+        pytest.param(lambda d: (d.append(P), d.remove(SB)), [P], id="remove"),
+        pytest.param(lambda d: (d.append(P), d.reverse()), [P, SB], id="reverse"),
+        pytest.param(lambda d: d.clear(), [], id="clear"),
+    ],
+)
+def test_dopant_lists_edit_the_inputs(edit, expected):
+    inputs = veltrane.read_inputs(data("example.txt"))
+    edit(inputs.donors)
+    assert inputs.donors == expected and len(inputs.donors) == len(expected)
+    assert inputs == veltrane.Inputs(**{**_fields(inputs), "donors": expected})
+    # An entry left alone keeps the file's text.
+    if SB in expected:
+        assert ("Sb", "39", "1E16") in inputs.__getstate__()[2]
+
+
+def _fields(inputs):
+    names = ["material", "start", "end", "step", "eg0", "alpha", "beta", "mc", "mde", "mdh",
+             "acceptors", "statistics"]
+    return {name: getattr(inputs, name) for name in names}
+
+
+def test_an_edited_dopant_list_is_what_the_sweep_sees():
+    inputs = veltrane.Inputs.preset("Si")
+    inputs.donors.append(("P", 45, 1e15))
+    assert veltrane.sweep(inputs).type == "n-type"
+    inputs.acceptors.extend([("B", 45, 1e17)])
+    assert veltrane.sweep(inputs).type == "p-type"
+    del inputs.acceptors[0]
+    inputs.donors[0] = ("P", 45, 0)
+    assert veltrane.sweep(inputs).type == "Intrinsic"
+    # Another Inputs' list is copied, texts and all, and stays apart.
+    other = veltrane.read_inputs(data("example.txt"))
+    inputs.donors = other.donors
+    inputs.donors.append(P)
+    assert other.donors == [SB] and inputs.__getstate__()[2] == (("Sb", "39", "1E16"),
+                                                                 ("P", "45", "1E15"))
+    assert veltrane.Inputs(donors=other.donors).__getstate__()[2] == (("Sb", "39", "1E16"),)
+
+
+def _not_finite(kind, name, what):
+    return rf"{kind} '{name}' {what} must be a finite number"
+
+
+@pytest.mark.parametrize(
+    "edit, error, message",
+    [
+        pytest.param(lambda d: d.append(("P", 45, float("inf"))), ValueError,
+                     _not_finite("donor", "P", "density"), id="not finite"),
+        pytest.param(lambda d: d.insert(0, "P"), TypeError,
+                     r"donor entries are \(name, energy in meV, density in cm\^-3\), not 'P'",
+                     id="not a tuple"),
+        pytest.param(lambda d: operator.setitem(d, 0, ("P", 45)), TypeError, "donor entries are",
+                     id="short tuple"),
+        pytest.param(lambda d: operator.setitem(d, 0, ("P", "45", 1e15)), TypeError,
+                     "donor entries are", id="text energy"),
+        pytest.param(lambda d: d.extend([P, ("As", float("nan"), 1e15)]), ValueError,
+                     _not_finite("donor", "As", "energy"), id="one bad in extend"),
+        pytest.param(lambda d: d.extend("P"), TypeError, "donors are a list of",
+                     id="a text to extend"),
+        pytest.param(lambda d: operator.setitem(d, slice(0, 1), [P, ("X", 1, float("inf"))]),
+                     ValueError, _not_finite("donor", "X", "density"), id="one bad in slice"),
+        pytest.param(lambda d: operator.setitem(d, slice(None, None, -1), [P, AS]), ValueError,
+                     "sequence of size 2 to extended slice of size 1", id="extended slice size"),
+        pytest.param(lambda d: operator.setitem(d, 1, P), IndexError, "out of range",
+                     id="item past the end"),
+        pytest.param(lambda d: operator.delitem(d, -2), IndexError, "out of range",
+                     id="del before the start"),
+        pytest.param(lambda d: d.pop(3), IndexError, "out of range", id="pop past the end"),
+        pytest.param(lambda d: d.remove(P), ValueError, "not in list", id="remove absent"),
+        pytest.param(lambda d: d.index(SB, 1), ValueError, "not in list", id="index from 1"),
+    ],
+)
+def test_dopant_list_edits_are_checked_all_or_nothing(edit, error, message):
+    inputs = veltrane.read_inputs(data("example.txt"))
+    with pytest.raises(error, match=message):
+        edit(inputs.donors)
+    assert inputs == veltrane.read_inputs(data("example.txt"))
+    with pytest.raises(ValueError, match=_not_finite("acceptor", "B", "energy")):
+        inputs.acceptors.append(("B", float("-inf"), 1e15))
+    with pytest.raises(TypeError, match="acceptors are a list of"):
+        inputs.acceptors = 45
+    assert inputs == veltrane.read_inputs(data("example.txt"))
+
+
+def test_dopant_lists_compare_print_and_copy_as_lists():
+    inputs = veltrane.read_inputs(data("example.txt"))
+    donors = inputs.donors
+    donors.append(P)
+    assert donors == [SB, P] and [SB, P] == donors and donors == inputs.donors
+    assert donors != [SB] and donors != (SB, P) and donors != inputs.acceptors
+    assert [("Sb", 39, 1e16), ("P", 45, 1e15)] == donors  # ints compare as the floats
+    assert repr(donors) == repr([SB, P]) and str(donors) == str([SB, P])
+    assert list(donors) == [SB, P] and [d[0] for d in donors] == ["Sb", "P"]
+    assert donors[::-1] == [P, SB] and donors[-1] == P and donors + [AS] == [SB, P, AS]
+    assert SB in donors and AS not in donors and donors.index(P) == 1 and donors.count(SB) == 1
+    assert isinstance(donors, collections.abc.MutableSequence)
+    for detached in [copy.copy(donors), copy.deepcopy(donors), donors.copy()]:
+        assert type(detached) is list and detached == [SB, P]
+        detached.append(AS)
+        assert inputs.donors == [SB, P]
+    with pytest.raises(TypeError):
+        hash(donors)
+    assert repr(inputs).endswith(
+        "donors=[('Sb', 39.0, 1e+16), ('P', 45.0, 1000000000000000.0)], "
+        "acceptors=[('B', 45.0, 10000000000.0)], statistics='boltzmann')")
+
+
+def test_pickling_with_every_protocol(tmp_path):
+    # Protocols 0 and 1 used to abort the process: pickle in a process of its own.
+    inputs = veltrane.read_inputs(data("example.txt"))
+    inputs.donors.append(("P", 45, 1e21))
+    with pytest.warns(RuntimeWarning):
+        result = veltrane.sweep(inputs)
+    script = """if True:
+        import pickle, sys, warnings, veltrane
+        warnings.simplefilter("ignore")
+        inputs = veltrane.read_inputs(sys.argv[1])
+        inputs.donors.append(("P", 45, 1e21))
+        objects = (inputs, veltrane.sweep(inputs), inputs.donors)
+        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+            with open(f"{sys.argv[2]}/{protocol}.pickle", "wb") as out:
+                pickle.dump(objects, out, protocol)
+        """
+    done = subprocess.run([sys.executable, "-c", script, data("example.txt"), str(tmp_path)],
+                          capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        with open(tmp_path / f"{protocol}.pickle", "rb") as pickled:
+            back_inputs, back_result, back_donors = pickle.load(pickled)
+        assert back_inputs == inputs and back_inputs.__getstate__() == inputs.__getstate__()
+        assert type(back_donors) is list and back_donors == inputs.donors
+        assert (back_result.type, back_result.warnings) == (result.type, result.warnings)
+        for name in ["temperature", "n", "p", "fermi_level", "band_gap"]:
+            np.testing.assert_array_equal(getattr(back_result, name), getattr(result, name))
+        assert pickle.loads(pickle.dumps(inputs, protocol)) == inputs
+    np.testing.assert_array_equal(copy.deepcopy(result).n, result.n)
+
+
 def test_empty_fields_read_as_none():
     inputs = veltrane.Inputs(start=10, end=20, step=1)
     assert inputs.material == "Original" and inputs.eg0 is None and inputs.texts["mdh"] == ""
@@ -234,7 +395,7 @@ def test_validity_warning_is_raised_and_kept(tmp_path):
 @pytest.mark.parametrize(
     "name",
     ["step_abc.txt", "empty_eg.txt", "end_below_start.txt", "donor_energy_x.txt", "truncated.txt",
-     "no_acceptor_marker.txt", "no_such_file.txt"],
+     "no_acceptor_marker.txt", "edited_label.txt", "no_such_file.txt"],
 )
 def test_refused_files_raise_the_cli_message(name):
     path = data(name)
@@ -243,7 +404,7 @@ def test_refused_files_raise_the_cli_message(name):
     error = OSError if name == "no_such_file.txt" else ValueError
     with pytest.raises(error) as raised:
         veltrane.sweep(veltrane.read_inputs(path))
-    assert str(raised.value) == refused.stderr.decode().strip()
+    assert refused.stderr.decode() == "veltrane-cli: " + str(raised.value) + "\n"
 
 
 @pytest.mark.parametrize(
@@ -384,7 +545,8 @@ def test_stub_describes_the_module():
             members |= {item.target.id for item in node.body if isinstance(item, ast.AnnAssign)}
             public = {name for name in dir(getattr(veltrane, node.name)) if not name.startswith("_")}
             assert public <= members, (node.name, public - members)
-            assert members - {"__init__", "__eq__", "__copy__", "__deepcopy__", "__len__"} <= public
+            for name in members:
+                assert hasattr(getattr(veltrane, node.name), name), (node.name, name)
 
 
 def test_sweeps_in_threads_at_once_match_one_by_one():
@@ -472,12 +634,77 @@ def test_state_refusals():
     refused = cli("state", data("empty_eg.txt"), "--temperature", "300")
     with pytest.raises(ValueError) as raised:
         veltrane.state(inputs, 300)
-    assert str(raised.value) == refused.stderr.decode().strip()
+    assert refused.stderr.decode() == "veltrane-cli: " + str(raised.value) + "\n"
     for temperature in [0, -5, float("nan"), float("inf")]:
         with pytest.raises(ValueError, match="is not a positive number of kelvins"):
             veltrane.state(veltrane.example(), temperature)
     with pytest.raises(ValueError, match="not 'maxwell'"):
         veltrane.state(veltrane.example(), 300, "maxwell")
+
+
+def test_state_warns_as_the_run_of_its_temperature():
+    inputs = veltrane.example()
+    inputs.donors = [("P", 45, 1e20)]
+    message = ("Boltzmann statistics is not valid at 300 K: the Fermi level reaches the "
+               "conduction band; use Fermi-Dirac statistics")
+    with pytest.warns(RuntimeWarning) as caught:
+        got = veltrane.state(inputs, 300)
+    assert [str(w.message) for w in caught] == [message]
+    assert got["warnings"] == [message]
+    inputs.start = inputs.end = 300
+    with pytest.warns(RuntimeWarning):
+        assert veltrane.sweep(inputs).warnings == [message]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert veltrane.state(inputs, 300, "fermi-dirac")["warnings"] == []
+        assert veltrane.state(veltrane.example(), 300)["warnings"] == []
+    # Far past the Varshni form's range the gap is hundreds of eV below zero.
+    with pytest.warns(RuntimeWarning, match="^The band gap is negative at 1000000 K"):
+        hot = veltrane.state(veltrane.example(), 1e6, "fermi-dirac")
+    assert hot["band_gap"] < -400 and len(hot["warnings"]) == 1
+
+
+ALPHA_ITSELF = ("α = 0.000473 is below 0.01: the field holds α x 1e4 (eV/K), so this is "
+                "α = 4.73E-8 eV/K; for α = 0.000473 eV/K enter 4.73")
+
+
+@pytest.mark.parametrize("call", ["sweep", "state", "doping_sweep", "fit"])
+def test_plausibility_warns_when_the_call_starts(call):
+    inputs, measured = hall()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # setting a value never warns: it may be meant
+        inputs.alpha = 4.73e-4
+    calls = {
+        "sweep": lambda: veltrane.sweep(inputs),
+        "state": lambda: veltrane.state(inputs, 300),
+        "doping_sweep": lambda: veltrane.doping_sweep(inputs, "donor:1", 1e14, 1e16, 1, 300),
+        "fit": lambda: veltrane.fit(inputs, measured[:, 0], measured[:, 1], measured[:, 2],
+                                    free=["Nd1"]),
+    }
+    with pytest.warns(UserWarning) as caught:
+        calls[call]()
+    assert [str(w.message) for w in caught if w.category is UserWarning] == [ALPHA_ITSELF]
+    # The exception a filter makes of it leaves before anything is computed.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", UserWarning)
+        with pytest.raises(UserWarning, match="^α = 0.000473 is below 0.01"):
+            calls[call]()
+
+
+def test_plausibility_warning_is_the_clis(tmp_path):
+    inputs = veltrane.example()
+    inputs.donors = [("P", 0.045, 1e16)]
+    with pytest.warns(UserWarning) as caught:
+        result = veltrane.sweep(inputs)
+    path = str(tmp_path / "ev.txt")
+    veltrane.write_data_file(path, inputs, result)
+    done = cli("run", path)
+    assert done.returncode == 0
+    assert done.stderr.decode().splitlines() == [
+        "veltrane-cli: warning: " + str(w.message) for w in caught]
+    assert str(caught[0].message) == (
+        "The dopant energy of donor 1 (P), 0.045 meV, is below 1 meV: energies are in meV "
+        "(0.045 eV would be 45 meV)")
 
 
 def hall():
@@ -525,7 +752,7 @@ def test_fit_refusals_and_no_convergence(tmp_path):
                   os.path.join(EXAMPLES, "hall_measured.txt"), "--free", "Nd2")
     with pytest.raises(ValueError) as raised:
         veltrane.fit(inputs, t, n, s, free=["Nd2"])
-    assert str(raised.value) == refused.stderr.decode().strip()
+    assert refused.stderr.decode() == "veltrane-cli: " + str(raised.value) + "\n"
     for free, kwargs, message in [
         (["Nd1", "Nd1"], {}, "Nd1 is named twice among the free parameters"),
         ([], {}, "No free parameter"),
@@ -541,6 +768,7 @@ def test_fit_refusals_and_no_convergence(tmp_path):
     for args, message in [
         ((t, bad_density, s), "point 3: the density is not a positive number"),
         ((t, n, s * np.nan), "point 1: the uncertainty is not a positive number"),
+        ((t, n, np.full(len(t), 0.03)), "σ is the absolute uncertainty, in cm\\^-3"),
         ((t[:-1], n, s), "the same length"),
         (([], [], None), "no measured points"),
     ]:
@@ -551,11 +779,32 @@ def test_fit_refusals_and_no_convergence(tmp_path):
     unreachable = [100.0, 150.0, 200.0, 250.0], [3e16] * 4
     got = veltrane.fit(inputs, *unreachable, free=["Ed1"])
     assert got["converged"] is False and got["status"] == "unreachable"
-    got.pop("inputs")
+    assert got["message"].startswith("Ed1 ran off")
+    assert got.pop("inputs") == inputs  # the start values, never a runaway's text
     path = tmp_path / "unreachable.txt"
     path.write_text("100 3e16\n150 3e16\n200 3e16\n250 3e16\n")
     assert got == cli_json("fit", os.path.join(EXAMPLES, "hall_input.txt"), str(path),
                            "--free", "Ed1")
+
+
+def test_fit_holds_what_has_no_influence_and_warns_of_a_far_chi_square():
+    inputs, measured = hall()
+    t, n, s = measured[:, 0], measured[:, 1], measured[:, 2]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got = veltrane.fit(inputs, t, n, s, free=["Nd1", "Ed1", "Na1", "Ea1"])
+    assert got["converged"] and got["free_parameters"] == 3 and got["warnings"] == []
+    ea1 = got["parameters"][3]
+    assert (ea1["held"], ea1["determined"], ea1["value"]) == (True, False, 45)
+    assert "fully ionised" in ea1["reason"]
+    assert got["inputs"].acceptors[0][1] == 45
+    assert got["carrier_reason"].startswith("the majority carrier of the start values")
+    assert got["covariance_scaled"] is False
+    assert veltrane.fit(inputs, t, n, free=["Nd1"])["covariance_scaled"] is True
+    # Sigma ten times too small: the reduced chi-square is about a hundred times too large.
+    with pytest.warns(RuntimeWarning, match="far from 1 \\(above 10\\): the sigma or the model"):
+        got = veltrane.fit(inputs, t, n, s / 10, free=["Nd1", "Ed1", "Na1"], carrier="electron")
+    assert got["converged"] and len(got["warnings"]) == 1
 
 
 def test_fit_releases_the_gil_and_ctrl_c_cancels_it():

@@ -3,6 +3,7 @@ electrons and holes of a doped semiconductor over a temperature sweep, with the 
 window and of veltrane-cli (the same C++ core), as NumPy arrays."""
 
 from ._core import (
+    DopantList,
     Inputs,
     Result,
     __version__,
@@ -10,18 +11,21 @@ from ._core import (
     example,
     fit,
     read_inputs,
+    resistivity,
     state,
     sweep,
     write_data_file,
 )
 
 __all__ = [
+    "DopantList",
     "Inputs",
     "Result",
     "doping_sweep",
     "example",
     "fit",
     "read_inputs",
+    "resistivity",
     "state",
     "sweep",
     "write_data_file",

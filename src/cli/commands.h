@@ -7,22 +7,36 @@
 #include <string>
 #include <string_view>
 
+#include "options.h"
 #include "physics/calculation.h"
+#include "transport/transport.h"
 
 namespace cli {
 
 using Arguments = std::span<const std::string_view>;
 
-int RunCommand(Arguments args);     // run.cpp
-int ExampleCommand(Arguments args); // run.cpp
-int StateCommand(Arguments args);   // state.cpp
-int DopingCommand(Arguments args);  // doping.cpp
-int MapCommand(Arguments args);     // doping.cpp
-int FitCommand(Arguments args);     // fit.cpp
+int RunCommand(Arguments args);         // run.cpp
+int ExampleCommand(Arguments args);     // run.cpp
+int StateCommand(Arguments args);       // state.cpp
+int DopingCommand(Arguments args);      // doping.cpp
+int MapCommand(Arguments args);         // doping.cpp
+int FitCommand(Arguments args);         // fit.cpp
+int ResistivityCommand(Arguments args); // resistivity.cpp
+
+// What each command accepts, and its help.
+extern const CommandSyntax kRunSyntax;         // run.cpp
+extern const CommandSyntax kExampleSyntax;     // run.cpp
+extern const CommandSyntax kStateSyntax;       // state.cpp
+extern const CommandSyntax kDopingSyntax;      // doping.cpp
+extern const CommandSyntax kMapSyntax;         // doping.cpp
+extern const CommandSyntax kFitSyntax;         // fit.cpp
+extern const CommandSyntax kResistivitySyntax; // resistivity.cpp
 
 // What `run` does after reading its options: checks the inputs (refusal: Refused), sweeps and
-// writes the data file (or CSV) to `output` or standard output. run.cpp.
+// writes the data file (or CSV, with the transport columns when `transport` is given) to
+// `output` or standard output; a transport option refused for the material is Refused. run.cpp.
 void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
-              const std::optional<std::string> &output, bool csv);
+              const std::optional<std::string> &output, bool csv,
+              const std::optional<veltrane::transport::TransportOptions> &transport = std::nullopt);
 
 } // namespace cli

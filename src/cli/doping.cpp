@@ -12,21 +12,12 @@
 #include "options.h"
 #include "output.h"
 #include "physics/dopingsweep.h"
+#include "physics/inputcheck.h"
+#include "transport/transporttext.h"
 
 namespace cli {
 
 namespace {
-
-const CommandSyntax kDopingSyntax{
-    "doping",
-    {"--csv"},
-    {"--species", "--from", "--to", "--per-decade", "--temperature", "--statistics", "--output"},
-    {"an INPUT file"}};
-const CommandSyntax kMapSyntax{
-    "map",
-    {"--csv"},
-    {"--species", "--from", "--to", "--per-decade", "--temperatures", "--statistics", "--output"},
-    {"an INPUT file"}};
 
 std::string Required(const ParsedArguments &options, std::string_view name) {
     std::optional<std::string> value = options.Value(name);
@@ -75,6 +66,9 @@ veltrane::TemperatureGrid Temperatures(const ParsedArguments &options) {
 // Reads, checks, computes every point on all cores, then writes; a refusal comes before
 // anything is written and an interrupted sweep writes nothing.
 int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
+    const auto transport = RequestedTransport(options);
+    if (transport && !options.Flag("--csv"))
+        throw UsageError("--transport needs --csv: the transport columns are written as CSV");
     const veltrane::DopantSelection species = Species(options);
     const veltrane::DopingGrid grid = Grid(options);
     const bool map = layout == veltrane::DopingLayout::Map;
@@ -88,6 +82,15 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         const veltrane::DopingSweep sweep =
             map ? veltrane::DopingSweep(input.Inputs, species, grid, temperatures)
                 : veltrane::DopingSweep(input.Inputs, species, grid, temperature);
+        PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
+        std::optional<veltrane::transport::TransportSetup> setup;
+        if (transport) {
+            try {
+                setup.emplace(input.Material, input.Inputs, *transport);
+            } catch (const veltrane::transport::TransportError &error) {
+                throw Refused(error.what());
+            }
+        }
         std::vector<veltrane::DopingPoint> points(sweep.PointCount());
         if (!sweep.ComputeAll(points, &Interrupted) || Interrupted)
             throw InterruptedRun();
@@ -97,11 +100,17 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         constexpr std::size_t kBlockBytes = 1 << 18;
         std::string buffer(csv ? veltrane::DopingCsvHeader(layout)
                                : veltrane::DopingTableHeader(layout));
+        if (setup)
+            veltrane::transport::AppendTransportCsvHeader(buffer);
         buffer.reserve(kBlockBytes + 256);
         for (const veltrane::DopingPoint &point : points) {
-            if (csv)
+            if (csv) {
                 veltrane::AppendDopingCsvRow(buffer, point, layout);
-            else
+                if (setup)
+                    veltrane::transport::AppendTransportCsvCells(
+                        buffer, veltrane::transport::TransportAt(
+                                    *setup, sweep.StateAt(point.Density), point.Record));
+            } else
                 veltrane::AppendDopingTableRow(buffer, point, layout);
             if (buffer.size() >= kBlockBytes) {
                 if (Interrupted)
@@ -114,16 +123,82 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         if (Interrupted)
             throw InterruptedRun();
         sink.Finish();
-        const std::string note = veltrane::BoltzmannValidityNote(sweep, points);
-        if (!note.empty())
-            std::fprintf(stderr, "%s\n", note.c_str());
+        if (const auto note = veltrane::BoltzmannValidityNote(sweep, points))
+            std::fprintf(stderr, "%s\n", note->Message.c_str());
+        if (setup) {
+            const std::vector<double> &t = sweep.Temperatures();
+            if (const auto range = setup->RangeNote(t.front(), t.back()))
+                PrintWarnings({*range});
+        }
     } catch (const veltrane::DopingSweepError &error) {
         throw Refused(error.what());
     }
     return kExitSuccess;
 }
 
+constexpr Option kSpeciesOption{
+    "--species", "donor:K|acceptor:K",
+    "the swept entry: the K-th donor or acceptor entry of INPUT, counted from 1", true};
+constexpr Option kFromOption{"--from", "N", "the first density, cm^-3 (positive)", true};
+constexpr Option kToOption{"--to", "N",
+                           "the last density, cm^-3 (at least N of --from; an end within "
+                           "rounding is included)",
+                           true};
+constexpr Option kPerDecadeOption{"--per-decade", "P",
+                                  "densities per decade: N = from x 10^(k/P), k = 0, 1, ...", true};
+constexpr std::string_view kTransportHelp =
+    "with --csv: append the columns mu_n[cm^2/Vs], mu_p[cm^2/Vs], sigma[S/cm], rho[Ohm cm], "
+    "R_H[cm^3/C], mu_H[cm^2/Vs] and n_H[cm^-3] of every point";
+
 } // namespace
+
+const CommandSyntax kDopingSyntax = WithTransport(
+    {"doping",
+     {{"INPUT", "an INPUT file"}},
+     {kSpeciesOption,
+      kFromOption,
+      kToOption,
+      kPerDecadeOption,
+      {"--temperature", "T", "the temperature of the sweep in K", true},
+      kOutputOption,
+      {"--csv", "",
+       "CSV: a header line, then one line per point in the order of N, instead of the text "
+       "table in the data file's number formats"},
+      kFileStatisticsOption},
+     "sweep the density of the K-th donor or acceptor entry of INPUT at the temperature T: n, "
+     "p, Ef, Eg and the type at every density",
+     "Sweeps the density of one dopant entry of the data file INPUT over decades at one "
+     "temperature, the rest of the inputs as they are, and writes N[cm^-3], n[cm^-3], p[cm^-3], "
+     "Ef[eV], Eg[eV] and the type (n-type, p-type, Intrinsic) of every point. Every point is the "
+     "one-temperature run of the inputs with that density, classified by its own totals. At "
+     "most 1000000 points.\n\n"
+     "Points where Boltzmann statistics is not valid (the Fermi level within 3 kT of a band edge) "
+     "are named on standard error, with exit status 0."},
+    kTransportHelp);
+
+const CommandSyntax kMapSyntax = WithTransport(
+    {"map",
+     {{"INPUT", "an INPUT file"}},
+     {kSpeciesOption,
+      kFromOption,
+      kToOption,
+      kPerDecadeOption,
+      {"--temperatures", "START:END:STEP",
+       "the temperatures START, START+STEP, ... up to END in K (an end within rounding is "
+       "included)",
+       true},
+      kOutputOption,
+      {"--csv", "",
+       "CSV: a header line, then one line per point in the order of T, then N, instead of the "
+       "text table in the data file's number formats"},
+      kFileStatisticsOption},
+     "the doping sweep at each temperature START, START+STEP, ... up to END",
+     "The doping sweep (see veltrane-cli doping --help) at each temperature of --temperatures, "
+     "written in long form: one line per (T, N), T the outer loop, with a T[K] column in front. "
+     "At most 1000000 points (temperatures x densities).\n\n"
+     "Points where Boltzmann statistics is not valid are named on standard error, with exit "
+     "status 0."},
+    kTransportHelp);
 
 int DopingCommand(Arguments args) {
     return Produce(Parse(kDopingSyntax, args), veltrane::DopingLayout::Sweep);

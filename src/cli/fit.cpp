@@ -2,6 +2,7 @@
 // temperature; prints the report (text or JSON) and can write the run of the fitted values.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -17,25 +18,73 @@ namespace cli {
 
 namespace {
 
-const CommandSyntax kFitSyntax{
-    "fit",
-    {"--json"},
-    {"--free", "--carrier", "--hall-factor", "--tmin", "--tmax", "--statistics", "--output"},
-    {"an INPUT file", "a MEASURED file"}};
-
+// "Nd1,Ed1" or "Nd1, Ed1": blanks around the names are no part of them.
 std::vector<std::string> SplitNames(const std::string &list) {
     std::vector<std::string> names;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        names.push_back(list.substr(start, comma - start));
+        std::string_view name = std::string_view(list).substr(start, comma - start);
+        const std::size_t first = name.find_first_not_of(" \t");
+        name = first == std::string_view::npos
+                   ? std::string_view()
+                   : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+        names.emplace_back(name);
         if (comma == std::string::npos)
             return names;
         start = comma + 1;
     }
 }
 
+// The input file, or a refusal that names the likely mix-up when it does not read but the
+// measured file does read as a data file: the two were given the other way round.
+InputFile ReadFitInput(const std::string &input, const std::string &measured) {
+    try {
+        return ReadInputFile(input);
+    } catch (const Refused &error) {
+        try {
+            ReadInputFile(measured);
+        } catch (const std::exception &) {
+            throw error;
+        }
+        throw Refused(std::string(error.what()) + " (" + measured +
+                      " is a data file: were INPUT and MEASURED swapped? fit takes the data "
+                      "file first, then the measured data)");
+    }
+}
+
 } // namespace
+
+const CommandSyntax kFitSyntax{
+    "fit",
+    {{"INPUT", "an INPUT file"}, {"MEASURED", "a MEASURED file"}},
+    {{"--free", "LIST",
+      "the parameters to fit, separated by commas: Nd1, Ed1, Nd2, ... for the donors' densities "
+      "(cm^-3) and ionisation energies (meV), Na1, Ea1, ... for the acceptors'; the others keep "
+      "the input's values",
+      true},
+     {"--carrier", "electron|hole",
+      "the measured carrier (default: the majority carrier of the start values)"},
+     {"--hall-factor", "R", "the Hall factor: measured density = true density / R (default 1)"},
+     {"--tmin", "T", "leave out the points below T kelvin"},
+     {"--tmax", "T", "leave out the points above T kelvin"},
+     kFileStatisticsOption,
+     {"--json", "", "print the report as one JSON object"},
+     {"--output", "FILE",
+      "write the data file of a run of the fitted values to FILE, only when the fit converged; "
+      "the report still goes to standard output"}},
+    "fit the free dopant parameters of INPUT to the carrier density against temperature in "
+    "MEASURED and print the report",
+    "Fits the free dopant parameters of the data file INPUT, starting from its values, to the "
+    "carrier density against temperature (a Hall measurement) in MEASURED, and prints the "
+    "report. At every measured temperature the model is the run's calculation, compared with "
+    "the density of the carrier of --carrier; the fit minimises the sum of squares of "
+    "(ln(model / R) - ln(measured)) / w, w = sigma / measured when the file gives sigma, else 1, "
+    "with GSL's trust-region Levenberg-Marquardt solver.\n\n"
+    "MEASURED is UTF-8 text, one point per line: T [K], the density [cm^-3] and optionally its "
+    "absolute standard uncertainty sigma [cm^-3] (on every line or on none), separated by "
+    "commas, tabs or spaces. Blank lines and lines starting with # are skipped.\n\n"
+    "Exit status 3 when the fit does not converge: the report is printed, nothing is written."};
 
 int FitCommand(Arguments args) {
     const ParsedArguments options = Parse(kFitSyntax, args);
@@ -57,7 +106,7 @@ int FitCommand(Arguments args) {
     fit.MaxTemperature = options.Number("--tmax");
     fit.Cancel = &Interrupted;
 
-    InputFile input = ReadInputFile(options.Positional(0));
+    InputFile input = ReadFitInput(options.Positional(0), options.Positional(1));
     if (const auto statistics = options.Statistics())
         input.Inputs.Statistics = *statistics;
     // The run that --output writes must pass; a refusal comes before any fitting.
@@ -65,6 +114,7 @@ int FitCommand(Arguments args) {
     if (!check.Passed)
         throw Refused(check.Message);
     const veltrane::MeasuredData data = veltrane::ReadMeasuredData(options.Positional(1));
+    PrintWarnings(veltrane::PlausibilityWarnings(input.Inputs));
 
     veltrane::FitReport report;
     try {

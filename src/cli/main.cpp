@@ -1,5 +1,6 @@
 // veltrane-cli: Veltrane's calculations for scripts. Each command lives in a file of its own
 // (commands.h); this file only finds the command and turns its errors into exit statuses.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,79 +13,66 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage:\n"
-    "  veltrane-cli run INPUT [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
-    "  veltrane-cli example [--output FILE] [--csv] [--statistics boltzmann|fermi-dirac]\n"
-    "  veltrane-cli state INPUT --temperature T [--statistics boltzmann|fermi-dirac]\n"
-    "                     [--json] [--output FILE]\n"
-    "  veltrane-cli doping INPUT --species donor:K|acceptor:K --from N --to N\n"
-    "               --per-decade P --temperature T [--output FILE] [--csv] [--statistics S]\n"
-    "  veltrane-cli map INPUT --species donor:K|acceptor:K --from N --to N --per-decade P\n"
-    "               --temperatures START:END:STEP [--output FILE] [--csv] [--statistics S]\n"
-    "  veltrane-cli fit INPUT MEASURED --free Nd1,Ed1,Na1 [--carrier electron|hole]\n"
-    "               [--hall-factor R] [--tmin T] [--tmax T]\n"
-    "               [--statistics boltzmann|fermi-dirac] [--json] [--output FILE]\n"
-    "  veltrane-cli --help | --version\n"
-    "\n"
-    "Commands:\n"
-    "  run INPUT   read the inputs of the data file INPUT (Shift-JIS), check them and run\n"
-    "              the calculation\n"
-    "  example     run the built-in silicon example (Sb 1E16, B 10000000000, 10..1000 K)\n"
-    "  state INPUT the state of the sample of INPUT at the temperature T (K): band edges,\n"
-    "              Fermi level, carriers, and the level and ionised share of every dopant\n"
-    "  doping INPUT  sweep the density of the K-th donor or acceptor entry of INPUT from N to\n"
-    "              N (cm^-3), P points per decade, at the temperature T (K): n, p, Ef, Eg and\n"
-    "              the type at every density\n"
-    "  map INPUT   the same at each temperature START, START+STEP, ... up to END; a line per\n"
-    "              (T, N), T the outer loop\n"
-    "  fit INPUT MEASURED\n"
-    "              fit the free dopant parameters of INPUT (Nd1, Ed1, ... donors, Na1, Ea1,\n"
-    "              ... acceptors; the input's values are the start values) to the carrier\n"
-    "              density against temperature in MEASURED (UTF-8 text: T [K], density\n"
-    "              [cm^-3], optional sigma [cm^-3] per line) and print the report\n"
-    "\n"
-    "Options:\n"
-    "  --output FILE  write to FILE instead of standard output: a file is replaced as a\n"
-    "                 whole once complete; an existing FIFO, device or socket is written into.\n"
-    "                 fit: the data file of a run of the fitted values (only when converged)\n"
-    "  --csv          write the results table as UTF-8 CSV instead of the data file\n"
-    "  --free LIST    fit: the parameters to fit, separated by commas\n"
-    "  --carrier C    fit: the measured carrier, electron or hole (default: the majority\n"
-    "                 carrier of the start values)\n"
-    "  --hall-factor R  fit: measured density = true density / R (default 1)\n"
-    "  --tmin T, --tmax T  fit: leave out the points below T or above T kelvin\n"
-    "  --json         fit: print the report as one JSON object\n"
-    "  --statistics S carrier statistics of the run: boltzmann or fermi-dirac (for heavily\n"
-    "                 doped samples); without it a data file's \"Statistics: Fermi-Dirac\"\n"
-    "                 line decides, else boltzmann. The data file written ends with that line\n"
-    "                 exactly when the run used fermi-dirac\n"
-    "  --temperature T  (state) the temperature in K, a positive number\n"
-    "  --json         (state) one JSON object instead of the table; energies in eV from\n"
-    "                 Ev = 0, ionisation energies in meV as typed, densities in cm^-3\n"
-    "  --csv (doping, map)  CSV: a header line, then a line per point in the order of N\n"
-    "                 (of T, then N, for map); without it a text table in the data file's\n"
-    "                 number formats. Points where Boltzmann statistics is not valid are\n"
-    "                 named on standard error\n"
-    "\n"
-    "Exit status: 0 success, 1 input refused or file error, 2 usage error,\n"
-    "3 the fit did not converge (the report is printed, nothing written),\n"
-    "128+N stopped by signal N before the output was complete (130 Ctrl+C, 129 SIGHUP,\n"
-    "143 SIGTERM); a file is then left as it was.\n";
-
 struct Command {
-    std::string_view Name;
+    const cli::CommandSyntax *Syntax;
     int (*Execute)(cli::Arguments);
 };
 
-constexpr Command kCommands[] = {
-    {"run", cli::RunCommand},       {"example", cli::ExampleCommand}, {"state", cli::StateCommand},
-    {"doping", cli::DopingCommand}, {"map", cli::MapCommand},         {"fit", cli::FitCommand},
+const Command kCommands[] = {
+    {&cli::kRunSyntax, cli::RunCommand},
+    {&cli::kExampleSyntax, cli::ExampleCommand},
+    {&cli::kStateSyntax, cli::StateCommand},
+    {&cli::kDopingSyntax, cli::DopingCommand},
+    {&cli::kMapSyntax, cli::MapCommand},
+    {&cli::kFitSyntax, cli::FitCommand},
+    {&cli::kResistivitySyntax, cli::ResistivityCommand},
 };
 
-int UsageFailure(const char *message) {
-    std::fprintf(stderr, "veltrane-cli: %s\n\n%.*s", message, static_cast<int>(kUsage.size()),
-                 kUsage.data());
+std::string Usage() {
+    std::string out = "Usage:\n";
+    for (const Command &command : kCommands)
+        out += cli::Synopsis(*command.Syntax, "  ") + "\n";
+    out += "  veltrane-cli COMMAND --help\n"
+           "  veltrane-cli --help | --version\n";
+    return out;
+}
+
+std::string Help() {
+    std::string out = Usage() + "\nCommands:\n";
+    std::size_t column = 0;
+    for (const Command &command : kCommands)
+        column = std::max(column, command.Syntax->Command.size() + 4);
+    for (const Command &command : kCommands) {
+        const std::size_t lineStart = out.size();
+        out += "  " + std::string(command.Syntax->Command);
+        out.append(lineStart + column - out.size(), ' ');
+        cli::AppendWrapped(out, command.Syntax->Summary, column);
+        out += '\n';
+    }
+    out += "\n"
+           "Options:\n"
+           "  -h, --help  show this help and exit; after a COMMAND, that command's help\n"
+           "  --version   show the version and exit\n"
+           "\n"
+           "Exit status:\n"
+           "  0    success\n"
+           "  1    the input was refused or a file could not be read or written (the reason\n"
+           "       on standard error, nothing written)\n"
+           "  2    usage error\n"
+           "  3    fit: the fit did not converge (the report is printed, nothing written)\n"
+           "  130, 143, 129\n"
+           "       stopped by SIGINT (Ctrl+C), SIGTERM or SIGHUP before the output was\n"
+           "       complete (128 + the signal's number); a file is then left as it was\n";
+    return out;
+}
+
+void Print(FILE *stream, const std::string &text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int UsageFailure(const std::string &message, const std::string &usage, std::string_view more) {
+    Print(stderr, "veltrane-cli: " + message + "\n\n" + usage + "Run 'veltrane-cli " +
+                      std::string(more) + "--help' for more.\n");
     return cli::kExitUsage;
 }
 
@@ -92,38 +80,38 @@ int UsageFailure(const char *message) {
 
 int main(int argc, char **argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    for (const std::string_view arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-            return cli::kExitSuccess;
-        }
+    const Command *command = nullptr;
+    for (const Command &candidate : kCommands) {
+        if (!args.empty() && candidate.Syntax->Command == args[0])
+            command = &candidate;
+    }
+    if (cli::AsksForHelp(args)) {
+        Print(stdout, command ? cli::CommandHelp(*command->Syntax) : Help());
+        return cli::kExitSuccess;
     }
     if (args.empty())
-        return UsageFailure("missing command");
+        return UsageFailure("missing command", Usage(), "");
     if (args[0] == "--version") {
         if (args.size() != 1)
-            return UsageFailure("--version takes no arguments");
+            return UsageFailure("--version takes no arguments", Usage(), "");
         std::puts("veltrane-cli " VELTRANE_VERSION);
         return cli::kExitSuccess;
     }
-    const Command *command = nullptr;
-    for (const Command &candidate : kCommands) {
-        if (candidate.Name == args[0])
-            command = &candidate;
-    }
     if (!command)
-        return UsageFailure(("unknown command '" + std::string(args[0]) + "'").c_str());
+        return UsageFailure("unknown command '" + std::string(args[0]) + "'", Usage(), "");
 
     cli::CatchInterrupt();
     try {
         return command->Execute(cli::Arguments(args).subspan(1));
     } catch (const cli::UsageError &error) {
-        return UsageFailure(error.what());
+        return UsageFailure(error.what(), cli::CommandUsage(*command->Syntax),
+                            std::string(command->Syntax->Command) + " ");
     } catch (const cli::InterruptedRun &) {
         return cli::InterruptedStatus();
     } catch (const std::exception &error) {
-        // Refused inputs, conversion errors, file errors: the message is the whole report.
-        std::fprintf(stderr, "%s\n", error.what());
+        // Refused inputs, conversion errors, file errors: the message is the whole report,
+        // after the program's name as every refusal on standard error starts.
+        Print(stderr, "veltrane-cli: " + std::string(error.what()) + "\n");
         return cli::kExitRefused;
     }
 }

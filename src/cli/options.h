@@ -1,5 +1,5 @@
-// What every veltrane-cli command shares: the one option parser, the errors that pick the exit
-// status, and the reading of an input data file.
+// What every veltrane-cli command shares: the one option parser with the help it prints, the
+// errors that pick the exit status, and the reading of an input data file.
 #pragma once
 
 #include <map>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "physics/calculation.h"
+#include "transport/transport.h"
 
 namespace cli {
 
@@ -34,14 +35,80 @@ class Refused : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// What a command accepts: flags without a value, options with one ("--name VALUE" or
-// "--name=VALUE"), and its positional arguments by name, all of them required.
+// One option of a command: a flag when it takes no value, else "--name VALUE" or
+// "--name=VALUE". `Required` options are shown without brackets in the synopsis; the command
+// itself says what is missing, in its own words.
+struct Option {
+    std::string_view Name;  // "--output"
+    std::string_view Value; // "FILE"; empty for a flag
+    std::string_view Help;  // one paragraph, wrapped when printed
+    bool Required = false;
+    // This option or the next one is required: "(--this A | --next B)" in the synopsis.
+    bool OrNext = false;
+};
+
+// A positional argument, all of them required: its name in the synopsis and the words that
+// say it is missing ("fit needs a MEASURED file").
+struct PositionalArgument {
+    std::string_view Name;
+    std::string_view Missing;
+};
+
+// What a command accepts and the help that `veltrane-cli COMMAND --help` prints: the
+// synopsis is made from the arguments and options, in this order.
 struct CommandSyntax {
     std::string_view Command;
-    std::set<std::string_view> Flags;
-    std::set<std::string_view> Valued;
-    std::vector<std::string_view> Positional;
+    std::vector<PositionalArgument> Arguments;
+    std::vector<Option> Options;
+    std::string_view Summary;     // one line of `veltrane-cli --help`
+    std::string_view Description; // paragraphs separated by "\n\n", wrapped when printed
 };
+
+// Options that several commands share, in the same words.
+inline constexpr Option kOutputOption{
+    "--output", "FILE",
+    "write to FILE instead of standard output: a file is replaced as a whole once the output is "
+    "complete, never left half written; an existing FIFO, device or socket is written into as "
+    "the output comes"};
+inline constexpr Option kFileStatisticsOption{
+    "--statistics", "boltzmann|fermi-dirac",
+    "the carrier statistics (fermi-dirac for heavily doped samples); without it the data "
+    "file's \"Statistics: Fermi-Dirac\" line decides, else boltzmann"};
+
+// The transport options: the model, the scattering density, the Hall factors and a typed
+// material's mobility parameters.
+inline constexpr Option kMobilityOption{
+    "--mobility", "M",
+    "the mobility model: masetti (Si, the default), arora (Si), klaassen (Si), sotoodeh (GaAs, "
+    "the default), caughey-thomas (Ge's published numbers, the default for Ge; any material with "
+    "--mobility-parameters)"};
+inline constexpr Option kScatteringDensityOption{
+    "--scattering-density", "ionised|total",
+    "the impurities that scatter: those ionised at the state (the default) or all of them"};
+inline constexpr Option kHallFactorsOption{"--hall-factors", "RN,RP",
+                                           "the Hall factors of electrons and holes (default 1,1)"};
+inline constexpr Option kMobilityParametersOption{
+    "--mobility-parameters", "ELECTRONS:HOLES",
+    "the Caughey-Thomas numbers MUMAX,MUMIN,NREF,ALPHA,GAMMA of electrons, a colon, then those "
+    "of holes (cm^2/Vs, cm^2/Vs, cm^-3 and two exponents); a typed material has no mobility "
+    "without them"};
+
+// `syntax` with the transport options and, unless `flagHelp` is empty, the --transport flag
+// that asks for them, with that help.
+CommandSyntax WithTransport(CommandSyntax syntax, std::string_view flagHelp);
+
+// `prefix` and "veltrane-cli COMMAND ARGS [OPTIONS]", broken before 80 columns; the lines
+// after the first start under the first argument.
+std::string Synopsis(const CommandSyntax &syntax, std::string_view prefix);
+// "Usage: " and the synopsis, for a usage error of the command.
+std::string CommandUsage(const CommandSyntax &syntax);
+// The whole help of one command.
+std::string CommandHelp(const CommandSyntax &syntax);
+// Appends `words` to the last line of `out`, breaking at blanks before column 80; a new line
+// starts with `indent` blanks.
+void AppendWrapped(std::string &out, std::string_view words, std::size_t indent);
+// True when the arguments ask for help (--help or -h anywhere).
+bool AsksForHelp(std::span<const std::string_view> args);
 
 class ParsedArguments {
   public:
@@ -66,6 +133,14 @@ class ParsedArguments {
 ParsedArguments Parse(const CommandSyntax &syntax, std::span<const std::string_view> args);
 
 veltrane::CarrierStatistics StatisticsNamed(std::string_view name);
+
+// What the transport options say: names the parser does not know are usage errors, texts that are
+// no numbers are refused.
+veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &options);
+// For the commands where transport is asked for with --transport: nullopt without it, when
+// the other transport options are a usage error too.
+std::optional<veltrane::transport::TransportOptions>
+RequestedTransport(const ParsedArguments &options);
 using veltrane::StatisticsName;
 
 // The inputs of a data file as File -> Open reads them; a file that does not parse is refused

@@ -136,4 +136,9 @@ void WriteOutput(const std::optional<std::string> &path, std::string_view bytes)
     sink.Finish();
 }
 
+void PrintWarnings(const std::vector<veltrane::Warning> &warnings) {
+    for (const veltrane::Warning &warning : warnings)
+        std::fprintf(stderr, "veltrane-cli: warning: %s\n", warning.Message.c_str());
+}
+
 } // namespace cli

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "io/fileio.h"
+#include "physics/calculation.h"
+#include <vector>
 
 namespace cli {
 
@@ -33,5 +35,9 @@ class Sink {
 
 // The whole output at once, through a Sink.
 void WriteOutput(const std::optional<std::string> &path, std::string_view bytes);
+
+// Warnings on standard error, a line each ("veltrane-cli: warning: MESSAGE"); they never change
+// the exit status.
+void PrintWarnings(const std::vector<veltrane::Warning> &warnings);
 
 } // namespace cli

@@ -333,6 +333,9 @@ TEST_P(RefusalTest, ExitsOneAndWritesNothing) {
     for (const fs::path &target : {newFile, existing}) {
         const Outcome outcome = Cli({"run", c.Input, "--output", target.string()});
         EXPECT_EQ(outcome.Status, 1);
+        // One line: the program's name, then the message.
+        EXPECT_EQ(outcome.Err.rfind("veltrane-cli: ", 0), 0u) << outcome.Err;
+        EXPECT_EQ(outcome.Err.find('\n'), outcome.Err.size() - 1) << outcome.Err;
         EXPECT_NE(outcome.Err.find(c.Message), std::string::npos) << outcome.Err;
         EXPECT_EQ(outcome.Out, "");
     }
@@ -368,6 +371,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Please input low temperature to high temperature\n"},
                     RefusalCase{"DonorEnergyNotANumber", kDataDir + "/donor_energy_x.txt",
                                 "'x' is not a valid floating point value\n"},
+                    RefusalCase{"EditedLabel", kDataDir + "/edited_label.txt",
+                                "edited_label.txt: line 6: expected \"Eg(0)[eV]: \", found "
+                                "\"Eg0 [eV]: 1.17\"\n"},
                     RefusalCase{
                         "TruncatedFile", kDataDir + "/truncated.txt",
                         "truncated.txt: line 15: expected \"Nd[cm^-3]: \" line of a donor entry, "
@@ -644,6 +650,76 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(version.Out, "veltrane-cli 1.0.0\n");
 }
 
+// Each command has a help of its own: its synopsis with every option it takes, then what it
+// does and an entry per option; a usage error in a command shows that command's usage.
+TEST_F(CliTest, EachCommandHasItsOwnHelp) {
+    const std::string statistics = "--statistics boltzmann|fermi-dirac";
+    const std::vector<std::string> transport = {
+        "--mobility M", "--scattering-density ionised|total", "--hall-factors RN,RP",
+        "--mobility-parameters ELECTRONS:HOLES"};
+    const auto with = [&](std::vector<std::string> options, bool flag) {
+        if (flag)
+            options.push_back("--transport");
+        options.insert(options.end(), transport.begin(), transport.end());
+        return options;
+    };
+    const struct {
+        const char *Command;
+        std::vector<std::string> Options;
+    } cases[] = {
+        {"run", with({"--output FILE", "--csv", statistics}, true)},
+        {"example", with({"--output FILE", "--csv", statistics}, true)},
+        {"state", with({"--temperature T", statistics, "--json", "--output FILE"}, true)},
+        {"doping", with({"--species donor:K|acceptor:K", "--from N", "--to N", "--per-decade P",
+                         "--temperature T", "--output FILE", "--csv", statistics},
+                        true)},
+        {"map", with({"--species donor:K|acceptor:K", "--from N", "--to N", "--per-decade P",
+                      "--temperatures START:END:STEP", "--output FILE", "--csv", statistics},
+                     true)},
+        {"fit",
+         {"--free LIST", "--carrier electron|hole", "--hall-factor R", "--tmin T", "--tmax T",
+          statistics, "--json", "--output FILE"}},
+        {"resistivity", with({"--species donor:K|acceptor:K", "--resistivity RHO", "--density N",
+                              "--temperature T", "--json", "--output FILE", statistics},
+                             false)},
+    };
+    const std::string global = Cli({"--help"}).Out;
+    for (const auto &c : cases) {
+        for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+                 {c.Command, "--help"}, {c.Command, "-h"}, {c.Command, "in.txt", "--help"}}) {
+            const Outcome outcome = Cli(args);
+            const std::string shown = testing::PrintToString(args);
+            EXPECT_EQ(outcome.Status, 0) << shown;
+            EXPECT_EQ(outcome.Err, "") << shown;
+            EXPECT_EQ(outcome.Out.rfind(std::string("Usage: veltrane-cli ") + c.Command + " ", 0),
+                      0u)
+                << shown << "\n"
+                << outcome.Out;
+            EXPECT_NE(outcome.Out, global) << shown;
+            const std::string usage = outcome.Out.substr(0, outcome.Out.find("\n\n"));
+            const std::string options = outcome.Out.substr(outcome.Out.find("\nOptions:\n"));
+            for (const std::string &option : c.Options) {
+                EXPECT_NE(usage.find(option), std::string::npos) << shown << ": " << option;
+                // An entry: the option at the start of a line, its help beside it or below.
+                EXPECT_TRUE(options.find("\n  " + option + "  ") != std::string::npos ||
+                            options.find("\n  " + option + "\n") != std::string::npos)
+                    << shown << ": " << option;
+            }
+            std::istringstream lines(outcome.Out);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LE(line.size(), 79u) << shown << ": " << line;
+        }
+    }
+    const Outcome missing = Cli({"fit", kDataDir + "/example.txt", "--free", "Nd1"});
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_EQ(missing.Err.rfind("veltrane-cli: fit needs a MEASURED file\n\n"
+                                "Usage: veltrane-cli fit INPUT MEASURED --free LIST ",
+                                0),
+              0u)
+        << missing.Err;
+    EXPECT_NE(missing.Err.find("Run 'veltrane-cli fit --help' for more.\n"), std::string::npos);
+}
+
 // Inputs a run cannot stand behind: a negative density is refused before anything is written,
 // an overflow stops the run with nothing written, and a degenerate Boltzmann run is written
 // whole, with the warning on standard error.
@@ -662,7 +738,8 @@ TEST_F(CliTest, RefusalsOverflowAndWarnings) {
     Outcome outcome =
         Cli({"run", edited({{"Nd[cm^-3]: 1E16", "Nd[cm^-3]: -1E16"}}), "--output", output});
     EXPECT_EQ(outcome.Status, 1);
-    EXPECT_EQ(outcome.Err, "The density of donor 1 (Sb) is negative: please input 0 or more\n");
+    EXPECT_EQ(outcome.Err,
+              "veltrane-cli: The density of donor 1 (Sb) is negative: please input 0 or more\n");
     EXPECT_TRUE(WorkEntries().empty());
 
     outcome = Cli({"run",
@@ -772,6 +849,20 @@ TEST_F(CliTest, FitExitStatuses) {
     // Ten times the electrons that 3E15 donors can give, with only the energy free.
     Spit(unreachable, "100 3e16\n150 3e16\n200 3e16\n250 3e16\n");
     Spit(bad, "100 1e15\n150 -1e15\n");
+    // The example's points with a letter O for a zero in the first one.
+    const fs::path typo = dir_ / "typo.txt";
+    std::string points = Slurp(kHallMeasured);
+    points = points.substr(points.find("\n30, ") + 1);
+    points.replace(points.find("e+10"), 4, "e+1O");
+    Spit(typo, points);
+    // Sigma as 3 %, not in cm^-3.
+    const fs::path relative = dir_ / "relative.txt";
+    Spit(relative, "100 1e15 0.03\n150 2e15 0.03\n200 3e15 0.03\n");
+    // Start values with fewer donors than acceptors for the example's electrons.
+    const fs::path pType = dir_ / "ptype.txt";
+    std::string start = Slurp(kHallInput);
+    start.replace(start.find("Nd[cm^-3]: 6E15"), 15, "Nd[cm^-3]: 1E14");
+    Spit(pType, start);
     const fs::path out = work_ / "out.txt";
     const struct {
         std::vector<std::string> Args;
@@ -782,6 +873,16 @@ TEST_F(CliTest, FitExitStatuses) {
         {{"fit", kHallInput, measured.string(), "--free", "Nd3"},
          1,
          "No parameter Nd3 to fit: the input has 1 donor and 1 acceptor",
+         ""},
+        // Blanks around the names are no part of them.
+        {{"fit", kHallInput, measured.string(), "--free", "Nd1, Nd3"},
+         1,
+         "veltrane-cli: No parameter Nd3 to fit: the input has 1 donor and 1 acceptor",
+         ""},
+        // The measured data first: the message names the likely mix-up.
+        {{"fit", measured.string(), kHallInput, "--free", "Nd1"},
+         1,
+         " is a data file: were INPUT and MEASURED swapped?",
          ""},
         {{"fit", kHallInput, measured.string(), "--free", "Nd1,Ed1,Na1", "--tmax", "50"},
          1,
@@ -813,6 +914,21 @@ TEST_F(CliTest, FitExitStatuses) {
          3,
          "",
          "Fit did not converge: Ed1 ran off to"},
+        {{"fit", kHallInput, typo.string(), "--free", "Nd1"},
+         1,
+         "typo.txt line 1: the density '9.156244e+1O' is not a number",
+         ""},
+        {{"fit", kHallInput, relative.string(), "--free", "Nd1"},
+         1,
+         "Every sigma is below 1 cm^-3 while the densities reach 3e+15 cm^-3: \u03c3 is the "
+         "absolute uncertainty, in cm^-3",
+         ""},
+        {{"fit", pType.string(), measured.string(), "--free", "Nd1,Na1", "--carrier", "electron"},
+         3,
+         "",
+         "The start values are p-type (donors 1e+14 cm^-3 below acceptors 2e+14 cm^-3) but the "
+         "electron density is compared: start with more donors than acceptors, or compare the "
+         "hole density (--carrier hole) if that is what was measured"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.Args;
@@ -836,6 +952,56 @@ TEST_F(CliTest, FitExitStatuses) {
     const nlohmann::json report = nlohmann::json::parse(json.Out);
     EXPECT_EQ(report["converged"], false);
     EXPECT_EQ(report["status"], "unreachable");
+    // Without --carrier, the start values' majority is compared, and the report says so on its
+    // second line, and in its message once the fit has failed.
+    const Outcome text = Cli({"fit", kHallInput, unreachable.string(), "--free", "Ed1"});
+    const std::string carrier =
+        "the majority carrier of the start values (donors 6e+15 cm^-3 above acceptors 2e+14 "
+        "cm^-3)";
+    const std::string second = text.Out.substr(text.Out.find('\n') + 1);
+    EXPECT_EQ(second.substr(0, second.find('\n')),
+              "Carrier: electron, " + carrier +
+                  "; the measured densities do not tell electrons from holes (--carrier chooses)");
+    EXPECT_EQ(report["carrier_reason"], carrier);
+    EXPECT_NE(report["message"].get<std::string>().find(
+                  "The electron density was compared as " + carrier +
+                  ": if holes were measured, say so (--carrier hole) and start with more "
+                  "acceptors than donors"),
+              std::string::npos)
+        << report["message"];
+}
+
+// Ea1 of the example's acceptor, which is ionised at every measured temperature: held at its
+// start, the others fitted as without it; the JSON says how the errors were scaled.
+TEST_F(CliTest, FitHoldsAParameterWithoutInfluence) {
+    const Outcome three =
+        Cli({"fit", kHallInput, kHallMeasured, "--free", "Nd1,Ed1,Na1", "--json"});
+    const Outcome four =
+        Cli({"fit", kHallInput, kHallMeasured, "--free", "Nd1,Ed1,Na1,Ea1", "--json"});
+    ASSERT_EQ(four.Status, 0) << four.Out;
+    const nlohmann::json a = nlohmann::json::parse(three.Out);
+    const nlohmann::json b = nlohmann::json::parse(four.Out);
+    EXPECT_EQ(b["free_parameters"], 3);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(b["parameters"][k]["value"], a["parameters"][k]["value"]);
+    const nlohmann::json &ea1 = b["parameters"][3];
+    EXPECT_EQ(ea1["free"], true);
+    EXPECT_EQ(ea1["held"], true);
+    EXPECT_EQ(ea1["determined"], false);
+    EXPECT_EQ(ea1["value"], 45);
+    EXPECT_EQ(ea1["reason"], "acceptor 1 is fully ionised at every measured temperature, so its "
+                             "energy does not change the electron density");
+    EXPECT_EQ(b["covariance_scaled"], false);
+    EXPECT_EQ(b["warnings"], nlohmann::json::array());
+    const Outcome text = Cli({"fit", kHallInput, kHallMeasured, "--free", "Nd1,Ed1,Na1,Ea1"});
+    EXPECT_NE(text.Out.find("\nEa1 held at its start value, not determined: acceptor 1 is fully "
+                            "ionised"),
+              std::string::npos)
+        << text.Out;
+    EXPECT_NE(text.Out.find("\nStandard errors: the covariance as it is, not scaled (sigma taken "
+                            "as the absolute uncertainty)\n"),
+              std::string::npos)
+        << text.Out;
 }
 
 // --- state -------------------------------------------------------------------------------
@@ -1066,12 +1232,157 @@ TEST_F(CliTest, StateOutputsCarryTheRunsNumbers) {
     EXPECT_EQ(nlohmann::json::parse(fromFile.Out).at("statistics"), "fermi-dirac");
 }
 
+// A state warns as the run of its temperature does: on standard error, in the JSON's
+// "warnings" (always there, empty when nothing is to be said), with exit status 0.
+TEST_F(CliTest, StateWarnsAsTheRunOfItsTemperature) {
+    std::string bytes = Slurp(kDataDir + "/example.txt");
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"Donor: Sb", "Donor: P"},
+                                   {"dEd[meV]: 39", "dEd[meV]: 45"},
+                                   {"Nd[cm^-3]: 1E16", "Nd[cm^-3]: 1E20"},
+                                   {"Start Temperature[K]: 10", "Start Temperature[K]: 300"},
+                                   {"End Temperature[K]: 1000", "End Temperature[K]: 300"}})
+        bytes.replace(bytes.find(from), from.size(), to);
+    const std::string input = (dir_ / "sip.txt").string();
+    Spit(input, bytes);
+    const std::string boltzmann =
+        "veltrane-cli: warning: Boltzmann statistics is not valid at 300 K: the Fermi level "
+        "reaches the conduction band; use Fermi-Dirac statistics\n";
+
+    const Outcome run = Cli({"run", input});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, boltzmann);
+    const Outcome table = Cli({"state", input, "--temperature", "300"});
+    EXPECT_EQ(table.Status, 0);
+    EXPECT_EQ(table.Err, run.Err);
+    const Outcome json = Cli({"state", input, "--temperature", "300", "--json"});
+    EXPECT_EQ(json.Status, 0);
+    EXPECT_EQ(json.Err, run.Err);
+    EXPECT_EQ(nlohmann::json::parse(json.Out).at("warnings"),
+              nlohmann::json::array({boltzmann.substr(23, boltzmann.size() - 24)}));
+    const Outcome fermi =
+        Cli({"state", input, "--temperature", "300", "--json", "--statistics", "fermi-dirac"});
+    EXPECT_EQ(fermi.Status, 0);
+    EXPECT_EQ(fermi.Err, "");
+    EXPECT_EQ(nlohmann::json::parse(fermi.Out).at("warnings"), nlohmann::json::array());
+
+    // Far past the Varshni form's range the gap is hundreds of eV below zero.
+    const Outcome hot = Cli({"state", kDataDir + "/example.txt", "--temperature", "1e6", "--json",
+                             "--statistics", "fermi-dirac"});
+    EXPECT_EQ(hot.Status, 0);
+    const std::string negative = "The band gap is negative at 1000000 K: the Varshni form is used "
+                                 "far outside its range";
+    EXPECT_EQ(hot.Err, "veltrane-cli: warning: " + negative + "\n");
+    const nlohmann::json parsed = nlohmann::json::parse(hot.Out);
+    EXPECT_LT(parsed.at("band_gap").get<double>(), -400);
+    EXPECT_EQ(parsed.at("warnings"), nlohmann::json::array({negative}));
+}
+
+// Values a unit mix-up gives are computed as given, with a warning naming the mix-up on standard
+// error before anything else, by every command that computes them, and exit status 0.
+TEST_F(CliTest, PlausibilityWarningsNameTheMixUpAndChangeNothingElse) {
+    const std::string example = Slurp(kDataDir + "/example.txt");
+    const std::string hall = Slurp(kHallInput);
+    const auto edited = [&](std::string bytes, const std::string &from, const std::string &to,
+                            const char *name) {
+        bytes.replace(bytes.find(from), from.size(), to);
+        const std::string path = (dir_ / name).string();
+        Spit(path, bytes);
+        return path;
+    };
+    const std::string gap = edited(example, "Eg(0)[eV]: 1.17", "Eg(0)[eV]: 1170", "gap.txt");
+    const std::string energy = edited(example, "dEd[meV]: 39", "dEd[meV]: 0.039", "energy.txt");
+    const std::string acceptor = edited(hall, "dEa[meV]: 45", "dEa[meV]: 0.045", "fit.txt");
+    const std::string gapWarning = "veltrane-cli: warning: Eg(0) = 1170 eV is above 10 eV: Eg(0) "
+                                   "is in eV (1170 meV would be 1.17 eV)\n";
+    const std::string energyWarning =
+        "veltrane-cli: warning: The dopant energy of donor 1 (Sb), 0.039 meV, is below 1 meV: "
+        "energies are in meV (0.039 eV would be 39 meV)\n";
+    const std::string acceptorWarning =
+        "veltrane-cli: warning: The dopant energy of acceptor 1 (B), 0.045 meV, is below 1 meV: "
+        "energies are in meV (0.045 eV would be 45 meV)\n";
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Warning;
+    };
+    const std::vector<Case> cases = {
+        {{"run", gap}, gapWarning},
+        {{"run", energy, "--csv"}, energyWarning},
+        {{"state", gap, "--temperature", "300", "--json"}, gapWarning},
+        {{"state", energy, "--temperature", "300"}, energyWarning},
+        {{"doping", energy, "--species", "acceptor:1", "--from", "1E12", "--to", "1E14",
+          "--per-decade", "1", "--temperature", "300"},
+         energyWarning},
+        {{"map", gap, "--species", "donor:1", "--from", "1E12", "--to", "1E14", "--per-decade", "1",
+          "--temperatures", "100:300:100", "--csv"},
+         gapWarning},
+        {{"fit", acceptor, kHallMeasured, "--free", "Nd1,Ed1"}, acceptorWarning},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const Outcome warned = Cli(c.Args);
+        EXPECT_EQ(warned.Status, 0) << warned.Err;
+        EXPECT_EQ(warned.Err.substr(0, c.Warning.size()), c.Warning);
+        EXPECT_NE(warned.Out, "");
+    }
+    // The example warns of nothing.
+    const Outcome example0 = Cli({"run", kDataDir + "/example.txt"});
+    EXPECT_EQ(example0.Err, "");
+}
+
+// A temperature the model overflows at stops a run with status 1; state refuses it alike, with
+// the same message, rather than printing numbers that are not finite. So do densities beyond
+// what the calculation holds.
+TEST_F(CliTest, StateRefusesWhatRunRefuses) {
+    const std::string example = Slurp(kDataDir + "/example.txt");
+    const auto edited = [&](const std::string &from, const std::string &to) {
+        std::string bytes = example;
+        bytes.replace(bytes.find(from), from.size(), to);
+        const fs::path path = dir_ / "input.txt";
+        Spit(path, bytes);
+        return path.string();
+    };
+    for (const char *statistics : {"boltzmann", "fermi-dirac"}) {
+        for (const std::string temperature : {"1E300", "1E-300"}) {
+            // start = end: the one temperature, however small the step beside it
+            std::string bytes = example;
+            for (const auto &[from, to] :
+                 {std::pair<std::string, std::string>{"Start Temperature[K]: 10",
+                                                      "Start Temperature[K]: " + temperature},
+                  {"End Temperature[K]: 1000", "End Temperature[K]: " + temperature}})
+                bytes.replace(bytes.find(from), from.size(), to);
+            Spit(dir_ / "hot.txt", bytes);
+            const Outcome run =
+                Cli({"run", (dir_ / "hot.txt").string(), "--statistics", statistics});
+            EXPECT_EQ(run.Status, 1) << temperature;
+            EXPECT_NE(run.Err.find("The calculation overflows at " + temperature + " K"),
+                      std::string::npos)
+                << run.Err;
+            const Outcome state = Cli({"state", kDataDir + "/example.txt", "--temperature",
+                                       temperature, "--statistics", statistics, "--json"});
+            EXPECT_EQ(state.Status, 1) << temperature;
+            EXPECT_EQ(state.Err, run.Err);
+            EXPECT_EQ(state.Out, "");
+        }
+    }
+    const std::string huge = edited("Nd[cm^-3]: 1E16", "Nd[cm^-3]: 1E305");
+    const Outcome run = Cli({"run", huge});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("The density of donor 1 (Sb) is too large for the calculation: please "
+                           "input at most 1E300\n"),
+              std::string::npos)
+        << run.Err;
+    const Outcome state = Cli({"state", huge, "--temperature", "300"});
+    EXPECT_EQ(state.Status, 1);
+    EXPECT_EQ(state.Err, run.Err);
+    EXPECT_EQ(state.Out, "");
+}
+
 TEST_F(CliTest, StateRefusesATemperatureThatIsNotAPositiveNumber) {
     for (const char *temperature : {"0", "-5", "abc", "1e999", "nan"}) {
         const Outcome outcome =
             Cli({"state", kDataDir + "/example.txt", "--temperature", temperature});
         EXPECT_EQ(outcome.Status, 1) << temperature;
-        EXPECT_EQ(outcome.Err, std::string("--temperature: '") + temperature +
+        EXPECT_EQ(outcome.Err, std::string("veltrane-cli: --temperature: '") + temperature +
                                    "' is not a positive number of kelvins\n");
         EXPECT_EQ(outcome.Out, "");
     }

@@ -473,7 +473,7 @@ TEST_F(DopingCliTest, BadInputIsRefusedWithNothingWritten) {
     for (const Case &c : cases) {
         const Outcome outcome = Cli(c.Args);
         EXPECT_EQ(outcome.Status, 1) << c.Message;
-        EXPECT_EQ(outcome.Err, c.Message + "\n");
+        EXPECT_EQ(outcome.Err, "veltrane-cli: " + c.Message + "\n");
         EXPECT_EQ(outcome.Out, "");
         EXPECT_FALSE(fs::exists(out)) << c.Message;
     }

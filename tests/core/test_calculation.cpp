@@ -42,10 +42,10 @@ class RecordingPublisher : public SweepPublisher {
         Rows.push_back(record);
         Events.push_back({Kind::Row, record.Temperature});
     }
-    void Warnings(const std::vector<std::string> &messages) override { Warned = messages; }
+    void Warnings(const std::vector<Warning> &warnings) override { Warned = warnings; }
     void Completion() override { Events.push_back({Kind::Completion}); }
 
-    std::vector<std::string> Warned;
+    std::vector<Warning> Warned;
 
     const ResultRecord *RowAt(double temperature) const {
         for (const ResultRecord &row : Rows) {
@@ -296,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{10, 15, 100, 1}, CountCase{10, 11, 0.1, 11},
                     CountCase{1, 1000, 0.005, 199801}, CountCase{20, 10, 1, 0},
                     CountCase{300, 301, 1e-20, std::nullopt}, // never gets past 300
-                    CountCase{300, 300, 1e-20, std::nullopt}, CountCase{1, 1000, 0, std::nullopt},
-                    CountCase{1, 1000, -1, std::nullopt},
+                    // 300 + 1e-20 is 300, the end: the one temperature
+                    CountCase{300, 300, 1e-20, 1}, CountCase{1e300, 1e300, 1, 1},
+                    CountCase{1, 1000, 0, std::nullopt}, CountCase{1, 1000, -1, std::nullopt},
                     CountCase{0.001, 1000, 0.0001, std::nullopt}, // ten million temperatures
                     CountCase{1, 1000000, 1, 1000000}, CountCase{0, 1000000, 1, std::nullopt}));
 
@@ -496,16 +497,27 @@ INSTANTIATE_TEST_SUITE_P(
                                                      {{"X", "0", "1E16"}, {"Y", "-5", "1E15"}},
                                                      {{"Z", "-20", "1E15"}})},
         // at 1e-4 K the shallow donor is ionised, the deep one is not, and the acceptor is
-        // full: the charges balance exactly at the first midpoint, which is then kept
-        SweepCase{"equal_charges", With(Silicon("0.0001", "0.0002", "0.00005"),
-                                        {{"Sb", "10", "1E16"}, {"Deep", "900", "1E15"}},
-                                        {{"B", "10", "1E16"}})},
+        // full: the shallow pair cancels exactly and what decides lies far below the extended
+        // range, where the sides are compared by their logarithms
+        SweepCase{"cancelling_pair_far_below_a_kelvin",
+                  With(Silicon("0.0001", "0.0002", "0.00005"),
+                       {{"Sb", "10", "1E16"}, {"Deep", "900", "1E15"}}, {{"B", "10", "1E16"}})},
+        // totals that differ in their last digits, and by less than the rounding of a density
+        // to m^-3 (which its remainder keeps)
+        SweepCase{"one_donor_more", With(Silicon("0.05", "300", "0.25"),
+                                         {{"P", "45", "1000000000000001"}}, {{"B", "45", "1E15"}})},
+        SweepCase{"remainders_cancel",
+                  With(Silicon("1", "400", "0.5"),
+                       {{"P", "45", "1234567890123457"}, {"As", "54", "1"}},
+                       {{"B", "45", "1234567890123457"}, {"Al", "57", "0.5"}})},
         SweepCase{"negative_density", With(Silicon("10", "600", "10"), {{"P", "45", "-1E16"}},
                                            {{"B", "45", "1E15"}})},
         SweepCase{"huge_gap_stalls", HugeGap()},
         SweepCase{"absurdly_cold", With(Silicon("1E-300", "5E-300", "1E-300"),
                                         {{"P", "45", "1E16"}}, {{"B", "45", "1E15"}})},
         SweepCase{"fifty_species_each", ManySpecies(50, "10", "1000", "10")},
+        SweepCase{"densities_at_their_bound", With(Silicon("1", "1000", "7"), {{"P", "45", "6E299"}},
+                                                   {{"B", "45", "4E299"}})},
         // long enough for the blocks to be spread over threads
         SweepCase{"threaded_two_and_two",
                   With(Silicon("1", "1000", "0.05"), {{"Sb", "39", "1E16"}, {"P", "45", "3E15"}},
@@ -515,16 +527,22 @@ INSTANTIATE_TEST_SUITE_P(
                                                   {{"As", "13", "1E15"}}, {{"B", "10", "2E15"}})}),
     [](const testing::TestParamInfo<SweepCase> &param) { return std::string(param.param.Name); });
 
-TEST(FastSweepTest, EqualChargeCaseReallyBalances) {
-    // Guards the case above: the first midpoint must balance exactly, or it tests nothing new.
-    // The first midpoint is half the gap, and a balanced pass never moves the interval again.
+TEST(FastSweepTest, CancellingPairLeavesTheDeepDonorToSetTheLevel) {
+    // The table's case at 1e-4 K: Sb and B cancel exactly, so the deep donor's charge (about
+    // e^-3.7e7 of its density) is what the shallow donor's neutral part must balance:
+    // 2 N(Sb) e^((Ef - E(Sb)) / kT) = N(Deep) e^((E(Deep) - Ef) / kT) / 2.
     RecordingPublisher publisher;
     CalculateCarriersReference(With(Silicon("0.0001", "0.0001", "1"),
                                     {{"Sb", "10", "1E16"}, {"Deep", "900", "1E15"}},
                                     {{"B", "10", "1E16"}}),
                                publisher);
     ASSERT_EQ(publisher.Rows.size(), 1u);
-    EXPECT_EQ(publisher.Rows[0].FermiLevel, publisher.Rows[0].BandGap * 0.5);
+    const ResultRecord &row = publisher.Rows[0];
+    const double kt =
+        PhysicalConstants::BoltzmannConstant * 0.0001 / PhysicalConstants::ElementaryCharge;
+    const double expected =
+        ((row.BandGap - 0.010) + (row.BandGap - 0.900)) / 2 + kt / 2 * std::log(1e15 / (4 * 1e16));
+    EXPECT_NEAR(row.FermiLevel, expected, 1e-12);
 }
 
 TEST(FastSweepTest, RandomInputsMatchTheReference) {
@@ -725,8 +743,10 @@ TEST(DegenerateTest, BoltzmannRowsAreNeutralAndWarned) {
                 << "the level stays inside the gap at " << row.Temperature;
         }
         ASSERT_EQ(publisher.Warned.size(), 1u);
-        EXPECT_NE(publisher.Warned[0].find(c.Band), std::string::npos) << publisher.Warned[0];
-        EXPECT_EQ(publisher.Warned[0].find("Boltzmann statistics is not valid"), 0u);
+        const Warning &warning = publisher.Warned[0];
+        EXPECT_EQ(warning.Kind, WarningKind::BoltzmannValidity);
+        EXPECT_NE(warning.Message.find(c.Band), std::string::npos) << warning.Message;
+        EXPECT_EQ(warning.Message.find("Boltzmann statistics is not valid"), 0u);
     }
     // Si with P at 1E21, 300 K: the neutral Boltzmann answer.
     RecordingPublisher si;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,8 @@ namespace veltrane {
 namespace {
 
 const std::string kDataDir = VELTRANE_TEST_DATA;
+const std::string kFuzzCorpus = VELTRANE_FUZZ_CORPUS;
+const std::string kExamples = VELTRANE_EXAMPLES;
 
 // Splits at CR LF; fails the test on a bare LF or CR, or on bytes after the last CR LF.
 std::vector<std::string> CrlfLines(std::string_view bytes) {
@@ -398,13 +402,13 @@ TEST(ParseDataFile, StatisticsLineCountsOnlyAfterTheTableHeader) {
         EXPECT_EQ(ParseDataFile(c.Bytes).Inputs.Statistics, c.Expected) << c.Name;
 }
 
-TEST(ParseDataFile, ReadsValuesByPositionAndByteCount) {
-    // Labels are never compared: whatever stands in their bytes is dropped.
+TEST(ParseDataFile, ReadsValuesBehindTheirLabels) {
+    // The title and the donor header are not compared; every label is, by its CP932 bytes.
     const std::string bytes = JoinCrlf({
         "anything at all",
-        "XXXXXXXXXXOriginal",
+        "Material: Original",
         "Start Temperature[K]: 50",
-        "End",                   // shorter than its label
+        "End Temperature[K]:",   // the label without its trailing blank: empty
         "Step Temperature[K]: ", // label alone
         "Eg(0)[eV]: 1.42",
         "\x83\xBF*1e-4: 4.73", // 9 bytes, not 8 characters
@@ -416,8 +420,8 @@ TEST(ParseDataFile, ReadsValuesByPositionAndByteCount) {
         "Donor: \x87\x99\x83\x65\x83\x58\x83\x67",
         "dEd[meV]: 5.8",
         "Nd[cm^-3]: 1E17",
-        "----------Acceptor---------- ", // not the marker: a trailing blank
-        "dEd[meV]: 6",
+        "Donor:",
+        "dEd[meV]:  6 ", // the value as it stands, blanks included
         "Nd[cm^-3]: 7",
         "----------Acceptor----------",
         "-----------Data end-----------",
@@ -428,9 +432,47 @@ TEST(ParseDataFile, ReadsValuesByPositionAndByteCount) {
     const ParameterTexts expected{"50", "", "", "1.42", "4.73", "636", "1", "0.067", "0.48"};
     EXPECT_EQ(parsed.Inputs.Parameters, expected);
     const std::vector<DopantEntry> donors = {{"\u22bf\u30c6\u30b9\u30c8", "5.8", "1E17"},
-                                             {"---Acceptor---------- ", "6", "7"}};
+                                             {"", " 6 ", "7"}};
     EXPECT_EQ(parsed.Inputs.Donors, donors);
     EXPECT_TRUE(parsed.Inputs.Acceptors.empty());
+}
+
+// Every data file stored with the tests and the fuzz corpus, and the worked example, reads
+// back to the very lines it holds: composing what was read gives its bytes up to the end
+// marker. Only the files that are malformed on purpose are refused.
+TEST(ParseDataFile, EveryStoredFileReadsBackToItsOwnLines) {
+    const std::set<std::string> refused = {"no_acceptor_marker.txt", "truncated.txt",
+                                           "edited_label.txt"};
+    std::size_t read = 0;
+    for (const std::string &folder : {kDataDir, kFuzzCorpus, kExamples}) {
+        for (const auto &file : std::filesystem::directory_iterator(folder)) {
+            const std::string name = file.path().filename().string();
+            if (file.path().extension() != ".txt" || name.starts_with("hall_measured"))
+                continue;
+            SCOPED_TRACE(file.path().string());
+            std::string bytes = ReadWholeFile(file.path().string());
+            if (refused.contains(name)) {
+                EXPECT_THROW(ParseDataFile(bytes), ParseError);
+                continue;
+            }
+            const ParsedDataFile parsed = ParseDataFile(bytes);
+            ++read;
+            DataFileContents contents;
+            contents.Material = parsed.Material;
+            contents.Inputs = parsed.Inputs;
+            const std::string head = ComposeDataFileHead(contents);
+            const std::string end = "-----------Data end-----------\r\n";
+            if (bytes.find('\r') == std::string::npos) {
+                std::string crlf;
+                for (const char c : bytes)
+                    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+                bytes = crlf;
+            }
+            EXPECT_EQ(bytes.substr(0, bytes.find(end) + end.size()),
+                      head.substr(0, head.find(end) + end.size()));
+        }
+    }
+    EXPECT_GE(read, 15u);
 }
 
 TEST(ParseDataFile, LfOnlyFileReadsLikeCrlf) {
@@ -532,15 +574,43 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"-----------Data end-----------\", found end of file"},
         MalformedCase{"EndsInsideAcceptor", FirstLines(17), 18,
                       "expected \"dEa[meV]: \" line of an acceptor entry, found end of file"},
-        MalformedCase{"MarkerDiffersInCase", WithLine(16, "----------acceptor----------"), 25,
+        MalformedCase{"MarkerDiffersInCase", WithLine(16, "----------acceptor----------"), 16,
                       "expected the \"Donor: \" line of the next donor entry or the marker "
-                      "\"----------Acceptor----------\", found end of file"},
+                      "\"----------Acceptor----------\", found \"----------acceptor----------\""},
+        MalformedCase{"MarkerWithTrailingBlank", WithLine(20, "-----------Data end----------- "),
+                      20,
+                      "expected the \"Acceptor: \" line of the next acceptor entry or the marker "
+                      "\"-----------Data end-----------\", found "
+                      "\"-----------Data end----------- \""},
+        // A hand-edited label: its value must not be read by the label's length.
+        MalformedCase{"EditedLabel", WithLine(6, "Eg0 [eV]: 1.17"), 6,
+                      "expected \"Eg(0)[eV]: \", found \"Eg0 [eV]: 1.17\""},
+        MalformedCase{"EmptyLineForALabel", WithLine(3, ""), 3,
+                      "expected \"Start Temperature[K]: \", found \"\""},
+        MalformedCase{"ShorterThanItsLabel", WithLine(4, "End"), 4,
+                      "expected \"End Temperature[K]: \", found \"End\""},
+        MalformedCase{"LabelInAnotherCase", WithLine(9, "mc: 6"), 9,
+                      "expected \"Mc: \", found \"mc: 6\""},
+        MalformedCase{"GreekLabelInUtf8", WithLine(7, "\xCE\xB1*1e-4: 4.73"), 7,
+                      "expected \"\u03b1*1e-4: \", found \"\uff8e\uff71*1e-4: 4.73\""},
+        MalformedCase{"UndecodableLine", WithLine(8, "\x83: 636"), 8,
+                      "expected \"\u03b2: \", found \"\\x83: 636\""},
+        MalformedCase{"AcceptorWhereTheMarkerStands", WithLine(16, "Acceptor: B"), 16,
+                      "expected the \"Donor: \" line of the next donor entry or the marker "
+                      "\"----------Acceptor----------\", found \"Acceptor: B\""},
+        MalformedCase{"DonorEnergyLabel", WithLine(14, "dEa[meV]: 39"), 14,
+                      "expected \"dEd[meV]: \", found \"dEa[meV]: 39\""},
+        MalformedCase{"AcceptorDensityLabel", WithLine(19, "Na[cm-3]: 1E10"), 19,
+                      "expected \"Na[cm^-3]: \", found \"Na[cm-3]: 1E10\""},
+        // A value that does not decode names its field.
         MalformedCase{"InvalidMaterialBytes", WithLine(2, "Material: Si\x80"), 2,
-                      "the value is not valid Shift-JIS (CP932) text"},
+                      "the Material value is not valid Shift-JIS (CP932) text"},
+        MalformedCase{"InvalidParameterBytes", WithLine(10, "Effective mass mde/m0: 1\x80"), 10,
+                      "the mde/m0 value is not valid Shift-JIS (CP932) text"},
         MalformedCase{"TruncatedDoubleByte", WithLine(13, "Donor: Sb\x83"), 13,
-                      "the value is not valid Shift-JIS (CP932) text"},
+                      "the donor 1 species value is not valid Shift-JIS (CP932) text"},
         MalformedCase{"InvalidAcceptorDensity", WithLine(19, "Na[cm^-3]: 1E10\xFD"), 19,
-                      "the value is not valid Shift-JIS (CP932) text"}),
+                      "the acceptor 1 density value is not valid Shift-JIS (CP932) text"}),
     [](const testing::TestParamInfo<MalformedCase> &param_info) { return param_info.param.Name; });
 
 } // namespace

@@ -195,6 +195,12 @@ TEST(DopingSweepTest, RefusesWhatCannotBeSwept) {
          "The temperatures of a map must be positive"},
         {"material the Run check refuses", [&] { DopingSweep(noGap, donor, grid, 300); },
          "Please input the number of Eg(0)"},
+        {"densities beyond what a run takes",
+         [&] {
+             DopingSweep(inputs, donor, {1e12, 1e305, 1}, 300);
+         },
+         "The density of donor 1 (P) is too large for the calculation: please input at most "
+         "1E300"},
     };
     for (const Case &c : cases) {
         try {
@@ -345,7 +351,10 @@ TEST(DopingSweepTest, BoltzmannPointsNearABandAreMarked) {
     }
     EXPECT_EQ(points.front().Reached, BandEdgeReach::None);
     EXPECT_EQ(points.back().Reached, BandEdgeReach::Conduction);
-    const std::string note = BoltzmannValidityNote(sweep, points);
+    const std::optional<Warning> warning = BoltzmannValidityNote(sweep, points);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->Kind, WarningKind::BoltzmannValidity);
+    const std::string &note = warning->Message;
     EXPECT_NE(note.find("Boltzmann statistics is not valid from "), std::string::npos) << note;
     EXPECT_NE(note.find(" to 1E20 cm^-3 (the Fermi level reaches the conduction band); use "
                         "Fermi-Dirac statistics"),
@@ -362,7 +371,7 @@ TEST(DopingSweepTest, BoltzmannPointsNearABandAreMarked) {
     for (const DopingPoint &point : fermiPoints) {
         EXPECT_EQ(point.Reached, BandEdgeReach::None);
     }
-    EXPECT_EQ(BoltzmannValidityNote(fermi, fermiPoints), "");
+    EXPECT_FALSE(BoltzmannValidityNote(fermi, fermiPoints));
 }
 
 TEST(DopingTableTest, LinesInTheResultsTableFormats) {

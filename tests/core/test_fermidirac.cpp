@@ -305,6 +305,14 @@ TEST(FermiDiracSweepTest, FastSweepMatchesTheReferenceOnFixedSamples) {
     ExpectFastMatchesReference(Sample("1", "1000", "7", {}, {}, fd));
     ExpectFastMatchesReference(
         Sample("0.01", "3", "0.01", {{"P", "45", "1E18"}}, {{"B", "45", "1E18"}}, fd));
+    // Equal and nearly equal totals, and undoped, from far below a kelvin (where the balance
+    // compares logarithms) up.
+    ExpectFastMatchesReference(Sample("0.05", "400", "0.25",
+                                      {{"P", "45", "1E15"}, {"As", "54", "1E15"}},
+                                      {{"B", "45", "2E15"}}, fd));
+    ExpectFastMatchesReference(Sample("0.05", "300", "0.25", {{"P", "45", "1000000000000001"}},
+                                      {{"B", "45", "1E15"}}, fd));
+    ExpectFastMatchesReference(Sample("0.01", "12", "0.01", {}, {}, fd));
 }
 
 TEST(FermiDiracSweepTest, FastSweepMatchesTheReferenceOnRandomInputs) {

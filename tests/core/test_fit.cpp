@@ -351,6 +351,63 @@ TEST(Fit, RefusesWhatCannotStart) {
                   "At T = 0.2 K the start values give no electron density (0 cm^-3): start "
                   "closer or leave the point out with the temperature range");
     }
+    // Refusals that depend on the data: a sigma column of relative uncertainties, and free
+    // parameters none of which changes the density compared.
+    MeasuredData relative = data;
+    for (MeasuredPoint &point : relative.Points) {
+        point.Sigma = 0.03;
+    }
+    MeasuredData absoluteButSmall = data;
+    for (MeasuredPoint &point : absoluteButSmall.Points) {
+        point.Sigma = 0.5;
+        point.Density = 1e5 * point.Density / data.Points.back().Density;
+    }
+    RunInputs deep = Compensated();
+    deep.Acceptors.push_back({"Deep", "30", "1E13"});
+    const MeasuredData deepData =
+        Synthetic(deep, FitCarrier::Electron, 1, Temperatures(150, 400, 10), 0.03, true);
+    const struct {
+        const char *Name;
+        RunInputs Inputs;
+        const MeasuredData *Data;
+        std::vector<std::string> Free;
+        std::string Start, End; // of the message; both empty: it starts
+    } dataCases[] = {
+        {"relative sigma",
+         Compensated(),
+         &relative,
+         {"Nd1"},
+         "Every sigma is below 1 cm^-3 while the densities reach ",
+         " cm^-3: \u03c3 is the absolute uncertainty, in cm^-3"},
+        {"sigma below 1 for densities below 1e6",
+         Compensated(),
+         &absoluteButSmall,
+         {"Nd1"},
+         "",
+         ""},
+        {"nothing with influence",
+         deep,
+         &deepData,
+         {"Ea2"},
+         "No free parameter changes the electron density at the measured temperatures (Ea2: "
+         "acceptor 2 is fully ionised at every measured temperature, so its energy does not "
+         "change the electron density)",
+         ")"},
+    };
+    for (const auto &c : dataCases) {
+        SCOPED_TRACE(c.Name);
+        FitOptions options;
+        options.Free = c.Free;
+        try {
+            FitMeasuredData(c.Inputs, *c.Data, options);
+            EXPECT_EQ(c.Start, "") << "started";
+        } catch (const FitError &error) {
+            const std::string message = error.what();
+            EXPECT_NE(c.Start, "") << message;
+            EXPECT_TRUE(message.starts_with(c.Start)) << message;
+            EXPECT_TRUE(message.ends_with(c.End)) << message;
+        }
+    }
     // Equal totals fit once the carrier is given.
     FitOptions options;
     options.Free = {"Nd1"};
@@ -377,24 +434,261 @@ TEST(Fit, ADensityNoParameterReachesStopsAndSaysSo) {
     EXPECT_FALSE(report.Converged());
 }
 
-TEST(Fit, AParameterWithoutInfluenceIsNotDetermined) {
-    // A second acceptor far below the Fermi level of an n-type sample is ionised to the last
-    // bit: its energy changes no density.
-    RunInputs inputs = Compensated();
-    inputs.Acceptors.push_back({"Deep", "30", "1E13"});
-    const MeasuredData data =
-        Synthetic(inputs, FitCarrier::Electron, 1, Temperatures(150, 400, 10), 0.03, true);
+// The text of a report's line that starts with `start`, or "" when there is none.
+std::string LineStarting(const std::string &text, const std::string &start) {
+    const std::size_t at = text.find("\n" + start);
+    if (at == std::string::npos) {
+        return "";
+    }
+    return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+TEST(Fit, AFreeParameterWithoutInfluenceIsHeldAndTheOthersAreFitted) {
+    // An acceptor far below the Fermi level of an n-type sample is ionised at every point; a
+    // deep donor far below it is neutral at every point. Left to the solver, either ran off to
+    // infinity at the first step and stopped the whole fit.
+    RunInputs withDeep = Compensated();
+    withDeep.Acceptors.push_back({"Deep", "30", "1E13"});
+    RunInputs neutralDonor = Compensated();
+    neutralDonor.Donors.push_back({"Deep", "600", "1E15"});
+    const struct {
+        const char *Name;
+        RunInputs Truth;
+        std::vector<double> Temperatures;
+        std::vector<std::string> Free;
+        std::string Held;
+        std::string Reason;
+    } cases[] = {
+        {"energy of a fully ionised acceptor",
+         Compensated("2.5E15", "45", "4E14"),
+         Temperatures(30, 400, 10),
+         {"Nd1", "Ed1", "Na1", "Ea1"},
+         "Ea1",
+         "acceptor 1 is fully ionised at every measured temperature, so its energy does not "
+         "change the electron density"},
+        {"energy of a second, fully ionised acceptor",
+         withDeep,
+         Temperatures(150, 400, 10),
+         {"Nd1", "Ea2"},
+         "Ea2",
+         "acceptor 2 is fully ionised at every measured temperature, so its energy does not "
+         "change the electron density"},
+        {"density of a neutral deep donor",
+         neutralDonor,
+         Temperatures(40, 200, 10),
+         {"Nd1", "Ed1", "Nd2"},
+         "Nd2",
+         "donor 2 is neutral at every measured temperature, so its density does not change "
+         "the electron density"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const MeasuredData data =
+            Synthetic(c.Truth, FitCarrier::Electron, 1, c.Temperatures, 0.03, true);
+        // Start a factor of two off in the densities, 20 % in the energies.
+        RunInputs start = c.Truth;
+        start.Donors[0].Density = FormatShortest(2 * ParseNumber(start.Donors[0].Density));
+        start.Donors[0].Energy = FormatShortest(0.8 * ParseNumber(start.Donors[0].Energy));
+        FitOptions options;
+        options.Free = c.Free;
+        const FitReport report = FitMeasuredData(start, data, options);
+        ASSERT_TRUE(report.Converged()) << report.Message;
+        EXPECT_EQ(report.FreeCount, c.Free.size() - 1);
+        EXPECT_LT(report.ReducedChiSquare, 1.5);
+        for (const std::string &name : c.Free) {
+            SCOPED_TRACE(name);
+            const FitParameterResult &parameter = Parameter(report, name);
+            EXPECT_TRUE(parameter.Free);
+            if (name == c.Held) {
+                EXPECT_TRUE(parameter.Held);
+                EXPECT_FALSE(parameter.Determined);
+                EXPECT_FALSE(parameter.StdErr);
+                EXPECT_EQ(parameter.Value, parameter.Initial);
+                EXPECT_EQ(parameter.Reason, c.Reason);
+            } else {
+                EXPECT_FALSE(parameter.Held);
+                ASSERT_TRUE(parameter.StdErr);
+                EXPECT_TRUE(parameter.Reason.empty());
+            }
+        }
+        const std::string text = FormatFitReport(report);
+        EXPECT_EQ(LineStarting(text, c.Held + " held"),
+                  c.Held + " held at its start value, not determined: " + c.Reason);
+        EXPECT_NE(LineStarting(text, c.Held + "        ").find("not determined"), std::string::npos)
+            << text;
+        for (const FitCorrelation &correlation : report.Correlations) {
+            EXPECT_TRUE(std::isfinite(correlation.Value));
+            EXPECT_NE(correlation.A, c.Held);
+            EXPECT_NE(correlation.B, c.Held);
+        }
+    }
+}
+
+TEST(Fit, TheReportSaysWhichCarrierWasComparedAndWhy) {
+    const std::vector<double> t = Temperatures(40, 400, 20);
+    const MeasuredData electrons = Synthetic(Compensated(), FitCarrier::Electron, 1, t, 0.03, true);
+    const MeasuredData holes =
+        Synthetic(Compensated("1E15", "45", "8E15", "57"), FitCarrier::Hole, 1, t, 0.03, true);
+    const struct {
+        const char *Name;
+        RunInputs Start;
+        const MeasuredData *Data;
+        std::optional<FitCarrier> Carrier;
+        FitCarrier Compared;
+        std::string Line; // the report's second line, or "" for none
+    } cases[] = {
+        {"n-type start",
+         Compensated("5E15", "45", "2E14"),
+         &electrons,
+         {},
+         FitCarrier::Electron,
+         "Carrier: electron, the majority carrier of the start values (donors 5e+15 cm^-3 above "
+         "acceptors 2e+14 cm^-3); the measured densities do not tell electrons from holes "
+         "(--carrier chooses)"},
+        {"p-type start",
+         Compensated("1E15", "45", "4E15", "57"),
+         &holes,
+         {},
+         FitCarrier::Hole,
+         "Carrier: hole, the majority carrier of the start values (donors 1e+15 cm^-3 below "
+         "acceptors 4e+15 cm^-3); the measured densities do not tell electrons from holes "
+         "(--carrier chooses)"},
+        {"given", Compensated("5E15", "45", "2E14"), &electrons, FitCarrier::Electron,
+         FitCarrier::Electron, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FitOptions options;
+        options.Free = {"Nd1", "Na1"};
+        options.Carrier = c.Carrier;
+        const FitReport report = FitMeasuredData(c.Start, *c.Data, options);
+        ASSERT_TRUE(report.Converged()) << report.Message;
+        EXPECT_EQ(report.Carrier, c.Compared);
+        const std::string text = FormatFitReport(report);
+        const std::string second = text.substr(text.find('\n') + 1);
+        EXPECT_EQ(second.substr(0, second.find('\n')).starts_with("Carrier: "), !c.Line.empty());
+        if (!c.Line.empty()) {
+            EXPECT_EQ(second.substr(0, second.find('\n')), c.Line);
+            EXPECT_EQ("Carrier: " + std::string(FitCarrierName(c.Compared)) + ", " +
+                          report.CarrierReason +
+                          "; the measured densities do not tell electrons from holes "
+                          "(--carrier chooses)",
+                      c.Line);
+        } else {
+            EXPECT_TRUE(report.CarrierReason.empty());
+        }
+    }
+}
+
+TEST(Fit, AStartOnTheOtherSideOfCompensationSaysSoAndHandsBackTheStart) {
+    const std::vector<double> t = Temperatures(40, 400, 10);
+    const struct {
+        const char *Name;
+        RunInputs Truth;
+        RunInputs Start;
+        FitCarrier Measured;
+        std::optional<FitCarrier> Carrier;
+        std::string Says;
+    } cases[] = {
+        {"electrons measured, p-type start", Compensated("3E15", "44", "5E14"),
+         Compensated("1E14", "35", "2E14"), FitCarrier::Electron, FitCarrier::Electron,
+         "The start values are p-type (donors 1e+14 cm^-3 below acceptors 2e+14 cm^-3) but the "
+         "electron density is compared: start with more donors than acceptors, or compare the "
+         "hole density (--carrier hole) if that is what was measured"},
+        {"holes measured, n-type start", Compensated("1E15", "45", "8E15", "57"),
+         Compensated("4E15", "45", "2E15", "57"), FitCarrier::Hole, FitCarrier::Hole,
+         "The start values are n-type (donors 4e+15 cm^-3 above acceptors 2e+15 cm^-3) but the "
+         "hole density is compared: start with more acceptors than donors, or compare the "
+         "electron density (--carrier electron) if that is what was measured"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FitOptions options;
+        options.Free = {"Nd1", "Na1"};
+        options.Carrier = c.Carrier;
+        const FitReport report =
+            FitMeasuredData(c.Start, Synthetic(c.Truth, c.Measured, 1, t, 0.03, true), options);
+        ASSERT_FALSE(report.Converged());
+        EXPECT_NE(report.Message.find(c.Says), std::string::npos) << report.Message;
+        // The start values come back, never a runaway's text.
+        EXPECT_EQ(report.Fitted, c.Start);
+    }
+}
+
+TEST(Fit, ARunawayNamesItsParameterAndHandsBackTheStart) {
+    // Ten times the electrons the donors can give at saturation: with only the energy free it
+    // runs off towards zero; with the density free as well, without bound.
+    MeasuredData data =
+        Synthetic(Compensated(), FitCarrier::Electron, 1, Temperatures(100, 300, 20), 0, false);
+    for (MeasuredPoint &point : data.Points) {
+        point.Density *= 10;
+    }
     FitOptions options;
-    options.Free = {"Nd1", "Ea2"};
-    const FitReport report = FitMeasuredData(inputs, data, options);
-    const FitParameterResult &ea2 = Parameter(report, "Ea2");
-    EXPECT_TRUE(ea2.Free);
-    EXPECT_FALSE(ea2.Determined);
-    EXPECT_FALSE(ea2.StdErr);
-    EXPECT_TRUE(Parameter(report, "Nd1").StdErr);
-    EXPECT_NE(FormatFitReport(report).find("not determined"), std::string::npos);
-    for (const FitCorrelation &c : report.Correlations) {
-        EXPECT_TRUE(std::isfinite(c.Value));
+    options.Free = {"Ed1"};
+    const FitReport report = FitMeasuredData(Compensated(), data, options);
+    EXPECT_EQ(report.Status, FitStatus::Unreachable);
+    EXPECT_TRUE(report.Message.starts_with("Ed1 ran off to ")) << report.Message;
+    EXPECT_EQ(report.Fitted, Compensated());
+    for (const DopantEntry &entry : report.Fitted.Donors) {
+        EXPECT_TRUE(std::isfinite(ParseNumber(entry.Energy)));
+        EXPECT_TRUE(std::isfinite(ParseNumber(entry.Density)));
+    }
+}
+
+TEST(Fit, TheReportSaysHowTheErrorsAreScaledAndWarnsOfAFarChiSquare) {
+    const std::vector<double> t = Temperatures(40, 400, 10);
+    const MeasuredData fair = Synthetic(Compensated(), FitCarrier::Electron, 1, t, 0.03, true);
+    const auto scaled = [&](double factor, bool withSigma) {
+        MeasuredData data = fair;
+        data.HasSigma = withSigma;
+        for (MeasuredPoint &point : data.Points) {
+            point.Sigma = withSigma ? point.Sigma * factor : 0;
+        }
+        return data;
+    };
+    const std::string unscaled =
+        "Standard errors: the covariance as it is, not scaled (sigma taken as the absolute "
+        "uncertainty)";
+    const struct {
+        const char *Name;
+        MeasuredData Data;
+        bool Scaled;
+        std::string Warning; // or "" for none
+    } cases[] = {
+        {"sigma that fits", scaled(1, true), false, ""},
+        {"sigma ten times too small", scaled(0.1, true), false,
+         "the reduced chi-square 85.4091 is far from 1 (above 10): the sigma or the model is off"},
+        {"sigma ten times too large", scaled(10, true), false,
+         "the reduced chi-square 0.00854091 is far from 1 (below 0.1): the sigma or the model is "
+         "off"},
+        {"no sigma", scaled(1, false), true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FitOptions options;
+        options.Free = {"Nd1", "Ed1", "Na1"};
+        options.Carrier = FitCarrier::Electron;
+        const FitReport report =
+            FitMeasuredData(Compensated("5E15", "40", "2E14"), c.Data, options);
+        ASSERT_TRUE(report.Converged()) << report.Message;
+        EXPECT_EQ(report.CovarianceScaled, c.Scaled);
+        const std::string text = FormatFitReport(report);
+        EXPECT_EQ(LineStarting(text, "Standard errors: "),
+                  c.Scaled ? "Standard errors: the covariance scaled by the reduced chi-square "
+                             "(no sigma column)"
+                           : unscaled);
+        if (c.Warning.empty()) {
+            EXPECT_TRUE(report.Warnings.empty());
+            EXPECT_EQ(LineStarting(text, "Warning: "), "");
+            continue;
+        }
+        ASSERT_EQ(report.Warnings.size(), 1u);
+        EXPECT_EQ(report.Warnings[0].Kind, WarningKind::FitChiSquareFarFromOne);
+        EXPECT_EQ(report.Warnings[0].Message, c.Warning);
+        EXPECT_EQ(LineStarting(text, "Warning: "), "Warning: " + report.Warnings[0].Message);
+        // The new lines follow chi-square; the lines before are as they were.
+        EXPECT_LT(text.find("Chi-square: "), text.find("Standard errors: "));
+        EXPECT_LT(text.find("Standard errors: "), text.find("Warning: "));
     }
 }
 

@@ -232,9 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
 namespace veltrane {
 namespace {
 
-// A negative density once ran as if it were the other kind of dopant; it is refused, naming
-// the list and the entry, while zero, any energy and texts the reading phase reports pass.
-TEST(CheckDopantDensitiesTest, RefusesNegativeDensitiesOnly) {
+// A negative density once ran as if it were the other kind of dopant, one beyond 1E300 overflowed
+// inside the calculation and pinned the level at the end of its search; both are refused,
+// naming the list and the entry, and so are densities that add up to more than 1E300. Zero, any
+// energy and texts the reading phase reports pass.
+TEST(CheckDopantDensitiesTest, RefusesNegativeAndOverflowingDensities) {
     struct Case {
         const char *Name;
         std::vector<DopantEntry> Donors;
@@ -253,6 +255,17 @@ TEST(CheckDopantDensitiesTest, RefusesNegativeDensitiesOnly) {
          {{"Sb", "39", "1E16"}},
          {{"", "45", "-1"}},
          "The density of acceptor 1 is negative: please input 0 or more"},
+        {"at the bound", {{"P", "45", "6E299"}}, {{"B", "45", "4E299"}}, nullptr},
+        {"beyond the bound",
+         {{"Sb", "39", "1E16"}},
+         {{"B", "45", "1E305"}},
+         "The density of acceptor 1 (B) is too large for the calculation: please input at most "
+         "1E300"},
+        {"adding up beyond the bound",
+         {{"P", "45", "6E299"}},
+         {{"B", "45", "5E299"}},
+         "The donor and acceptor densities add up to more than 1E300 cm^-3, too much for the "
+         "calculation: please input less"},
     };
     for (const Case &c : cases) {
         RunInputs inputs = ExampleInputs();
@@ -268,6 +281,115 @@ TEST(CheckDopantDensitiesTest, RefusesNegativeDensitiesOnly) {
     both.Parameters.Start = "";
     both.Donors[0].Density = "-1";
     EXPECT_EQ(CheckRunInputs(both).Message, CheckRunParameters(both.Parameters).Message);
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// What a unit mix-up produces warns, with the likely mix-up named, and is never refused: the
+// values are the thresholds' edges and the usual mistakes (eV for meV, meV for eV, alpha itself
+// for alpha x 1e4).
+TEST(PlausibilityWarningsTest, NameTheLikelyUnitMixUp) {
+    struct Case {
+        const char *Name;
+        ParameterTexts Parameters; // the example's, with Eg(0) and alpha replaced
+        std::vector<DopantEntry> Donors;
+        std::vector<DopantEntry> Acceptors;
+        std::vector<Warning> Expected;
+    };
+    const ParameterTexts example = ExampleInputs().Parameters;
+    const auto with = [&](const char *gap, const char *alpha) {
+        ParameterTexts texts = example;
+        texts.GapAtZero = gap;
+        texts.Alpha = alpha;
+        return texts;
+    };
+    const Case cases[] = {
+        {"the example", example, {{"Sb", "39", "1E16"}}, {{"B", "45", "10000000000"}}, {}},
+        {"edges that pass", with("10", "0.01"), {{"X", "1", "1E16"}}, {{"Y", "9999", "1"}}, {}},
+        {"energy in eV",
+         example,
+         {{"P", "0.045", "1E16"}},
+         {},
+         {{WarningKind::DopantEnergyTooLow,
+           "The dopant energy of donor 1 (P), 0.045 meV, is below 1 meV: energies are in meV "
+           "(0.045 eV would be 45 meV)"}}},
+        {"zero and negative energies, an entry without a name",
+         example,
+         {},
+         {{"", "0", "1E15"}, {"B", "-45", "1E15"}},
+         {{WarningKind::DopantEnergyTooLow,
+           "The dopant energy of acceptor 1, 0 meV, is below 1 meV: energies are in meV"},
+          {WarningKind::DopantEnergyTooLow,
+           "The dopant energy of acceptor 2 (B), -45 meV, is below 1 meV: energies are in meV"}}},
+        {"energy at and above Eg(0)",
+         example,
+         {{"Sb", "1169.99", "1E16"}, {"X", "1170", "1E16"}},
+         {{"Y", "45000", "1E15"}},
+         {{WarningKind::DopantEnergyAboveGap,
+           "The dopant energy of donor 2 (X), 1170 meV, is at or above Eg(0) = 1.17 eV: energies "
+           "are in meV, Eg(0) in eV"},
+          {WarningKind::DopantEnergyAboveGap,
+           "The dopant energy of acceptor 1 (Y), 45000 meV, is at or above Eg(0) = 1.17 eV: "
+           "energies are in meV, Eg(0) in eV"}}},
+        {"Eg(0) in meV",
+         with("1170", "4.73"),
+         {{"P", "45", "1E16"}},
+         {},
+         {{WarningKind::GapTooLarge,
+           "Eg(0) = 1170 eV is above 10 eV: Eg(0) is in eV (1170 meV would be 1.17 eV)"}}},
+        {"alpha itself",
+         with("1.17", "4.73E-4"),
+         {},
+         {},
+         {{WarningKind::AlphaTooSmall,
+           "α = 0.000473 is below 0.01: the field holds α x 1e4 (eV/K), so this is α = 4.73E-8 "
+           "eV/K; for α = 0.000473 eV/K enter 4.73"}}},
+        {"several, in the order of the inputs",
+         with("1170", "0.001"),
+         {{"P", "0.045", "1E16"}},
+         {{"B", "0.045", "1E15"}},
+         {{WarningKind::GapTooLarge,
+           "Eg(0) = 1170 eV is above 10 eV: Eg(0) is in eV (1170 meV would be 1.17 eV)"},
+          {WarningKind::AlphaTooSmall,
+           "α = 0.001 is below 0.01: the field holds α x 1e4 (eV/K), so this is α = 1E-7 eV/K; "
+           "for α = 0.001 eV/K enter 10"},
+          {WarningKind::DopantEnergyTooLow,
+           "The dopant energy of donor 1 (P), 0.045 meV, is below 1 meV: energies are in meV "
+           "(0.045 eV would be 45 meV)"},
+          {WarningKind::DopantEnergyTooLow,
+           "The dopant energy of acceptor 1 (B), 0.045 meV, is below 1 meV: energies are in meV "
+           "(0.045 eV would be 45 meV)"}}},
+        {"texts that are no number are left to the check",
+         with("many", ""),
+         {{"P", "", "1E16"}, {"As", "lots", "1E16"}},
+         {},
+         {}},
+    };
+    for (const Case &c : cases) {
+        RunInputs inputs;
+        inputs.Parameters = c.Parameters;
+        inputs.Donors = c.Donors;
+        inputs.Acceptors = c.Acceptors;
+        const std::vector<Warning> warnings = PlausibilityWarnings(inputs);
+        ASSERT_EQ(warnings.size(), c.Expected.size()) << c.Name;
+        for (std::size_t i = 0; i < warnings.size(); ++i) {
+            EXPECT_EQ(warnings[i].Kind, c.Expected[i].Kind) << c.Name << " " << i;
+            EXPECT_EQ(warnings[i].Message, c.Expected[i].Message) << c.Name << " " << i;
+            EXPECT_TRUE(IsPlausibility(warnings[i].Kind)) << c.Name << " " << i;
+        }
+        // Warnings, never refusals: what passed the check passes it still.
+        if (c.Parameters.GapAtZero != "many") {
+            EXPECT_TRUE(CheckRunInputs(inputs).Passed) << c.Name;
+        }
+    }
+    for (const WarningKind kind :
+         {WarningKind::BoltzmannValidity, WarningKind::NegativeBandGap,
+          WarningKind::MobilityExtrapolated, WarningKind::FitChiSquareFarFromOne})
+        EXPECT_FALSE(IsPlausibility(kind));
 }
 
 } // namespace

@@ -77,10 +77,16 @@ TEST(MeasuredData, RefusesWithTheFileAndTheLine) {
                                     "it on every line or on none)"},
         {"40 1e12\n\n50 2e12 1e10\n", "measured.txt line 3: an uncertainty, but line 1 has none "
                                       "(give it on every line or on none)"},
-        // A first line of letters is a header; later ones are errors.
+        // A first line of words is a header; later ones are errors.
         {"40 1e12\n1e999 1e12\n", "measured.txt line 2: the temperature '1e999' is not a number"},
         {"40 1e12\nnan 1e12\n", "measured.txt line 2: the temperature 'nan' is not a number"},
-        {"inf 1e12\n", "measured.txt: no measured points"},
+        // A first line with a number in it is a point, typo or not.
+        {"inf 1e12\n", "measured.txt line 1: the temperature 'inf' is not a number"},
+        {"30, 9.156244e+1O, 2.747e+09\n40, 9.79e+12, 2.9e+11\n",
+         "measured.txt line 1: the density '9.156244e+1O' is not a number"},
+        {"# T[K], n[cm^-3]\n\nT1 3e14\n",
+         "measured.txt line 3: the temperature 'T1' is not a number"},
+        {"40K 5e11 1e10\n", "measured.txt line 1: the temperature '40K' is not a number"},
         {"", "measured.txt: no measured points"},
         {"# only a comment\nT n\n", "measured.txt: no measured points"},
     };

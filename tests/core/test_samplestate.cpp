@@ -8,6 +8,7 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_integration.h>
 
+#include "io/numtext.h"
 #include "physics/calculation.h"
 #include "physics/presets.h"
 #include "physics/samplestate.h"
@@ -257,10 +258,105 @@ TEST(SampleStateTest, FermiLevelPinnedAtADominantLevel) {
     }
 }
 
+// The warnings of a run of the one temperature, kind for kind and word for word.
+std::vector<Warning> RunWarnings(RunInputs inputs, double temperature,
+                                 CarrierStatistics statistics) {
+    class Collector : public RowCollector {
+      public:
+        std::vector<Warning> Warned;
+        void Warnings(const std::vector<Warning> &warnings) override { Warned = warnings; }
+    } collector;
+    inputs.Parameters.Start = inputs.Parameters.End = FormatShortest(temperature);
+    inputs.Parameters.Step = "1";
+    inputs.Statistics = statistics;
+    CalculateCarriers(inputs, collector);
+    return collector.Warned;
+}
+
+// A state says what a run says of its row at that temperature: Boltzmann statistics near or in
+// a band, a negative band gap (the Varshni form far past its range, under either statistics).
+TEST(SampleStateTest, WarnsAsTheRunOfThatTemperature) {
+    const std::string advice = "; use Fermi-Dirac statistics";
+    struct Case {
+        const char *Name;
+        RunInputs Inputs;
+        double Temperature;
+        CarrierStatistics Statistics;
+        std::vector<Warning> Expected;
+    };
+    const Case cases[] = {
+        {"example", ExampleInputs(), 300, CarrierStatistics::Boltzmann, {}},
+        {"Si:P 1E20",
+         SiliconWith({{"P", "45", "1E20"}}, {}),
+         300,
+         CarrierStatistics::Boltzmann,
+         {{WarningKind::BoltzmannValidity,
+           "Boltzmann statistics is not valid at 300 K: the Fermi level reaches the conduction "
+           "band" +
+               advice}}},
+        {"Si:P 1E20, Fermi-Dirac",
+         SiliconWith({{"P", "45", "1E20"}}, {}),
+         300,
+         CarrierStatistics::FermiDirac,
+         {}},
+        {"Si:B 1E20",
+         SiliconWith({}, {{"B", "45", "1E20"}}),
+         300,
+         CarrierStatistics::Boltzmann,
+         {{WarningKind::BoltzmannValidity,
+           "Boltzmann statistics is not valid at 300 K: the Fermi level reaches the valence band" +
+               advice}}},
+        {"negative gap",
+         ExampleInputs(),
+         5000,
+         CarrierStatistics::FermiDirac,
+         {{WarningKind::NegativeBandGap,
+           "The band gap is negative at 5000 K: the Varshni form is used far outside its "
+           "range"}}},
+    };
+    for (const Case &c : cases) {
+        const SampleState state = StateAt(c.Inputs, c.Temperature, c.Statistics);
+        EXPECT_EQ(state.Warnings, c.Expected) << c.Name;
+        EXPECT_EQ(state.Warnings, RunWarnings(c.Inputs, c.Temperature, c.Statistics)) << c.Name;
+    }
+    // Far past its range the gap is hundreds of eV below zero; the state still says so.
+    const SampleState hot = StateAt(ExampleInputs(), 1e6, CarrierStatistics::Boltzmann);
+    EXPECT_LT(hot.BandGap, -400);
+    ASSERT_FALSE(hot.Warnings.empty());
+    EXPECT_EQ(hot.Warnings.back().Kind, WarningKind::NegativeBandGap);
+}
+
 TEST(SampleStateTest, RefusesTemperaturesThatAreNotPositive) {
     for (const double temperature : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
         EXPECT_THROW(StateAt(ExampleInputs(), temperature, CarrierStatistics::Boltzmann),
                      std::invalid_argument);
+    }
+}
+
+// Where the model overflows, a run stops with OverflowError; the state refuses the same
+// temperature with the same error instead of showing numbers that are not finite.
+TEST(SampleStateTest, RefusesTemperaturesTheRunRefuses) {
+    for (const CarrierStatistics statistics :
+         {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+        for (const char *temperature : {"1E300", "1E-300"}) {
+            RunInputs inputs = ExampleInputs();
+            inputs.Parameters.Start = inputs.Parameters.End = temperature;
+            inputs.Statistics = statistics;
+            std::string runMessage;
+            try {
+                RowCollector sink;
+                CalculateCarriers(inputs, sink);
+            } catch (const OverflowError &error) {
+                runMessage = error.what();
+            }
+            ASSERT_FALSE(runMessage.empty()) << temperature;
+            try {
+                StateAt(inputs, std::stod(temperature), statistics);
+                ADD_FAILURE() << temperature << " K was not refused";
+            } catch (const OverflowError &error) {
+                EXPECT_EQ(error.what(), runMessage);
+            }
+        }
     }
 }
 

@@ -23,14 +23,8 @@
 #include "physics/calculation.h"
 #include "widgets/dropdowncombobox.h"
 
-// Every test process remembers into a settings folder of its own, made before the application
-// object exists (Qt looks the place up once) and removed at exit, so that no test sees the
-// machine's settings or another test's.
-struct PrivateSettingsFolder {
-    QTemporaryDir Folder;
-    PrivateSettingsFolder() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(Folder.path())); }
-};
-inline PrivateSettingsFolder privateSettingsFolder;
+// Every window test program remembers into a settings folder of its own: privatesettings.cpp,
+// compiled into each of them.
 
 // Dialogs with scripted answers that record what the window asked for.
 class FakeDialogs final : public Dialogs {

@@ -275,6 +275,25 @@ class TestDoping : public QObject {
         QCOMPARE(f.StatusPanel(0), QString());
     }
 
+    // A dopant energy typed in eV is swept as given; the note and the status bar say so first.
+    void plausibilityIsSaidBeforeTheSweepsNotes() {
+        TestWindow window;
+        MainWindow &f = *window;
+        DopingPage &page = OpenPageOnExample(f);
+        f.StringGrid2->SetCell(1, 1, QStringLiteral("0.039"));
+        ChooseSpecies(page, QStringLiteral("donor:1"));
+        SetTexts(page, "1E15", "1E20", "1", "300", "200", "300", "100");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        const QString warning =
+            QStringLiteral("The dopant energy of donor 1 (Sb), 0.039 meV, is below 1 meV: "
+                           "energies are in meV (0.039 eV would be 39 meV)");
+        QVERIFY(!page.NoteLabel->isHidden());
+        QVERIFY2(page.NoteLabel->text().startsWith(warning + QStringLiteral("\nAt 300 K: ")),
+                 qPrintable(page.NoteLabel->text()));
+        QCOMPARE(f.StatusPanel(0), warning);
+    }
+
     void boltzmannPointsAreMarked() {
         TestWindow window;
         MainWindow &f = *window;

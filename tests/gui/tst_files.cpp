@@ -517,8 +517,8 @@ class TestFiles : public QObject {
     void malformedFileLeavesWindowAlone_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("mentions");
-        QTest::newRow("no acceptor marker")
-            << DataPath("no_acceptor_marker.txt") << QStringList{"line 24", "end of file"};
+        QTest::newRow("no acceptor marker") << DataPath("no_acceptor_marker.txt")
+                                            << QStringList{"line 16", "found \"Acceptor: B\""};
         QTest::newRow("ends inside a donor entry")
             << DataPath("truncated.txt") << QStringList{"line 15", "Nd[cm^-3]: "};
         QTest::newRow("missing file")

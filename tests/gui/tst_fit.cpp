@@ -160,7 +160,8 @@ class TestFit : public QObject {
         const QString cliOutput = folder.filePath(QStringLiteral("cli.txt"));
         const CliOutcome cli =
             Cli({QStringLiteral("fit"), kInput, kMeasured, QStringLiteral("--free"),
-                 QStringLiteral("Nd1,Ed1,Na1"), QStringLiteral("--output"), cliOutput});
+                 QStringLiteral("Nd1,Ed1,Na1"), QStringLiteral("--carrier"),
+                 QStringLiteral("electron"), QStringLiteral("--output"), cliOutput});
         QCOMPARE(cli.Status, 0);
 
         TestWindow w;
@@ -172,7 +173,8 @@ class TestFit : public QObject {
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->Report() && dialog->Report()->Converged());
-        // The same report, to the character, and the curve and residuals drawn.
+        // The same report, to the character (the dialog names the carrier its box shows, as
+        // --carrier does), and the curve and residuals drawn.
         QCOMPARE(dialog->ReportText(), cli.Out);
         QCOMPARE(dialog->findChild<QPlainTextEdit *>(QStringLiteral("reportText"))->toPlainText(),
                  cli.Out);
@@ -230,6 +232,29 @@ class TestFit : public QObject {
         QVERIFY(Cells(w->Controls().StringGrid2) !=
                 before.mid(0, Cells(w->Controls().StringGrid2).size()));
         QVERIFY(w.dialogs->Errors.isEmpty());
+    }
+
+    // Start values that look like a unit mix-up are fitted from as given; the dialog says so
+    // when the fit starts, and nothing when they look right.
+    void aFitSaysWhenAStartValueLooksLikeAUnitMixUp() {
+        TestWindow w;
+        w.Open(kInput);
+        OpenMeasured(w, kMeasured);
+        FitDialog *dialog = Fit(w, {"Nd1", "Ed1"});
+        QVERIFY(dialog);
+        auto *warning = dialog->findChild<QLabel *>(QStringLiteral("warningLabel"));
+        QVERIFY(warning);
+        QVERIFY(warning->isHidden());
+        dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+
+        w->StringGrid3->SetCell(1, 1, QStringLiteral("0.045"));
+        dialog = Fit(w, {"Nd1", "Ed1"});
+        QVERIFY(dialog);
+        QVERIFY(!warning->isHidden());
+        QCOMPARE(warning->text(),
+                 QStringLiteral("The dopant energy of acceptor 1 (B), 0.045 meV, is below 1 meV: "
+                                "energies are in meV (0.045 eV would be 45 meV)"));
+        QVERIFY(dialog->Report());
     }
 
     void aFitThatCannotStartSaysWhyAndAppliesNothing() {

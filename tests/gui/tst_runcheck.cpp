@@ -166,6 +166,64 @@ class TestRunCheck : public QObject {
         QVERIFY(!notice->isVisibleTo(&*window));
     }
 
+    // The notice names the first warning's kind, its tooltip and the status bar say the
+    // warnings in full; a value that looks like a unit mix-up is run as given and said first.
+    void noticeIsChosenByKind_data() {
+        QTest::addColumn<Fields>("changes");
+        QTest::addColumn<QString>("energy");
+        QTest::addColumn<QString>("density");
+        QTest::addColumn<bool>("fermiDirac");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("first");
+        const QString boltzmann =
+            QStringLiteral("\u26A0 Boltzmann statistics is not valid in part of this run");
+        const QString mixUp =
+            QStringLiteral("\u26A0 An input of this run looks like a unit mix-up");
+        QTest::newRow("Boltzmann statistics")
+            << Fields{} << "45"
+            << "1E21" << false << boltzmann
+            << "Boltzmann statistics is not valid from 50 K to 1000 K: the Fermi level reaches "
+               "the conduction band; use Fermi-Dirac statistics";
+        QTest::newRow("negative gap")
+            << Fields{{"Edit5", "100"}, {"Edit6", "5000"}, {"Edit7", "100"}} << "45"
+            << "1E16" << true
+            << QStringLiteral("\u26A0 The band gap is negative in part of this run")
+            << "The band gap is negative from 3000 K to 5000 K: the Varshni form is used far "
+               "outside its range";
+        QTest::newRow("Eg(0) in meV")
+            << Fields{{"Edit8", "1170"}} << "45"
+            << "1E16" << false << mixUp
+            << "Eg(0) = 1170 eV is above 10 eV: Eg(0) is in eV (1170 meV would be 1.17 eV)";
+        QTest::newRow("energy in eV, then Boltzmann statistics")
+            << Fields{} << "0.045"
+            << "1E21" << false << mixUp
+            << "The dopant energy of donor 1 (Donor), 0.045 meV, is below 1 meV: energies are in "
+               "meV "
+               "(0.045 eV would be 45 meV)";
+    }
+
+    void noticeIsChosenByKind() {
+        QFETCH(Fields, changes);
+        QFETCH(QString, energy);
+        QFETCH(QString, density);
+        QFETCH(bool, fermiDirac);
+        QFETCH(QString, headline);
+        QFETCH(QString, first);
+        TestWindow window;
+        Fill(*window, Silicon);
+        Fill(*window, changes);
+        AddDonor(*window, energy, density);
+        window->FermiDiracstatistics1->setChecked(fermiDirac);
+        window->RunR2->trigger();
+        QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
+        auto *notice = window->findChild<QLabel *>(QStringLiteral("ValidityNotice"));
+        QVERIFY(notice && notice->isVisibleTo(&*window));
+        QCOMPARE(notice->text(), headline);
+        QCOMPARE(notice->toolTip().section(QLatin1Char('\n'), 0, 0), first);
+        QCOMPARE(window->StatusPanel(0), first);
+    }
+
     // The model overflowing at an absurd temperature stops the run there: the rows before it
     // stay, and the message names the temperature.
     void overflowStopsTheRun() {

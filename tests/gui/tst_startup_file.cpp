@@ -136,7 +136,7 @@ class TestStartupFile : public QObject {
     void badFileShowsErrorAndEmptyWindow_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("mention");
-        QTest::newRow("no acceptor marker") << DataPath("no_acceptor_marker.txt") << "line 24";
+        QTest::newRow("no acceptor marker") << DataPath("no_acceptor_marker.txt") << "line 16";
         QTest::newRow("truncated") << DataPath("truncated.txt") << "line 15";
         QTest::newRow("missing") << DataPath("no such file.txt") << "No such file or directory";
         QTest::newRow("a folder") << kDataDir << "Is a directory";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include <gsl/gsl_errno.h>
@@ -33,6 +34,20 @@ constexpr double kMaxEnergy = 1e4;   // meV, above any band gap
 // region rejects the step, small enough that its square and sum stay finite.
 constexpr double kUnusableResidual = 1e100;
 
+// A free parameter whose change by a factor of e changes the compared density by less than
+// this share at every point has no influence that any measurement resolves. Left free, the
+// solver's scaling would blow its tiny column up and send it off to infinity in one step.
+constexpr double kNoInfluence = 1e-6;
+
+// A reduced chi-square beyond these, with sigma given, says the sigma or the model is off.
+constexpr double kHighReducedChiSquare = 10;
+constexpr double kLowReducedChiSquare = 0.1;
+
+// Below this, a sigma column cannot be an absolute uncertainty of densities above
+// kSigmaDensityFloor (cm^-3): it is a relative one.
+constexpr double kSigmaFloor = 1;
+constexpr double kSigmaDensityFloor = 1e6;
+
 bool IsDensity(FitParameterId id) {
     return id.What == FitParameterId::DonorDensity || id.What == FitParameterId::AcceptorDensity;
 }
@@ -53,13 +68,13 @@ std::string &TextOf(RunInputs &inputs, FitParameterId id) {
 void SetParameter(CalculationState &state, FitParameterId id, double value) {
     switch (id.What) {
     case FitParameterId::DonorDensity:
-        state.DonorDensity[id.Index] = value * 1000000;
+        SetDonorDensity(state, id.Index, value);
         break;
     case FitParameterId::DonorEnergy:
         state.DonorEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
         break;
     case FitParameterId::AcceptorDensity:
-        state.AcceptorDensity[id.Index] = value * 1000000;
+        SetAcceptorDensity(state, id.Index, value);
         break;
     case FitParameterId::AcceptorEnergy:
         state.AcceptorEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
@@ -141,6 +156,9 @@ struct Problem {
     // the Jacobian where it last evaluated the residuals, at an accepted step.
     std::vector<double> RecordsAt;
     std::vector<ResultRecord> Records;
+    // The derivatives of the records' densities by the free parameters (row by row), when
+    // they were computed for the records: the start's, which the solver asks for first.
+    std::vector<std::vector<double>> Derivatives;
 
     bool RecordsAre(const gsl_vector *x) const {
         if (RecordsAt.size() != x->size) {
@@ -168,6 +186,7 @@ void ComputeRecords(Problem &problem, const gsl_vector *x) {
     if (problem.RecordsAre(x)) {
         return;
     }
+    problem.Derivatives.clear();
     problem.Records.resize(problem.Points.size());
     for (std::size_t i = 0; i < problem.Points.size(); ++i) {
         problem.Records[i] = ComputeRecord(problem.Work, SearchType(problem.Carrier),
@@ -198,8 +217,11 @@ int Jacobian(const gsl_vector *x, void *data, gsl_matrix *jacobian) {
     Problem &problem = *static_cast<Problem *>(data);
     ComputeRecords(problem, x);
     for (std::size_t i = 0; i < problem.Points.size(); ++i) {
-        const std::vector<double> row = detail::FitLogDerivatives(
-            problem.Work, problem.Statistics, problem.Carrier, problem.Free, problem.Records[i]);
+        const std::vector<double> row =
+            problem.Derivatives.empty()
+                ? detail::FitLogDerivatives(problem.Work, problem.Statistics, problem.Carrier,
+                                            problem.Free, problem.Records[i])
+                : problem.Derivatives[i];
         for (std::size_t k = 0; k < row.size(); ++k) {
             const double d = row[k] / problem.Weights[i];
             gsl_matrix_set(jacobian, i, k, std::isfinite(d) ? d : 0.0);
@@ -229,6 +251,59 @@ std::string DescribeDopants(const RunInputs &inputs) {
            (inputs.Donors.size() == 1 ? " donor and " : " donors and ") +
            std::to_string(inputs.Acceptors.size()) +
            (inputs.Acceptors.size() == 1 ? " acceptor" : " acceptors");
+}
+
+const char *KindName(FitParameterId id) {
+    return id.What == FitParameterId::DonorDensity || id.What == FitParameterId::DonorEnergy
+               ? "donor"
+               : "acceptor";
+}
+
+// The donor and acceptor totals of a state, in cm^-3, for messages.
+std::string DescribeTotals(const CalculationState &state, const char *relation) {
+    return "donors " + Number6(state.DonorTotal / 1000000) + " cm^-3 " + relation + " acceptors " +
+           Number6(state.AcceptorTotal / 1000000) + " cm^-3";
+}
+
+// Why a parameter without influence has none, from the occupancy of its dopant at the points.
+std::string NoInfluenceReason(const CalculationState &state, FitParameterId id,
+                              const std::vector<ResultRecord> &records, FitCarrier carrier) {
+    bool full = true;
+    bool none = true;
+    for (const ResultRecord &record : records) {
+        const double level = record.FermiLevel * C::ElementaryCharge;
+        const detail::BandEdges bands = detail::BandsAt(state, record.Temperature);
+        const long double share =
+            id.What == FitParameterId::DonorDensity || id.What == FitParameterId::DonorEnergy
+                ? detail::IonisedDonorFraction(state, id.Index, record.Temperature, bands.BandGap,
+                                               level)
+                : detail::IonisedAcceptorFraction(state, id.Index, record.Temperature, level);
+        full = full && share >= 1 - kNoInfluence;
+        none = none && share <= kNoInfluence;
+    }
+    const std::string dopant = std::string(KindName(id)) + " " + std::to_string(id.Index + 1);
+    const std::string what = IsDensity(id) ? "density" : "energy";
+    const std::string density = std::string(FitCarrierName(carrier)) + " density";
+    if (full && !IsDensity(id)) {
+        return dopant + " is fully ionised at every measured temperature, so its energy does " +
+               "not change the " + density;
+    }
+    if (none) {
+        return dopant + " is neutral at every measured temperature, so its " + what +
+               " does not change the " + density;
+    }
+    return "a change by a factor of e changes the " + density +
+           " by less than 1e-6 of itself at every measured temperature";
+}
+
+// For a fit that went wrong with the carrier taken from the start values: the data may hold
+// the other carrier, which the start values' side of compensation hides.
+std::string OtherCarrierHint(FitCarrier carrier, const std::string &reason) {
+    const bool electron = carrier == FitCarrier::Electron;
+    return std::string("The ") + FitCarrierName(carrier) + " density was compared as " + reason +
+           ": if " + (electron ? "holes" : "electrons") + " were measured, say so (--carrier " +
+           (electron ? "hole" : "electron") + ") and start with more " +
+           (electron ? "acceptors than donors" : "donors than acceptors");
 }
 
 struct WorkspaceDeleter {
@@ -438,16 +513,40 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         return std::find(all.begin(), all.end(), a) < std::find(all.begin(), all.end(), b);
     });
 
-    // The carrier compared.
+    // A sigma column of relative uncertainties (0.03 for 3 %) would weigh every point a
+    // million times too heavily, and the fit would look excellent.
+    if (data.HasSigma && !data.Points.empty()) {
+        double largest = 0;
+        bool small = true;
+        for (const MeasuredPoint &point : data.Points) {
+            small = small && point.Sigma < kSigmaFloor;
+            largest = std::max(largest, point.Density);
+        }
+        if (small && largest > kSigmaDensityFloor) {
+            throw FitError("Every sigma is below 1 cm^-3 while the densities reach " +
+                           Number6(largest) +
+                           " cm^-3: \u03c3 is the absolute uncertainty, in cm^-3");
+        }
+    }
+
+    // The carrier compared. A measured density alone does not say whether it counts electrons
+    // or holes, so without a carrier named the start values' majority decides, and the
+    // report says so.
+    const SampleType startType = DecideType(problem.Start);
+    std::string carrierReason;
     if (options.Carrier) {
         problem.Carrier = *options.Carrier;
     } else {
-        switch (DecideType(problem.Start)) {
+        switch (startType) {
         case SampleType::NType:
             problem.Carrier = FitCarrier::Electron;
+            carrierReason = "the majority carrier of the start values (" +
+                            DescribeTotals(problem.Start, "above") + ")";
             break;
         case SampleType::PType:
             problem.Carrier = FitCarrier::Hole;
+            carrierReason = "the majority carrier of the start values (" +
+                            DescribeTotals(problem.Start, "below") + ")";
             break;
         case SampleType::Intrinsic:
             throw FitError("The start values have equal donor and acceptor totals: say which "
@@ -465,7 +564,7 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         problem.Weights.push_back(data.HasSigma ? point.Sigma / point.Density : 1.0);
     }
     const std::size_t n = problem.Points.size();
-    const std::size_t p = problem.Free.size();
+    std::size_t p = problem.Free.size();
     if (n < p + 1) {
         throw FitError(std::to_string(n) + (n == 1 ? " point" : " points") +
                        (options.MinTemperature || options.MaxTemperature
@@ -475,13 +574,72 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                        (p == 1 ? "" : "s") + ": at least " + std::to_string(p + 1) + " are needed");
     }
 
+    // The start must compute every density the points need. The records are those of the
+    // solver's first evaluation (the parameters as exp of their logarithms), which reuses them
+    // unless a parameter is held below: a long fit computes them once before Ctrl+C is read.
     problem.Work = problem.Start;
+    {
+        std::unique_ptr<gsl_vector, VectorDeleter> named(gsl_vector_alloc(p));
+        for (std::size_t k = 0; k < p; ++k) {
+            gsl_vector_set(named.get(), k, std::log(ParameterOf(problem.Start, problem.Free[k])));
+        }
+        ComputeRecords(problem, named.get());
+    }
+    const std::vector<ResultRecord> startRecords = problem.Records;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double model = CarrierDensity(startRecords[i], problem.Carrier);
+        if (!(model > 0) || !std::isfinite(model)) {
+            throw FitError("At T = " + Number6(problem.Points[i].Temperature) +
+                           " K the start values give " + (model == 0 ? "no " : "no usable ") +
+                           FitCarrierName(problem.Carrier) + " density (" + Number6(model) +
+                           " cm^-3): start closer or leave the point out with the "
+                           "temperature range");
+        }
+    }
+
+    // Free parameters without influence at the start are held there; the others are fitted.
+    std::vector<double> influence(p, 0);
+    problem.Derivatives.reserve(n);
+    for (const ResultRecord &record : startRecords) {
+        const std::vector<double> &row = problem.Derivatives.emplace_back(detail::FitLogDerivatives(
+            problem.Work, problem.Statistics, problem.Carrier, problem.Free, record));
+        for (std::size_t k = 0; k < p; ++k) {
+            // A derivative that does not compute counts as influence: the solver decides.
+            influence[k] = std::isfinite(row[k]) ? std::max(influence[k], std::fabs(row[k]))
+                                                 : std::numeric_limits<double>::infinity();
+        }
+    }
+    std::vector<FitParameterId> held;
+    std::vector<FitParameterId> fitted;
+    for (std::size_t k = 0; k < p; ++k) {
+        (influence[k] < kNoInfluence ? held : fitted).push_back(problem.Free[k]);
+    }
+    if (fitted.empty()) {
+        std::string reasons;
+        for (const FitParameterId id : held) {
+            reasons += (reasons.empty() ? "" : "; ") + FitParameterName(id) + ": " +
+                       NoInfluenceReason(problem.Start, id, startRecords, problem.Carrier);
+        }
+        throw FitError(std::string("No free parameter changes the ") +
+                       FitCarrierName(problem.Carrier) + " density at the measured temperatures (" +
+                       reasons + ")");
+    }
+    if (!held.empty()) {
+        // Held parameters keep their exact start values, as a run of their texts reads them.
+        problem.Free = fitted;
+        p = fitted.size();
+        problem.Work = problem.Start;
+        problem.RecordsAt.clear();
+        problem.Derivatives.clear();
+    }
 
     FitReport report;
     report.Carrier = problem.Carrier;
+    report.CarrierReason = carrierReason;
     report.HallFactor = problem.HallFactor;
     report.Statistics = problem.Statistics;
     report.HasSigma = data.HasSigma;
+    report.CovarianceScaled = !data.HasSigma;
     report.FreeCount = p;
 
     gsl_multifit_nlinear_fdf fdf;
@@ -500,17 +658,6 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         gsl_vector_set(start.get(), k, std::log(ParameterOf(problem.Start, problem.Free[k])));
     }
     gsl_multifit_nlinear_init(start.get(), &fdf, workspace.get());
-    // The start must compute every density the points need (the residuals just computed).
-    for (std::size_t i = 0; i < n; ++i) {
-        const double model = CarrierDensity(problem.Records[i], problem.Carrier);
-        if (!(model > 0) || !std::isfinite(model)) {
-            throw FitError("At T = " + Number6(problem.Points[i].Temperature) +
-                           " K the start values give " + (model == 0 ? "no " : "no usable ") +
-                           FitCarrierName(problem.Carrier) + " density (" + Number6(model) +
-                           " cm^-3): start closer or leave the point out with the "
-                           "temperature range");
-        }
-    }
 
     constexpr double kStepTolerance = 1e-8;
     constexpr double kGradientTolerance = 1e-8;
@@ -554,9 +701,12 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         }
         if (runaway) {
             const Limits limits = LimitsOf(problem.Free[*runaway]);
+            const double value = std::exp(gsl_vector_get(x, *runaway));
             report.Status = FitStatus::Unreachable;
-            report.Message = FitParameterName(problem.Free[*runaway]) + " ran off to " +
-                             Number6(std::exp(gsl_vector_get(x, *runaway))) + " " + limits.Unit +
+            report.Message = FitParameterName(problem.Free[*runaway]) +
+                             (std::isfinite(value) && value > 0
+                                  ? " ran off to " + Number6(value) + " " + limits.Unit
+                                  : std::string(" ran off without bound")) +
                              ", beyond any dopant's (" + Number6(limits.Low) + " to " +
                              Number6(limits.High) + " " + limits.Unit +
                              "): no value of the free parameters reaches the measured "
@@ -569,6 +719,25 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
             report.Status = FitStatus::Converged;
             report.Message = StopReason(info);
             break;
+        }
+    }
+    if (report.Status == FitStatus::NotConverged || report.Status == FitStatus::Unreachable) {
+        // The common cause of a fit that trips at once: start values on the other side of
+        // compensation than the carrier compared.
+        const bool minority =
+            (problem.Carrier == FitCarrier::Electron && startType == SampleType::PType) ||
+            (problem.Carrier == FitCarrier::Hole && startType == SampleType::NType);
+        const bool electron = problem.Carrier == FitCarrier::Electron;
+        if (minority) {
+            report.Message +=
+                std::string(". The start values are ") + (electron ? "p-type (" : "n-type (") +
+                DescribeTotals(problem.Start, electron ? "below" : "above") + ") but the " +
+                FitCarrierName(problem.Carrier) + " density is compared: start with more " +
+                (electron ? "donors than acceptors" : "acceptors than donors") +
+                ", or compare the " + (electron ? "hole" : "electron") + " density (--carrier " +
+                (electron ? "hole" : "electron") + ") if that is what was measured";
+        } else if (!options.Carrier) {
+            report.Message += ". " + OtherCarrierHint(problem.Carrier, carrierReason);
         }
     }
     report.Iterations = gsl_multifit_nlinear_niter(workspace.get());
@@ -604,6 +773,19 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                                  model, residual, residual / problem.Weights[i]});
     }
 
+    if (data.HasSigma && report.Converged() &&
+        (report.ReducedChiSquare > kHighReducedChiSquare ||
+         report.ReducedChiSquare < kLowReducedChiSquare)) {
+        std::string warning =
+            "the reduced chi-square " + Number6(report.ReducedChiSquare) + " is far from 1 (" +
+            (report.ReducedChiSquare > kHighReducedChiSquare ? "above 10" : "below 0.1") +
+            "): the sigma or the model is off";
+        if (!options.Carrier) {
+            warning += ". " + OtherCarrierHint(problem.Carrier, carrierReason);
+        }
+        report.Warnings.push_back({WarningKind::FitChiSquareFarFromOne, warning});
+    }
+
     report.Fitted = inputs;
     std::vector<double> logError(p, 0);
     std::vector<bool> determined(p, false);
@@ -625,8 +807,21 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
             result.Determined = determined[k];
             if (determined[k]) {
                 result.StdErr = result.Value * logError[k];
+            } else {
+                result.Reason = "it has no influence of its own on the " +
+                                std::string(FitCarrierName(problem.Carrier)) +
+                                " density at the fitted values";
             }
-            TextOf(report.Fitted, id) = FormatShortest(result.Value);
+            // Only a converged fit hands its values on; the position of one that was stopped
+            // may be no number at all.
+            if (report.Converged()) {
+                TextOf(report.Fitted, id) = FormatShortest(result.Value);
+            }
+        } else if (std::find(held.begin(), held.end(), id) != held.end()) {
+            result.Free = true;
+            result.Held = true;
+            result.Determined = false;
+            result.Reason = NoInfluenceReason(problem.Start, id, startRecords, problem.Carrier);
         }
         report.Parameters.push_back(result);
     }
@@ -654,6 +849,11 @@ std::string FormatFitReport(const FitReport &report) {
         state = "cancelled";
     }
     text += std::string("Fit ") + state + ": " + report.Message + "\n";
+    if (!report.CarrierReason.empty()) {
+        text += std::string("Carrier: ") + FitCarrierName(report.Carrier) + ", " +
+                report.CarrierReason +
+                "; the measured densities do not tell electrons from holes (--carrier chooses)\n";
+    }
     const std::size_t points = report.Points.size();
     double low = 0, high = 0;
     if (points > 0) {
@@ -681,6 +881,14 @@ std::string FormatFitReport(const FitReport &report) {
     std::snprintf(line, sizeof line, "Chi-square: %s   reduced chi-square: %s\n",
                   Number6(report.ChiSquare).c_str(), Number6(report.ReducedChiSquare).c_str());
     text += line;
+    text += report.CovarianceScaled
+                ? "Standard errors: the covariance scaled by the reduced chi-square (no sigma "
+                  "column)\n"
+                : "Standard errors: the covariance as it is, not scaled (sigma taken as the "
+                  "absolute uncertainty)\n";
+    for (const Warning &warning : report.Warnings) {
+        text += "Warning: " + warning.Message + "\n";
+    }
     text += "\nParameter  Value              Std. error         (%)         Start\n";
     for (const FitParameterResult &parameter : report.Parameters) {
         const char *unit = parameter.IsEnergy() ? "meV" : "cm^-3";
@@ -703,6 +911,17 @@ std::string FormatFitReport(const FitReport &report) {
                       value.c_str(), error.c_str(), percent.c_str(),
                       (Number6(parameter.Initial) + " " + unit).c_str());
         text += line;
+    }
+    bool first = true;
+    for (const FitParameterResult &parameter : report.Parameters) {
+        if (parameter.Free && !parameter.Determined && !parameter.Reason.empty()) {
+            text += first ? "\n" : "";
+            first = false;
+            text += parameter.Name +
+                    (parameter.Held ? " held at its start value, not determined: "
+                                    : " not determined: ") +
+                    parameter.Reason + "\n";
+        }
     }
     if (!report.Correlations.empty()) {
         text += "\nCorrelations (|c| >= 0.1):\n";

@@ -42,9 +42,10 @@ struct FitOptions {
     const std::atomic<bool> *Cancel = nullptr; // read between iterations
 };
 
-// A fit that cannot start: an unknown or repeated parameter, no free parameter, too few
-// points, equal totals without a carrier, a density the start values cannot compute. The
-// message is the whole report.
+// A fit that cannot start: an unknown or repeated parameter, no free parameter (or none with
+// any influence on the data), too few points, equal totals without a carrier, a density the
+// start values cannot compute, a sigma column that holds relative uncertainties. The message
+// is the whole report.
 class FitError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -68,6 +69,10 @@ struct FitParameterResult {
     // on the data: a singular normal matrix).
     std::optional<double> StdErr;
     bool Determined = true; // false only for a free parameter without influence
+    // A free parameter without any influence on the compared density at the start values is
+    // held there (Value == Initial) while the others are fitted.
+    bool Held = false;
+    std::string Reason; // why a free parameter is not determined
     bool IsEnergy() const { return !Name.empty() && Name[0] == 'E'; }
 };
 
@@ -96,13 +101,24 @@ struct FitReport {
     double ChiSquare = 0;
     double ReducedChiSquare = 0;
     FitCarrier Carrier = FitCarrier::Electron;
+    // Why that carrier, when FitOptions named none: the start values' majority (a density
+    // alone does not tell electrons from holes). Empty when the carrier was given.
+    std::string CarrierReason;
     double HallFactor = 1;
     CarrierStatistics Statistics = CarrierStatistics::Boltzmann;
     bool HasSigma = false;
+    // The covariance is scaled by the reduced chi-square when there is no sigma column (the
+    // scatter of the points is the only measure of their uncertainty), taken as it is with one.
+    bool CovarianceScaled = false;
+    // What makes the result doubtful although it converged: a reduced chi-square far from 1
+    // with sigma given (FitChiSquareFarFromOne).
+    std::vector<Warning> Warnings;
     std::vector<FitParameterResult> Parameters; // every dopant parameter, FitParametersOf order
     std::vector<FitCorrelation> Correlations;   // free pairs with |c| >= 0.1
     std::vector<FitPoint> Points;               // the points fitted, in the file's order
-    RunInputs Fitted; // the inputs with the fitted values as their shortest texts
+    // The inputs with the fitted values as their shortest texts; the start inputs unchanged
+    // when the fit did not converge (its last position may hold no number at all).
+    RunInputs Fitted;
 };
 
 // Fits the free parameters of `inputs` (its values are the start values, its Statistics the

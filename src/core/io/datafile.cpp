@@ -15,12 +15,13 @@ ParseError::ParseError(std::size_t line, std::string_view problem)
 
 namespace {
 
-// Fixed texts, in UTF-8 as the program holds them. The reader strips each value's label by
-// its length in CP932 bytes (`Bytes`), which is why the two Greek labels carry their own
-// lengths: α and β take two bytes each on disk.
+// Fixed texts, in UTF-8 as the program holds them, and the bytes the writer puts on disk for
+// them in CP932 (`Disk`, given only where they differ: α and β take two bytes each there). The
+// reader compares a line's front with those bytes before it strips them.
 struct Label {
     std::string_view Text;
-    std::size_t Bytes;
+    std::string_view Disk = {};
+    constexpr std::string_view OnDisk() const { return Disk.empty() ? Text : Disk; }
 };
 
 constexpr std::string_view kTitleLine = "-------Calculation Data-------";
@@ -33,17 +34,17 @@ constexpr std::string_view kBlankTableLine = "             ";
 // Follows the table of a file saved from a Fermi-Dirac run; Boltzmann runs write no such line.
 constexpr std::string_view kFermiDiracLine = "Statistics: Fermi-Dirac";
 
-constexpr Label kMaterialLabel{"Material: ", 10};
+constexpr Label kMaterialLabel{"Material: "};
 constexpr std::array<Label, 9> kParameterLabels{{
-    {"Start Temperature[K]: ", 22},
-    {"End Temperature[K]: ", 20},
-    {"Step Temperature[K]: ", 21},
-    {"Eg(0)[eV]: ", 11},
-    {"\u03b1*1e-4: ", 9},
-    {"\u03b2: ", 4},
-    {"Mc: ", 4},
-    {"Effective mass mde/m0: ", 23},
-    {"Effective mass mdh/m0: ", 23},
+    {"Start Temperature[K]: "},
+    {"End Temperature[K]: "},
+    {"Step Temperature[K]: "},
+    {"Eg(0)[eV]: "},
+    {"\u03b1*1e-4: ", "\x83\xBF*1e-4: "},
+    {"\u03b2: ", "\x83\xC0: "},
+    {"Mc: "},
+    {"Effective mass mde/m0: "},
+    {"Effective mass mdh/m0: "},
 }};
 // What the user calls each parameter field, for messages.
 constexpr std::array<std::string_view, 9> kParameterNames{
@@ -58,14 +59,14 @@ constexpr std::array<std::string_view, 9> kParameterNames{
     "mdh/m0",
 };
 constexpr std::array<Label, 3> kDonorLabels{{
-    {"Donor: ", 7},
-    {"dEd[meV]: ", 10},
-    {"Nd[cm^-3]: ", 11},
+    {"Donor: "},
+    {"dEd[meV]: "},
+    {"Nd[cm^-3]: "},
 }};
 constexpr std::array<Label, 3> kAcceptorLabels{{
-    {"Acceptor: ", 10},
-    {"dEa[meV]: ", 10},
-    {"Na[cm^-3]: ", 11},
+    {"Acceptor: "},
+    {"dEa[meV]: "},
+    {"Na[cm^-3]: "},
 }};
 constexpr std::array<std::string_view, 3> kDopantFieldNames{"species", "ionisation energy",
                                                             "density"};
@@ -161,9 +162,10 @@ class DataFileReader {
     ParsedDataFile Read() {
         ParsedDataFile result;
         Require([] { return "the first line " + Quoted(kTitleLine); });
-        result.Material = Value(kMaterialLabel, "");
+        result.Material = Value(kMaterialLabel, "", "Material");
         for (std::size_t i = 0; i < kParameterLabels.size(); ++i)
-            result.Inputs.Parameters.*kParameterMembers[i] = Value(kParameterLabels[i], "");
+            result.Inputs.Parameters.*kParameterMembers[i] =
+                Value(kParameterLabels[i], "", kParameterNames[i]);
         Require([] { return "the line " + Quoted(kDonorMarker); });
         ReadList(result.Inputs.Donors, kDonorLabels, kAcceptorMarker, "donor");
         ReadList(result.Inputs.Acceptors, kAcceptorLabels, kEndMarker, "acceptor");
@@ -191,41 +193,81 @@ class DataFileReader {
         throw ParseError(lines_.NextNumber(), "expected " + expected() + ", found end of file");
     }
 
-    // The value of the next line; `entry` names the list entry the line belongs to, if any.
-    std::string Value(const Label &label, std::string_view entry) {
-        return Decode(Strip(Require([&] {
-                                std::string text = Quoted(label.Text) + " line";
-                                if (!entry.empty())
-                                    text += " of " + Article(entry) + " entry";
-                                return text;
-                            }),
-                            label));
+    // The value of the next line; `entry` names the list entry the line belongs to, if any,
+    // `field` the value in messages.
+    std::string Value(const Label &label, std::string_view entry, std::string_view field) {
+        const std::string_view line = Require([&] {
+            std::string text = Quoted(label.Text) + " line";
+            if (!entry.empty())
+                text += " of " + Article(entry) + " entry";
+            return text;
+        });
+        const std::optional<std::string_view> value = Strip(line, label);
+        if (!value)
+            throw ParseError(lines_.Number(),
+                             "expected " + Quoted(label.Text) + ", found " + Shown(line));
+        return Decode(*value, field);
     }
 
-    static std::string_view Strip(std::string_view line, const Label &label) {
-        return line.size() <= label.Bytes ? std::string_view{} : line.substr(label.Bytes);
+    // The value behind the label, or nullopt when the line does not start with it. The writer
+    // gives an empty value its label alone; a line that lost the label's trailing blank (an
+    // editor trimming lines) is read as empty too, as it always was.
+    static std::optional<std::string_view> Strip(std::string_view line, const Label &label) {
+        const std::string_view disk = label.OnDisk();
+        if (line.starts_with(disk))
+            return line.substr(disk.size());
+        if (disk.ends_with(' ') && line == disk.substr(0, disk.size() - 1))
+            return std::string_view{};
+        return std::nullopt;
     }
 
-    std::string Decode(std::string_view value) {
+    std::string Decode(std::string_view value, std::string_view field) {
         std::string text;
         if (converter_.Append(text, value))
-            throw ParseError(lines_.Number(), "the value is not valid Shift-JIS (CP932) text");
+            throw ParseError(lines_.Number(), "the " + std::string(field) +
+                                                  " value is not valid Shift-JIS (CP932) text");
         return text;
+    }
+
+    // A line as the message shows it: in UTF-8, with any byte CP932 cannot decode as \xNN.
+    std::string Shown(std::string_view line) {
+        std::string text;
+        if (!converter_.Append(text, line))
+            return Quoted(text);
+        text.clear();
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (const char c : line) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                text += c;
+            } else {
+                text += "\\x";
+                text += kHex[byte >> 4];
+                text += kHex[byte & 0xF];
+            }
+        }
+        return Quoted(text);
     }
 
     void ReadList(std::vector<DopantEntry> &list, const std::array<Label, 3> &labels,
                   std::string_view endMarker, std::string_view entry) {
-        for (;;) {
-            const std::string_view first = Require([&] {
-                return "the " + Quoted(labels[0].Text) + " line of the next " + std::string(entry) +
-                       " entry or the marker " + Quoted(endMarker);
-            });
+        const auto expected = [&] {
+            return "the " + Quoted(labels[0].Text) + " line of the next " + std::string(entry) +
+                   " entry or the marker " + Quoted(endMarker);
+        };
+        for (std::size_t number = 1;; ++number) {
+            const std::string_view first = Require(expected);
             if (first == endMarker)
                 return;
+            const std::optional<std::string_view> species = Strip(first, labels[0]);
+            if (!species)
+                throw ParseError(lines_.Number(),
+                                 "expected " + expected() + ", found " + Shown(first));
+            const std::string name = std::string(entry) + " " + std::to_string(number) + " ";
             DopantEntry item;
-            item.Species = Decode(Strip(first, labels[0]));
-            item.Energy = Value(labels[1], entry);
-            item.Density = Value(labels[2], entry);
+            item.Species = Decode(*species, name + std::string(kDopantFieldNames[0]));
+            item.Energy = Value(labels[1], entry, name + std::string(kDopantFieldNames[1]));
+            item.Density = Value(labels[2], entry, name + std::string(kDopantFieldNames[2]));
             list.push_back(std::move(item));
         }
     }

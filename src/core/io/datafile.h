@@ -60,8 +60,11 @@ struct ParsedDataFile {
     RunInputs Inputs;
 };
 
-// Reads the input sections (LF or CR LF). Throws ParseError on a missing marker, a file that
-// ends inside an entry, or bytes that are not CP932.
+// Reads the input sections (LF or CR LF). Each value's line must start with the label the
+// writer writes (or be that label without its trailing blank: an empty value). Throws
+// ParseError, naming the line, on a label that differs (`expected "Eg(0)[eV]: ", found
+// "Eg0 [eV]: 1.17"`), a missing marker, a file that ends inside an entry, or a value that is
+// not CP932 (naming its field).
 ParsedDataFile ParseDataFile(std::string_view bytes);
 
 } // namespace veltrane

@@ -27,8 +27,11 @@ bool HoldsLetters(std::string_view text) {
     return false;
 }
 
-// A header's mark: a word between the separators that is no number and holds letters.
-bool HoldsWord(std::string_view line) {
+// A header: words between the separators, none of which reads as a number, and one at least
+// holding letters. A line of numbers with one typo ("30, 9.156244e+1O") is a point that does
+// not read, never a header.
+bool IsHeader(std::string_view line) {
+    bool letters = false;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (IsBlank(line[i]) || line[i] == ',')) {
@@ -39,15 +42,17 @@ bool HoldsWord(std::string_view line) {
             ++i;
         }
         const std::string_view word = line.substr(begin, i - begin);
-        if (HoldsLetters(word)) {
-            try {
-                ParseNumber(word);
-            } catch (const ConversionError &) {
-                return true;
-            }
+        if (word.empty()) {
+            continue;
+        }
+        try {
+            ParseNumber(word);
+            return false;
+        } catch (const ConversionError &) {
+            letters = letters || HoldsLetters(word);
         }
     }
-    return false;
+    return letters;
 }
 
 // Splits a line into fields. A separator is a run of blanks holding at most one comma, so
@@ -149,7 +154,7 @@ MeasuredData ParseMeasuredData(std::string_view text, std::string_view name) {
         const bool first = firstContent;
         firstContent = false;
         if (!reading.Point) {
-            if (first && HoldsWord(line)) {
+            if (first && IsHeader(line)) {
                 continue; // the header
             }
             throw MeasuredDataError(prefix + " line " + std::to_string(lineNumber) + ": " +

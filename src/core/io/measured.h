@@ -29,9 +29,9 @@ class MeasuredDataError : public std::runtime_error {
 };
 
 // Parses the text of a measured-data file. `name` is how messages call the file. Blank lines
-// and lines starting with '#' are skipped; the first other line is a header when one of its
-// fields is no number and holds letters ("T[K]", "n", "\u03c3"); any other line that does not read
-// is an error. Either everything is returned or MeasuredDataError is thrown.
+// and lines starting with '#' are skipped; the first other line is a header when none of its
+// fields reads as a number and one holds letters ("T[K]", "n", "\u03c3"); any other line that
+// does not read is an error. Either everything is returned or MeasuredDataError is thrown.
 MeasuredData ParseMeasuredData(std::string_view text, std::string_view name);
 
 // Reads and parses a file; messages call it by `path` as given. A file that cannot be read

@@ -17,6 +17,14 @@ nlohmann::ordered_json Dopants(const std::vector<DopantState> &entries) {
     return list;
 }
 
+// The messages alone, as the run's warnings are printed and kept: always an array.
+nlohmann::ordered_json Messages(const std::vector<Warning> &warnings) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Warning &warning : warnings)
+        list.push_back(warning.Message);
+    return list;
+}
+
 nlohmann::ordered_json OrNull(const std::optional<double> &value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
@@ -38,6 +46,7 @@ nlohmann::ordered_json StateJson(const SampleState &s) {
         {"treated_as_intrinsic", s.TreatedAsIntrinsic},
         {"donors", Dopants(s.Donors)},
         {"acceptors", Dopants(s.Acceptors)},
+        {"warnings", Messages(s.Warnings)},
     };
 }
 
@@ -54,18 +63,27 @@ nlohmann::ordered_json FitReportJson(const FitReport &report) {
     json["chi_square"] = report.ChiSquare;
     json["reduced_chi_square"] = report.ReducedChiSquare;
     json["carrier"] = FitCarrierName(report.Carrier);
+    json["carrier_reason"] = report.CarrierReason.empty()
+                                 ? nlohmann::ordered_json(nullptr)
+                                 : nlohmann::ordered_json(report.CarrierReason);
     json["hall_factor"] = report.HallFactor;
     json["statistics"] = StatisticsName(report.Statistics);
     json["sigma_given"] = report.HasSigma;
+    json["covariance_scaled"] = report.CovarianceScaled;
+    json["warnings"] = Messages(report.Warnings);
     nlohmann::ordered_json parameters = nlohmann::ordered_json::array();
     for (const FitParameterResult &parameter : report.Parameters) {
-        parameters.push_back({{"name", parameter.Name},
-                              {"value", parameter.Value},
-                              {"stderr", OrNull(parameter.StdErr)},
-                              {"initial", parameter.Initial},
-                              {"free", parameter.Free},
-                              {"determined", parameter.Determined},
-                              {"unit", parameter.IsEnergy() ? "meV" : "cm^-3"}});
+        parameters.push_back(
+            {{"name", parameter.Name},
+             {"value", parameter.Value},
+             {"stderr", OrNull(parameter.StdErr)},
+             {"initial", parameter.Initial},
+             {"free", parameter.Free},
+             {"determined", parameter.Determined},
+             {"held", parameter.Held},
+             {"reason", parameter.Reason.empty() ? nlohmann::ordered_json(nullptr)
+                                                 : nlohmann::ordered_json(parameter.Reason)},
+             {"unit", parameter.IsEnergy() ? "meV" : "cm^-3"}});
     }
     json["parameters"] = std::move(parameters);
     nlohmann::ordered_json correlations = nlohmann::ordered_json::array();

@@ -20,15 +20,8 @@ struct BandEdges {
 };
 BandEdges BandsAt(const CalculationState &run, double temperature);
 
-// Ionised densities (m^-3) with the Fermi level at `fermiLevel` (J above the valence band).
-struct IonisedDopants {
-    double Donors;
-    double Acceptors;
-};
-IonisedDopants IonisedAt(const CalculationState &run, double temperature, double bandGap,
-                         double fermiLevel);
-
-// The ionised fraction of donor entry i or acceptor entry j alone, as IonisedAt sums them.
+// The ionised fraction of donor entry i or acceptor entry j with the Fermi level at
+// `fermiLevel` (J above the valence band).
 long double IonisedDonorFraction(const CalculationState &run, std::size_t i, double temperature,
                                  double bandGap, double fermiLevel);
 long double IonisedAcceptorFraction(const CalculationState &run, std::size_t j, double temperature,

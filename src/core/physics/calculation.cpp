@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "io/numtext.h"
 #include "physics/bandmodel.h"
@@ -51,6 +52,30 @@ RowTexts FormatResultRow(const ResultRecord &record) {
              FormatFixed9(record.BandGap)}};
 }
 
+namespace {
+
+// cm^-3 to m^-3. The product's rounding error is itself a double, which fma gives exactly, so
+// that the balance sees 1000000000000001 cm^-3 as that and not as 1E15 + 1.048576.
+void ConvertDensity(std::vector<double> &densities, std::vector<double> &remainders, std::size_t i,
+                    double perCubicCentimetre) {
+    densities[i] = perCubicCentimetre * 1000000;
+    if (remainders.size() < densities.size()) {
+        remainders.resize(densities.size(), 0.0);
+    }
+    remainders[i] =
+        std::isfinite(densities[i]) ? std::fma(perCubicCentimetre, 1000000.0, -densities[i]) : 0.0;
+}
+
+} // namespace
+
+void SetDonorDensity(CalculationState &state, std::size_t i, double perCubicCentimetre) {
+    ConvertDensity(state.DonorDensity, state.DonorRemainder, i, perCubicCentimetre);
+}
+
+void SetAcceptorDensity(CalculationState &state, std::size_t j, double perCubicCentimetre) {
+    ConvertDensity(state.AcceptorDensity, state.AcceptorRemainder, j, perCubicCentimetre);
+}
+
 void ReadRunInputs(CalculationState &state, const RunInputs &inputs) {
     using C = PhysicalConstants;
     const ParameterTexts &p = inputs.Parameters;
@@ -65,17 +90,19 @@ void ReadRunInputs(CalculationState &state, const RunInputs &inputs) {
     state.AcceptorTotal = 0;
     state.DonorEnergy.assign(inputs.Donors.size(), 0.0);
     state.DonorDensity.assign(inputs.Donors.size(), 0.0);
+    state.DonorRemainder.assign(inputs.Donors.size(), 0.0);
     for (std::size_t i = 0; i < inputs.Donors.size(); ++i) {
         state.DonorEnergy[i] = ParseNumber(inputs.Donors[i].Energy) * C::ElementaryCharge * 0.001;
-        state.DonorDensity[i] = ParseNumber(inputs.Donors[i].Density) * 1000000;
+        SetDonorDensity(state, i, ParseNumber(inputs.Donors[i].Density));
         state.DonorTotal += state.DonorDensity[i];
     }
     state.AcceptorEnergy.assign(inputs.Acceptors.size(), 0.0);
     state.AcceptorDensity.assign(inputs.Acceptors.size(), 0.0);
+    state.AcceptorRemainder.assign(inputs.Acceptors.size(), 0.0);
     for (std::size_t j = 0; j < inputs.Acceptors.size(); ++j) {
         state.AcceptorEnergy[j] =
             ParseNumber(inputs.Acceptors[j].Energy) * C::ElementaryCharge * 0.001;
-        state.AcceptorDensity[j] = ParseNumber(inputs.Acceptors[j].Density) * 1000000;
+        SetAcceptorDensity(state, j, ParseNumber(inputs.Acceptors[j].Density));
         state.AcceptorTotal += state.AcceptorDensity[j];
     }
     state.StartTemperature = ParseNumber(p.Start);
@@ -108,7 +135,13 @@ std::optional<std::size_t> CountTemperatures(double start, double end, double st
             return count;
         }
         if (count > 0 && !(temperature > previous)) {
-            return std::nullopt; // the step no longer raises the temperature
+            // The step no longer raises the temperature: the sweep is over when it has reached
+            // its end already (start = end and a step too small to add to it), else it would
+            // never end.
+            if (previous >= end) {
+                return count;
+            }
+            return std::nullopt;
         }
         if (++count > limit) {
             return std::nullopt;
@@ -129,12 +162,10 @@ struct TemperatureWork {
     double ValenceDos = 0;
     double BandGap = 0;
     double FermiLevel = 0;
-    double ElectronDensity = 0;
+    double ElectronDensity = 0; // m^-3 during the search, cm^-3 once finished
     double HoleDensity = 0;
-    double IonisedDonors = 0;
-    double IonisedAcceptors = 0;
-    double NegativeCharge = 0;
-    double PositiveCharge = 0;
+    detail::FreeDensity Electrons; // the pass's free carriers as the balance takes them
+    detail::FreeDensity Holes;
     detail::LevelInterval Search;
 };
 
@@ -160,47 +191,250 @@ void ComputeBands(const CalculationState &run, TemperatureWork &w) {
 void EvaluateMidpoint(TemperatureWork &w) {
     const double t = w.Temperature;
     w.FermiLevel = detail::Midpoint(w.Search);
-    w.IonisedDonors = 0;
-    w.IonisedAcceptors = 0;
-    w.ElectronDensity =
-        std::exp((w.FermiLevel - w.BandGap) / (C::BoltzmannConstant * t)) * w.ConductionDos;
-    w.HoleDensity = std::exp(-w.FermiLevel / (C::BoltzmannConstant * t)) * w.ValenceDos;
+    detail::FreeDensity &n = w.Electrons;
+    n.Exponent = (w.FermiLevel - w.BandGap) / (C::BoltzmannConstant * t);
+    n.Factor = std::exp(n.Exponent);
+    n.Dos = w.ConductionDos;
+    n.Value = n.Factor * n.Dos;
+    detail::FreeDensity &p = w.Holes;
+    p.Exponent = -w.FermiLevel / (C::BoltzmannConstant * t);
+    p.Factor = std::exp(p.Exponent);
+    p.Dos = w.ValenceDos;
+    p.Value = p.Factor * p.Dos;
+    w.ElectronDensity = n.Value;
+    w.HoleDensity = p.Value;
+}
+
+// The occupancy arguments of one donor, (Eg - Ef - Ed) / kT, and one acceptor, (Ea - Ef) / kT.
+double DonorArgument(const CalculationState &run, std::size_t i, double temperature, double bandGap,
+                     double fermiLevel) {
+    return (bandGap - fermiLevel - run.DonorEnergy[i]) / (C::BoltzmannConstant * temperature);
+}
+
+double AcceptorArgument(const CalculationState &run, std::size_t j, double temperature,
+                        double fermiLevel) {
+    return (run.AcceptorEnergy[j] - fermiLevel) / (C::BoltzmannConstant * temperature);
 }
 
 // The ionised fraction of one donor or acceptor entry with the Fermi level at `fermiLevel`.
 // The occupancy exponentials need the extended range: at a few kelvins their arguments run
-// into the thousands. An overflow to +inf gives the exact limits 1 and 0. The sums below and
-// the state of a sample (detail::IonisedDonorFraction) both go through these two.
+// into the thousands. An overflow to +inf gives the exact limits 1 and 0. The state of a sample
+// (detail::IonisedDonorFraction) goes through these two, the balance through the same
+// arguments.
 long double DonorEntryFraction(const CalculationState &run, std::size_t i, double temperature,
                                double bandGap, double fermiLevel) {
-    const double x =
-        (bandGap - fermiLevel - run.DonorEnergy[i]) / (C::BoltzmannConstant * temperature);
-    return detail::DonorFraction(x);
+    return detail::DonorFraction(DonorArgument(run, i, temperature, bandGap, fermiLevel));
 }
 
 long double AcceptorEntryFraction(const CalculationState &run, std::size_t j, double temperature,
                                   double fermiLevel) {
-    const double y = (run.AcceptorEnergy[j] - fermiLevel) / (C::BoltzmannConstant * temperature);
-    return detail::AcceptorFraction(y);
+    return detail::AcceptorFraction(AcceptorArgument(run, j, temperature, fermiLevel));
 }
 
-// The ionised dopant densities and the two charges at the midpoint.
-void EvaluateCharges(const CalculationState &run, TemperatureWork &w) {
-    const std::size_t donors = run.DonorDensity.size();
-    for (std::size_t i = 0; i < donors; ++i) {
-        const long double fraction =
-            DonorEntryFraction(run, i, w.Temperature, w.BandGap, w.FermiLevel);
-        w.IonisedDonors = static_cast<double>(w.IonisedDonors + fraction * run.DonorDensity[i]);
-    }
-    const std::size_t acceptors = run.AcceptorDensity.size();
-    for (std::size_t j = 0; j < acceptors; ++j) {
-        const long double fraction = AcceptorEntryFraction(run, j, w.Temperature, w.FermiLevel);
-        w.IonisedAcceptors =
-            static_cast<double>(w.IonisedAcceptors + fraction * run.AcceptorDensity[j]);
-    }
-    w.NegativeCharge = w.ElectronDensity + w.IonisedAcceptors;
-    w.PositiveCharge = w.HoleDensity + w.IonisedDonors;
+// A density as exactly as the extended format holds it: the double and its conversion
+// remainder (none for a state built without ReadRunInputs).
+long double ExactDensity(const std::vector<double> &densities,
+                         const std::vector<double> &remainders, std::size_t i) {
+    return static_cast<long double>(densities[i]) + (i < remainders.size() ? remainders[i] : 0.0);
 }
+
+double RemainderOf(const std::vector<double> &remainders, std::size_t i) {
+    return i < remainders.size() ? remainders[i] : 0.0;
+}
+
+// The exact sum of a few doubles as a nonoverlapping expansion, its smallest part first
+// (Shewchuk, "Adaptive precision floating-point arithmetic and fast robust geometric
+// predicates", Discrete Comput. Geom. 18 (1997) 305: Grow-Expansion with zero elimination).
+// A handful of parts is all that round densities ever need; more go to the heap.
+class ExactSum {
+  public:
+    void Add(double x) {
+        if (x == 0) {
+            return;
+        }
+        if (!Spilled) {
+            if (Count < InlineParts) {
+                Count = Grow(Inline, Count, x);
+                return;
+            }
+            Spill.assign(Inline, Inline + Count);
+            Spilled = true;
+        }
+        Spill.push_back(0); // room for the part Grow may add
+        Spill.resize(Grow(Spill.data(), Spill.size() - 1, x));
+    }
+
+    // Within a few units of the extended format's last place, and 0 exactly when the sum is:
+    // the parts do not overlap, so the largest outweighs all the others.
+    long double Value() const {
+        const double *parts = Spilled ? Spill.data() : Inline;
+        const std::size_t count = Spilled ? Spill.size() : Count;
+        long double value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            value += parts[i];
+        }
+        return value;
+    }
+
+  private:
+    // Adds x to the `count` parts, in place; room for one more part is needed. Returns the
+    // new count.
+    static std::size_t Grow(double *parts, std::size_t count, double x) {
+        std::size_t kept = 0;
+        double carried = x;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Knuth's TwoSum: sum + error == carried + part exactly.
+            const double part = parts[i];
+            const double sum = carried + part;
+            const double partOfSum = sum - carried;
+            const double error = (carried - (sum - partOfSum)) + (part - partOfSum);
+            carried = sum;
+            if (error != 0) {
+                parts[kept++] = error;
+            }
+        }
+        if (carried != 0) {
+            parts[kept++] = carried;
+        }
+        return kept;
+    }
+
+    static constexpr std::size_t InlineParts = 8;
+    double Inline[InlineParts] = {};
+    std::size_t Count = 0;
+    bool Spilled = false;
+    std::vector<double> Spill; // all the parts once they outgrow Inline
+};
+
+constexpr long double Ln2 = 0.693147180559945309417232121458176568L;
+constexpr long double Ln4 = 2 * Ln2;
+
+// One side's charge as the logarithm of a sum of terms, for ExactBalance's sides below the
+// extended range: the largest term's logarithm plus that of the sum of the others relative to it.
+class LogSum {
+  public:
+    void Add(long double logTerm) { Terms.push_back(logTerm); }
+    long double Value() const {
+        long double largest = -INFINITY;
+        for (const long double term : Terms) {
+            largest = std::max(largest, term);
+        }
+        if (!std::isfinite(largest)) {
+            return largest;
+        }
+        long double sum = 0;
+        for (const long double term : Terms) {
+            sum += std::exp(term - largest);
+        }
+        return largest + std::log(sum);
+    }
+
+  private:
+    std::vector<long double> Terms;
+};
+
+long double LogFreeDensity(const detail::FreeDensity &d) {
+    const long double dos = std::log(static_cast<long double>(d.Dos));
+    return d.Exponential ? d.Exponent + dos : std::log(static_cast<long double>(d.Factor)) + dos;
+}
+
+// ExactBalance's comparison by logarithms: the same terms on the same sides, each written
+// through its argument so that none underflows.
+detail::Balance CompareByLogarithms(const CalculationState &run, double temperature, double bandGap,
+                                    double level, const detail::FreeDensity &electrons,
+                                    const detail::FreeDensity &holes) {
+    LogSum negative;
+    LogSum positive;
+    negative.Add(LogFreeDensity(electrons));
+    positive.Add(LogFreeDensity(holes));
+    for (std::size_t i = 0; i < run.DonorDensity.size(); ++i) {
+        const double x = DonorArgument(run, i, temperature, bandGap, level);
+        const long double logDensity =
+            std::log(ExactDensity(run.DonorDensity, run.DonorRemainder, i));
+        const long double half = 0.5L * std::exp(static_cast<long double>(x));
+        if (half > 1) { // the neutral part N / (1 + e^x / 2)
+            negative.Add(logDensity - (x - Ln2) -
+                         std::log1p(2 * std::exp(-static_cast<long double>(x))));
+        } else { // the ionised part N h / (h + 1)
+            positive.Add(logDensity + (x - Ln2) - std::log1p(half));
+        }
+    }
+    for (std::size_t j = 0; j < run.AcceptorDensity.size(); ++j) {
+        const double y = AcceptorArgument(run, j, temperature, level);
+        const long double logDensity =
+            std::log(ExactDensity(run.AcceptorDensity, run.AcceptorRemainder, j));
+        const long double quadruple = 4 * std::exp(static_cast<long double>(y));
+        if (quadruple < 1) { // the neutral part N q / (q + 1)
+            positive.Add(logDensity + (y + Ln4) - std::log1p(quadruple));
+        } else { // the ionised part N / (q + 1)
+            negative.Add(logDensity - (y + Ln4) -
+                         std::log1p(std::exp(-static_cast<long double>(y)) / 4));
+        }
+    }
+    const long double negativeLog = negative.Value();
+    const long double positiveLog = positive.Value();
+    if (negativeLog > positiveLog) {
+        return detail::Balance::Negative;
+    }
+    if (negativeLog < positiveLog) {
+        return detail::Balance::Positive;
+    }
+    return detail::Balance::Equal;
+}
+
+} // namespace
+
+namespace detail {
+
+Balance ExactBalance(const CalculationState &run, double temperature, double bandGap, double level,
+                     const FreeDensity &electrons, const FreeDensity &holes) {
+    long double negative = ExtendedFreeDensity(electrons);
+    long double positive = ExtendedFreeDensity(holes);
+    ExactSum totals; // of the entries more than half ionised: donors less acceptors
+    for (std::size_t i = 0; i < run.DonorDensity.size(); ++i) {
+        const double x = DonorArgument(run, i, temperature, bandGap, level);
+        const long double density = ExactDensity(run.DonorDensity, run.DonorRemainder, i);
+        const long double half = 0.5L * std::exp(static_cast<long double>(x));
+        if (half > 1) {
+            negative += density / (half + 1); // Nd+ = Nd - this neutral part
+            totals.Add(run.DonorDensity[i]);
+            totals.Add(RemainderOf(run.DonorRemainder, i));
+        } else {
+            positive += density * half / (half + 1); // also NaN, which ends in Equal
+        }
+    }
+    for (std::size_t j = 0; j < run.AcceptorDensity.size(); ++j) {
+        const double y = AcceptorArgument(run, j, temperature, level);
+        const long double density = ExactDensity(run.AcceptorDensity, run.AcceptorRemainder, j);
+        const long double quadruple = 4 * std::exp(static_cast<long double>(y));
+        if (quadruple < 1) {
+            positive += density * quadruple / (quadruple + 1); // Na- = Na - this neutral part
+            totals.Add(-run.AcceptorDensity[j]);
+            totals.Add(-RemainderOf(run.AcceptorRemainder, j));
+        } else {
+            negative += density / (quadruple + 1);
+        }
+    }
+    const long double total = totals.Value();
+    // Below this the sides may have lost digits to the extended range's gradual underflow.
+    constexpr long double Tiny =
+        std::numeric_limits<long double>::min() / std::numeric_limits<long double>::epsilon();
+    if (total == 0 && negative < Tiny && positive < Tiny) {
+        return CompareByLogarithms(run, temperature, bandGap, level, electrons, holes);
+    }
+    const long double balance = (negative - positive) - total;
+    if (balance > 0) {
+        return Balance::Negative;
+    }
+    if (balance < 0) {
+        return Balance::Positive;
+    }
+    return Balance::Equal;
+}
+
+} // namespace detail
+
+namespace {
 
 using detail::Balance;
 using detail::ChargeBracket;
@@ -208,9 +442,9 @@ using detail::NeutralBounds;
 
 bool SearchPass(const CalculationState &run, TemperatureWork &w) {
     EvaluateMidpoint(w);
-    EvaluateCharges(run, w);
-    return detail::MoveInterval(w.Search, w.FermiLevel,
-                                detail::CompareCharges(w.NegativeCharge, w.PositiveCharge));
+    return detail::MoveInterval(
+        w.Search, w.FermiLevel,
+        detail::ExactBalance(run, w.Temperature, w.BandGap, w.FermiLevel, w.Electrons, w.Holes));
 }
 
 // The free-carrier bounds of the proofs of the neutral bounds (see detail::PositiveBelow): for
@@ -268,8 +502,8 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
     if (!guess) {
         return {};
     }
-    const double width =
-        1.25 * (2 * ChargeBracket::RelativeError + 2 * FreeError + bracket.SumSlack() + 1e-16);
+    const double width = 1.25 * (2 * ChargeBracket::RelativeError + 2 * FreeError +
+                                 bracket.SumSlack() + 2 * bracket.DecisionMargin() + 1e-16);
     return detail::ProveNeutralBounds(
         *guess, kt, width, [&](double level) { return PositiveBelow(bracket, w, level); },
         [&](double level) { return NegativeAbove(bracket, w, level); }, counts);
@@ -332,14 +566,15 @@ ResultRecord ComputeFast(const CalculationState &run, const ChargeBracket &brack
         std::optional<Balance> balance;
         // Between two proven bounds the bracket is no sharper than the proof was.
         if (!bothBounds) {
-            balance = bracket.Decide(
-                w.Temperature, w.BandGap, w.FermiLevel,
-                {w.ElectronDensity, w.ElectronDensity, w.HoleDensity, w.HoleDensity});
+            const detail::FreeRange n = detail::RangeOf(w.Electrons);
+            const detail::FreeRange p = detail::RangeOf(w.Holes);
+            balance = bracket.Decide(w.Temperature, w.BandGap, w.FermiLevel,
+                                     {n.Low, n.High, p.Low, p.High});
         }
         if (!balance) {
-            EvaluateCharges(run, w);
             counts.Exact();
-            balance = detail::CompareCharges(w.NegativeCharge, w.PositiveCharge);
+            balance = detail::ExactBalance(run, w.Temperature, w.BandGap, w.FermiLevel, w.Electrons,
+                                           w.Holes);
         }
         return *balance;
     });
@@ -382,16 +617,6 @@ BandEdges BandsAt(const CalculationState &run, double temperature) {
     return {w.ConductionDos, w.ValenceDos, w.BandGap};
 }
 
-IonisedDopants IonisedAt(const CalculationState &run, double temperature, double bandGap,
-                         double fermiLevel) {
-    TemperatureWork w;
-    w.Temperature = temperature;
-    w.BandGap = bandGap;
-    w.FermiLevel = fermiLevel;
-    EvaluateCharges(run, w);
-    return {w.IonisedDonors, w.IonisedAcceptors};
-}
-
 std::vector<double> TemperaturesOf(const CalculationState &run) {
     return SweepTemperatures(run);
 }
@@ -432,11 +657,11 @@ class WatchingPublisher final : public SweepPublisher {
         Watch.Observe(record);
         Inner.Row(record);
     }
-    void Warnings(const std::vector<std::string> &messages) override { Inner.Warnings(messages); }
+    void Warnings(const std::vector<Warning> &warnings) override { Inner.Warnings(warnings); }
     void Completion() override {
-        const std::vector<std::string> messages = Watch.Messages();
-        if (!messages.empty()) {
-            Inner.Warnings(messages);
+        const std::vector<Warning> warnings = Watch.Warnings();
+        if (!warnings.empty()) {
+            Inner.Warnings(warnings);
         }
         Inner.Completion();
     }

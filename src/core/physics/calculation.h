@@ -80,6 +80,30 @@ struct RowTexts {
 };
 RowTexts FormatResultRow(const ResultRecord &record);
 
+// What a warning is about, so that a front end chooses how to show it by its kind and never by
+// its text. The first four judge computed values (validity.h, the transport's and the fit's
+// own), the others the inputs before anything is computed (PlausibilityWarnings, inputcheck.h):
+// values a unit mix-up produces, which are still computed as given.
+enum class WarningKind {
+    BoltzmannValidity,      // Boltzmann statistics with the Fermi level within 3 kT of a band edge
+    NegativeBandGap,        // the Varshni form drives Eg(T) below zero
+    MobilityExtrapolated,   // temperatures outside those a mobility model was fitted over
+    FitChiSquareFarFromOne, // a converged fit with sigma whose reduced chi-square is far from 1
+    DopantEnergyTooLow,     // a dopant energy below 1 meV (typed in eV?)
+    DopantEnergyAboveGap,   // a dopant energy at or above Eg(0) (Eg(0) in meV, or the energy?)
+    GapTooLarge,            // Eg(0) above 10 eV (typed in meV?)
+    AlphaTooSmall,          // 0 < the alpha x 1e4 field < 0.01 (alpha typed itself?)
+};
+
+// Whether the kind judges the inputs (a plausibility warning) rather than the computed rows.
+bool IsPlausibility(WarningKind kind);
+
+struct Warning {
+    WarningKind Kind;
+    std::string Message; // what the user reads, as it stands
+    bool operator==(const Warning &) const = default;
+};
+
 // The sweep's only way out. Calls arrive in this order: Classification once, then for each
 // temperature Progress then Row, then Warnings (when there are any) and Completion once.
 class SweepPublisher {
@@ -90,8 +114,8 @@ class SweepPublisher {
     virtual void Progress(double temperature, double start, double end) = 0;
     virtual void Row(const ResultRecord &record) = 0;
     // Where the rows are not to be trusted (see validity.h): called once, right before
-    // Completion, with every message, and only when there is one.
-    virtual void Warnings(const std::vector<std::string> &messages) { (void)messages; }
+    // Completion, with every warning, and only when there is one.
+    virtual void Warnings(const std::vector<Warning> &warnings) { (void)warnings; }
     virtual void Completion() = 0;
 };
 
@@ -114,9 +138,14 @@ struct CalculationState {
     double ValleyCount = 0;
     std::vector<double> DonorEnergy;
     std::vector<double> DonorDensity;
+    // What the conversion of each density to m^-3 rounded away, exactly: the density is
+    // DonorDensity[i] + DonorRemainder[i] (an entry without one has none). Only the charge
+    // balance reads it, where nearly equal totals would otherwise lose their difference.
+    std::vector<double> DonorRemainder;
     double DonorTotal = 0;
     std::vector<double> AcceptorEnergy;
     std::vector<double> AcceptorDensity;
+    std::vector<double> AcceptorRemainder;
     double AcceptorTotal = 0;
     double StartTemperature = 0;
     double EndTemperature = 0;
@@ -127,6 +156,11 @@ struct CalculationState {
 // Reading phase: converts the inputs into SI units in the documented order; a text that is
 // not a number throws ConversionError (the first one met, in reading order).
 void ReadRunInputs(CalculationState &state, const RunInputs &inputs);
+
+// Sets entry i (< the list's length) to a density in cm^-3 as the reading phase converts it:
+// times 1000000, with the remainder of that product. The totals are left to the caller.
+void SetDonorDensity(CalculationState &state, std::size_t i, double perCubicCentimetre);
+void SetAcceptorDensity(CalculationState &state, std::size_t j, double perCubicCentimetre);
 
 // The type decision by exact comparison of the totals.
 SampleType DecideType(const CalculationState &state);
@@ -200,7 +234,8 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
 
 // Number of temperatures of a sweep: start + k * step for k = 0, 1, ... up to the largest with
 // start + k * step <= end + step * 1e-9; nullopt once it passes `limit` or a step fails to
-// raise the temperature.
+// raise the temperature before the end is reached (at the end already, the sweep ends there:
+// start = end with a step too small to add to it is one temperature).
 inline constexpr std::size_t MaxTemperatureSteps = 1000000;
 std::optional<std::size_t> CountTemperatures(double start, double end, double step,
                                              std::size_t limit = MaxTemperatureSteps);

@@ -179,8 +179,12 @@ DopingSweep::DopingSweep(const RunInputs &inputs, DopantSelection species, const
     std::vector<DopantEntry> &readList =
         species.List == DopantList::Donors ? read.Donors : read.Acceptors;
     readList[species.Index].Density = "0";
-    // The other entries' densities pass the Run command's check.
-    const CheckOutcome densities = CheckDopantDensities(read);
+    // The other entries' densities pass the Run command's check, and so do they with the
+    // swept one at its largest.
+    RunInputs largest = read;
+    (species.List == DopantList::Donors ? largest.Donors : largest.Acceptors)[species.Index]
+        .Density = FormatShortest(DensityList.back());
+    const CheckOutcome densities = CheckDopantDensities(largest);
     if (!densities.Passed) {
         Refuse(densities.Message);
     }
@@ -190,10 +194,10 @@ DopingSweep::DopingSweep(const RunInputs &inputs, DopantSelection species, const
 void DopingSweep::SetDensity(CalculationState &state, double density) const {
     // As the reading phase converts a density text: cm^-3 times 1000000.
     if (Selection.List == DopantList::Donors) {
-        state.DonorDensity[Selection.Index] = density * 1000000;
+        SetDonorDensity(state, Selection.Index, density);
         state.DonorTotal = Total(state.DonorDensity);
     } else {
-        state.AcceptorDensity[Selection.Index] = density * 1000000;
+        SetAcceptorDensity(state, Selection.Index, density);
         state.AcceptorTotal = Total(state.AcceptorDensity);
     }
 }
@@ -307,9 +311,10 @@ const char *BandName(BandEdgeReach band) {
 
 } // namespace
 
-std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const DopingPoint> points) {
+std::optional<Warning> BoltzmannValidityNote(const DopingSweep &sweep,
+                                             std::span<const DopingPoint> points) {
     if (sweep.Model() != CarrierStatistics::Boltzmann) {
-        return {};
+        return std::nullopt;
     }
     std::string ranges;
     if (sweep.Temperatures().size() == 1) {
@@ -332,9 +337,10 @@ std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const Dopi
             i = j;
         }
         if (ranges.empty()) {
-            return {};
+            return std::nullopt;
         }
-        return "Boltzmann statistics is not valid " + ranges + "; use Fermi-Dirac statistics";
+        return Warning{WarningKind::BoltzmannValidity, "Boltzmann statistics is not valid " +
+                                                           ranges + "; use Fermi-Dirac statistics"};
     }
     std::size_t conduction = 0;
     std::size_t valence = 0;
@@ -343,7 +349,7 @@ std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const Dopi
         valence += point.Reached == BandEdgeReach::Valence;
     }
     if (conduction + valence == 0) {
-        return {};
+        return std::nullopt;
     }
     auto part = [&](std::size_t n, BandEdgeReach band) {
         return std::to_string(n) + (n == 1 ? " point" : " points") + " the Fermi level reaches " +
@@ -355,8 +361,10 @@ std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const Dopi
     if (valence > 0) {
         ranges += (ranges.empty() ? "" : ", at ") + part(valence, BandEdgeReach::Valence);
     }
-    return "Boltzmann statistics is not valid at " + std::to_string(conduction + valence) + " of " +
-           std::to_string(points.size()) + " points: at " + ranges + "; use Fermi-Dirac statistics";
+    return Warning{WarningKind::BoltzmannValidity,
+                   "Boltzmann statistics is not valid at " + std::to_string(conduction + valence) +
+                       " of " + std::to_string(points.size()) + " points: at " + ranges +
+                       "; use Fermi-Dirac statistics"};
 }
 
 } // namespace veltrane

@@ -115,8 +115,10 @@ class DopingSweep {
     std::vector<double> TemperatureList;
 };
 
-// What the points' BandEdgeReach marks say, in one sentence for the user (empty when every point
-// is valid): the density ranges of a one-temperature sweep, counts for a map.
-std::string BoltzmannValidityNote(const DopingSweep &sweep, std::span<const DopingPoint> points);
+// What the points' BandEdgeReach marks say, as a BoltzmannValidity warning of one sentence for
+// the user (none when every point is valid): the density ranges of a one-temperature sweep,
+// counts for a map.
+std::optional<Warning> BoltzmannValidityNote(const DopingSweep &sweep,
+                                             std::span<const DopingPoint> points);
 
 } // namespace veltrane

@@ -80,25 +80,34 @@ LevelSearch StartSearch(const CalculationState &run, double temperature) {
     return s;
 }
 
-double ElectronDensity(const LevelSearch &s) {
-    return FermiDiracHalf(s.ElectronEta()) * s.Bands.ConductionDos;
+// A free-carrier density F1/2(eta) * N (m^-3), as the balance takes it.
+detail::FreeDensity FreeDensityAt(double eta, double dos) {
+    detail::FreeDensity d;
+    d.Exponent = eta;
+    d.Factor = FermiDiracHalf(eta);
+    d.Dos = dos;
+    d.Value = d.Factor * dos;
+    d.Exponential = eta < ExponentialTail;
+    return d;
 }
-double HoleDensity(const LevelSearch &s) {
-    return FermiDiracHalf(s.HoleEta()) * s.Bands.ValenceDos;
+
+detail::FreeDensity Electrons(const LevelSearch &s) {
+    return FreeDensityAt(s.ElectronEta(), s.Bands.ConductionDos);
+}
+detail::FreeDensity Holes(const LevelSearch &s) {
+    return FreeDensityAt(s.HoleEta(), s.Bands.ValenceDos);
 }
 
 // The full comparison of a pass at s.Level: n + Na- against p + Nd+.
-Balance FullBalance(const CalculationState &run, const LevelSearch &s, double electrons,
-                    double holes) {
-    const detail::IonisedDopants ionised =
-        detail::IonisedAt(run, s.Temperature, s.Bands.BandGap, s.Level);
-    return detail::CompareCharges(electrons + ionised.Acceptors, holes + ionised.Donors);
+Balance FullBalance(const CalculationState &run, const LevelSearch &s,
+                    const detail::FreeDensity &electrons, const detail::FreeDensity &holes) {
+    return detail::ExactBalance(run, s.Temperature, s.Bands.BandGap, s.Level, electrons, holes);
 }
 
 // Densities in cm^-3 at the final level. Both carriers are published as computed, also for a
 // sample of equal totals.
 ResultRecord FinishSearch(const LevelSearch &s) {
-    return {s.Temperature, ElectronDensity(s) * 0.000001, HoleDensity(s) * 0.000001,
+    return {s.Temperature, Electrons(s).Value * 0.000001, Holes(s).Value * 0.000001,
             s.Level / C::ElementaryCharge, s.Bands.BandGap / C::ElementaryCharge};
 }
 
@@ -108,8 +117,8 @@ ResultRecord ComputeReference(const CalculationState &run, double temperature) {
     bool changed = false;
     do {
         s.Level = detail::Midpoint(s.Interval);
-        changed = detail::MoveInterval(s.Interval, s.Level,
-                                       FullBalance(run, s, ElectronDensity(s), HoleDensity(s)));
+        changed =
+            detail::MoveInterval(s.Interval, s.Level, FullBalance(run, s, Electrons(s), Holes(s)));
     } while (!detail::PlainSearchEnds(s.Interval, changed));
     return FinishSearch(s);
 }
@@ -265,29 +274,33 @@ class FastKernel {
             if (!sums) {
                 return std::nullopt;
             }
-            return ChargeBracket::DecideBySums(free, *sums);
+            return Bracket.DecideBySums(free, *sums);
         };
         if (usable && trySeries) {
             const std::optional<Range> cheapN = detail::CheapHalfBounds(s.ElectronEta());
             const std::optional<Range> cheapP = detail::CheapHalfBounds(s.HoleEta());
             if (cheapN && cheapP) {
-                if (const std::optional<Balance> balance =
-                        decide({cheapN->Low * nc, cheapN->High * nc, cheapP->Low * nv,
-                                cheapP->High * nv})) {
+                const detail::FreeRange n =
+                    detail::RangeOf(cheapN->Low * nc, cheapN->High * nc, cheapN->Low, nc);
+                const detail::FreeRange p =
+                    detail::RangeOf(cheapP->Low * nv, cheapP->High * nv, cheapP->Low, nv);
+                if (const std::optional<Balance> balance = decide({n.Low, n.High, p.Low, p.High})) {
                     return *balance;
                 }
             }
         }
         // GSL's value is what the full pass uses: exact, no bounds needed.
-        const double n = ElectronDensity(s);
-        const double p = HoleDensity(s);
+        const detail::FreeDensity electrons = Electrons(s);
+        const detail::FreeDensity holes = Holes(s);
         if (usable) {
-            if (const std::optional<Balance> balance = decide({n, n, p, p})) {
+            const detail::FreeRange n = detail::RangeOf(electrons);
+            const detail::FreeRange p = detail::RangeOf(holes);
+            if (const std::optional<Balance> balance = decide({n.Low, n.High, p.Low, p.High})) {
                 return *balance;
             }
         }
         counts.Exact();
-        return FullBalance(Run, s, n, p);
+        return FullBalance(Run, s, electrons, holes);
     }
 
     detail::LogBalance EvaluateLogBalance(const LevelSearch &s, double level) const {
@@ -341,7 +354,7 @@ class FastKernel {
             std::max(detail::HalfErrorEnvelope(s.ElectronEtaAt(guess->Level) + 1),
                      detail::HalfErrorEnvelope(s.HoleEtaAt(guess->Level) + 1));
         const double width = 1.25 * (2 * ChargeBracket::RelativeError + 2 * 3 * halfError +
-                                     Bracket.SumSlack() + 1e-16);
+                                     Bracket.SumSlack() + 2 * Bracket.DecisionMargin() + 1e-16);
         return detail::ProveNeutralBounds(
             *guess, kt, width, [&](double level) { return PositiveBelow(s, level); },
             [&](double level) { return NegativeAbove(s, level); }, counts);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,16 +20,95 @@
 
 namespace veltrane::detail {
 
+// Which charge a pass finds larger: the negative n + Na- (the level is too high), the positive
+// p + Nd+ (too low), or neither (exactly balanced, or NaN: neither end moves).
 enum class Balance { Negative, Positive, Equal };
 
-inline Balance CompareCharges(double negative, double positive) {
-    if (negative > positive) {
+// A free-carrier density as a pass computes it (m^-3): Value = Factor * Dos, with Factor =
+// e^Exponent (Boltzmann statistics, and Fermi-Dirac's below eta = -40) or F1/2(Exponent).
+struct FreeDensity {
+    double Value = 0;
+    double Factor = 0;
+    double Exponent = 0;
+    double Dos = 0;
+    bool Exponential = true;
+
+    // Whether Value holds all its digits: Factor and Value are normal (or infinite). Below
+    // that the balance takes Factor * Dos in the extended range instead (ExtendedFreeDensity).
+    bool Reliable() const { return Factor >= DBL_MIN && Value >= DBL_MIN; }
+};
+
+// The density ExactBalance takes for a free carrier.
+inline long double ExtendedFreeDensity(const FreeDensity &d) {
+    if (d.Reliable()) {
+        return d.Value;
+    }
+    const long double factor =
+        d.Exponential ? std::exp(static_cast<long double>(d.Exponent)) : d.Factor;
+    return factor * d.Dos;
+}
+
+// The comparison of one bisection pass at `level` (J above the valence band top), the one both
+// statistics and both sweeps make: n + Na- against p + Nd+ as
+//   (n + sum N0 of the donors more than half ionised + Na- of the acceptors at most half ionised)
+//   - (p + Nd+ of the donors at most half ionised + N0 of the acceptors more than half ionised)
+//   against the exact difference of the totals of the entries more than half ionised,
+// every term in the extended format and the totals summed without rounding (with each
+// density's conversion remainder). So the totals of a compensated sample cancel exactly and
+// what is left is computed to about (species + 12) * 2^-64 of the terms, which are no larger
+// than three times n + Na- + p + Nd+ and no larger than the charges' slope allows: the level is
+// exact to a few ulps however closely the totals agree. Where both sides fall below the
+// extended range and no total is left between them (far below a kelvin), their logarithms are
+// compared. Defined in calculation.cpp.
+Balance ExactBalance(const CalculationState &run, double temperature, double bandGap, double level,
+                     const FreeDensity &electrons, const FreeDensity &holes);
+
+// How much more than its bounds' difference a decision by bounds demands, relative to the
+// charges, so that ExactBalance, whose result lies within 3 (species + 12) 2^-64 of the
+// charges from the exact balance, decides the same: that, the long double roundings of the
+// test, and a factor of two.
+inline double BalanceMargin(const CalculationState &run) {
+    const double species =
+        static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size());
+    return 3.3e-19 * (species + 14);
+}
+
+// The balance ExactBalance finds, proven from bounds of the charges (m^-3) with the margin
+// above; nullopt when the bounds do not settle it (also NaN).
+inline std::optional<Balance> ProvenBalance(long double negativeLow, long double negativeHigh,
+                                            long double positiveLow, long double positiveHigh,
+                                            double margin) {
+    const long double up = 1.0L + margin;
+    const long double down = 1.0L - margin;
+    if (negativeLow * down > positiveHigh * up) {
         return Balance::Negative;
     }
-    if (negative < positive) {
+    if (negativeHigh * up < positiveLow * down) {
         return Balance::Positive;
     }
-    return Balance::Equal; // also when a charge is NaN: neither end moves
+    return std::nullopt;
+}
+
+// Bounds of the density ExactBalance takes for a free carrier, from bounds [low, high] of the
+// Value the pass computes and a lower bound of its Factor. Where Value could be unreliable the
+// density is Factor * Dos with Factor below 2 DBL_MIN, or Value itself is below DBL_MIN: either
+// way below 4 DBL_MIN max(Dos, 1). A NaN bounds nothing (the balance may still be a number:
+// e^800 * 0 is NaN in double, 0 in the extended format).
+struct FreeRange {
+    double Low;
+    double High;
+};
+inline FreeRange RangeOf(double low, double high, double factorLow, double dos) {
+    if (std::isnan(low) || std::isnan(high) || std::isnan(factorLow) || std::isnan(dos)) {
+        return {NAN, NAN};
+    }
+    if (factorLow >= DBL_MIN && low >= DBL_MIN) {
+        return {low, high};
+    }
+    return {0, std::max(high, 4 * DBL_MIN * std::max(dos, 1.0))};
+}
+inline FreeRange RangeOf(const FreeDensity &d) {
+    return RangeOf(d.Value, d.Value, d.Factor, d.Dos);
 }
 
 // The interval of one temperature's search (J above the valence band top) and its passes.
@@ -114,23 +194,20 @@ class RunCounts {
     std::mutex Mutex;
 };
 
-// Bounds of what the full pass computes for the ionised dopant densities at a trial level,
-// from the cheap double exp() only.
+// Bounds of the ionised dopant densities at a trial level, from the cheap double exp() only.
 //
 // Every occupancy fraction is bracketed from a double exp(). With u = 2^-53 (1.1e-16): glibc's
-// exp is within 0.52 ulp (1.04 u relative) and expl within a few ulps of the extended format
-// (1e-18 relative), so the double fraction lies within 3.1 u of the true fraction of the same
-// argument (exp, one addition, one division; the fraction is no more sensitive than the
-// exponential), and the full pass's extended fraction (h / (h + 1), free of cancellation)
-// within 1e-17 relative. RelativeError (1.5e-15, 13.5 u) covers both plus the two roundings of
-// our own products with a margin of two; AbsoluteError (1e-18) is kept as a margin for
-// fractions that end up subnormal.
-// The ionised sums are sums of non-negative terms. Ours are added in the extended format
-// (1e-19 per term); the full pass rounds its running sum to double after every term, at most
-// u of the sum each time: the slack of a sum allows 1.5 u per term of it and 6e-16 for the
-// conversion and widening. Since IEEE addition rounds monotonically, NegativeCharge = n + Na- then
-// lies in [n + low(Na-), n + high(Na-)] computed in double, and the same for PositiveCharge;
-// and if n itself is only known to lie in [nLow, nHigh], in [nLow + low(Na-), nHigh + high(Na-)].
+// exp is within 0.52 ulp (1.04 u relative), so the double fraction lies within 3.1 u of the
+// true fraction of the same argument (exp, one addition, one division; the fraction is no more
+// sensitive than the exponential). RelativeError (1.5e-15, 13.5 u) covers that, the remainder
+// of each density's conversion (u) and the two roundings of our own products with a margin of
+// two; AbsoluteError (1e-18) is kept as a margin for fractions that end up subnormal.
+// The ionised sums are sums of non-negative terms, added in the extended format (1e-19 per
+// term); the slack of a sum allows 1.5 u per term of it and 6e-16 for the conversion and
+// widening. So the exact charge n + Na- lies in [n + low(Na-), n + high(Na-)], and if n itself
+// is only known to lie in [nLow, nHigh], in [nLow + low(Na-), nHigh + high(Na-)]; a decision
+// from these bounds asks for BalanceMargin more (ProvenBalance), so that ExactBalance decides
+// the same.
 //
 // The bounds also hold for the true (unrounded) fractions of the same arguments, and those are
 // monotonic in the trial level: a donor is less ionised and an acceptor more the higher the
@@ -146,8 +223,8 @@ class ChargeBracket {
         double AcceptorsHigh = 0;
     };
 
-    // Bounds on the free-carrier densities the full pass computes, m^-3 (Low == High when
-    // they are the very doubles it computes).
+    // Bounds on the free-carrier densities ExactBalance takes, m^-3 (Low == High when they
+    // are the very doubles it takes: see RangeOf).
     struct Free {
         double ElectronsLow;
         double ElectronsHigh;
@@ -162,31 +239,25 @@ class ChargeBracket {
           Underflow(1e-320 *
                     static_cast<double>(run.DonorDensity.size() + run.AcceptorDensity.size() + 1)),
           AllDonors(Widened(run.DonorDensity, DonorSlack)),
-          AllAcceptors(Widened(run.AcceptorDensity, AcceptorSlack)) {}
+          AllAcceptors(Widened(run.AcceptorDensity, AcceptorSlack)), Margin(BalanceMargin(run)) {}
 
     bool IsUsable() const { return Usable; }
     double SumSlack() const { return DonorSlack + AcceptorSlack; }
+    double DecisionMargin() const { return Margin; }
 
     // Far from the neutral level one free-carrier density alone outweighs every dopant: no
     // fraction exceeds 1, so the ionised sums cannot exceed the widened totals.
     std::optional<Balance> DecideByTotals(const Free &free) const {
-        if (free.ElectronsLow > free.HolesHigh + AllDonors) {
-            return Balance::Negative;
-        }
-        if (free.HolesLow > free.ElectronsHigh + AllAcceptors) {
-            return Balance::Positive;
-        }
-        return std::nullopt;
+        return ProvenBalance(
+            free.ElectronsLow, static_cast<long double>(free.ElectronsHigh) + AllAcceptors,
+            free.HolesLow, static_cast<long double>(free.HolesHigh) + AllDonors, Margin);
     }
 
-    static std::optional<Balance> DecideBySums(const Free &free, const Sums &sums) {
-        if (free.ElectronsLow + sums.AcceptorsLow > free.HolesHigh + sums.DonorsHigh) {
-            return Balance::Negative;
-        }
-        if (free.ElectronsHigh + sums.AcceptorsHigh < free.HolesLow + sums.DonorsLow) {
-            return Balance::Positive;
-        }
-        return std::nullopt;
+    std::optional<Balance> DecideBySums(const Free &free, const Sums &sums) const {
+        return ProvenBalance(static_cast<long double>(free.ElectronsLow) + sums.AcceptorsLow,
+                             static_cast<long double>(free.ElectronsHigh) + sums.AcceptorsHigh,
+                             static_cast<long double>(free.HolesLow) + sums.DonorsLow,
+                             static_cast<long double>(free.HolesHigh) + sums.DonorsHigh, Margin);
     }
 
     // Decides the comparison of a pass at `level` without the extended exponentials when that
@@ -285,20 +356,20 @@ class ChargeBracket {
     const double Underflow;    // absolute rounding of sums that end up subnormal
     const double AllDonors;    // upper bound of any ionised donor sum
     const double AllAcceptors; // upper bound of any ionised acceptor sum
+    const double Margin;       // BalanceMargin of the run
 };
 
 // Levels below which every pass would find the positive charge larger, and above which the
-// negative one, as the full pass computes them. A pass whose midpoint lies beyond one of them
-// needs no exponential at all.
+// negative one, as ExactBalance decides. A pass whose midpoint lies beyond one of them needs no
+// exponential at all.
 //
 // Why PositiveBelow(level) holds for every midpoint m <= level (NegativeAbove is its mirror):
-// the caller hands in an upper bound of the electron density the full pass computes at any
-// such m and a lower bound of the hole density (each statistics knows its own). The full
-// pass's ionised acceptor sum at m is at most the bracket's high sum at `level`, its donor sum
-// at least the low one (the bounds hold for the monotonic true fractions, see ChargeBracket).
-// IEEE addition rounds monotonically, so its NegativeCharge <= round(high n + high Na-) and
-// PositiveCharge >= round(low p + low Nd+). When the former is below the latter, every such
-// pass finds NegativeCharge < PositiveCharge.
+// the caller hands in an upper bound of the electron density ExactBalance takes at any such m
+// and a lower bound of the hole density (each statistics knows its own). The exact ionised
+// acceptor sum at m is at most the bracket's high sum at `level`, the donor sum at least the low
+// one (the bounds hold for the monotonic true fractions, see ChargeBracket). So n + Na- <=
+// high n + high Na- and p + Nd+ >= low p + low Nd+, and when the former is below the latter by
+// the margin, ExactBalance finds the positive charge larger (ProvenBalance).
 struct NeutralBounds {
     bool HaveBelow = false;
     bool HaveAbove = false;
@@ -312,9 +383,11 @@ inline bool PositiveBelow(const ChargeBracket &bracket, double temperature, doub
     if (!sums) {
         return false;
     }
-    const double negative = electronsHigh + sums->AcceptorsHigh;
-    const double positive = holesLow + sums->DonorsLow;
-    return std::isfinite(negative) && std::isfinite(positive) && negative < positive;
+    const long double negative = static_cast<long double>(electronsHigh) + sums->AcceptorsHigh;
+    const long double positive = static_cast<long double>(holesLow) + sums->DonorsLow;
+    return std::isfinite(negative) && std::isfinite(positive) &&
+           negative * (1.0L + bracket.DecisionMargin()) <
+               positive * (1.0L - bracket.DecisionMargin());
 }
 
 inline bool NegativeAbove(const ChargeBracket &bracket, double temperature, double bandGap,
@@ -323,9 +396,11 @@ inline bool NegativeAbove(const ChargeBracket &bracket, double temperature, doub
     if (!sums) {
         return false;
     }
-    const double negative = electronsLow + sums->AcceptorsLow;
-    const double positive = holesHigh + sums->DonorsHigh;
-    return std::isfinite(negative) && std::isfinite(positive) && negative > positive;
+    const long double negative = static_cast<long double>(electronsLow) + sums->AcceptorsLow;
+    const long double positive = static_cast<long double>(holesHigh) + sums->DonorsHigh;
+    return std::isfinite(negative) && std::isfinite(positive) &&
+           negative * (1.0L - bracket.DecisionMargin()) >
+               positive * (1.0L + bracket.DecisionMargin());
 }
 
 // log(NegativeCharge / PositiveCharge) at a trial level and its slope (per J), in plain

@@ -6,6 +6,7 @@
 
 #include "io/numtext.h"
 #include "physics/bandmodel.h"
+#include "physics/validity.h"
 
 namespace veltrane {
 
@@ -64,7 +65,9 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
     if (!(temperature > 0) || !std::isfinite(temperature)) {
         throw std::invalid_argument("The temperature must be a positive number of kelvins");
     }
-    const ResultRecord record = ComputeRecord(run, type, statistics, temperature);
+    // A temperature the model overflows at is refused as a run refuses it.
+    const ResultRecord record =
+        detail::Published(ComputeRecord(run, type, statistics, temperature));
     const detail::BandEdges bands = detail::BandsAt(run, temperature);
     const detail::IntrinsicCarriers intrinsic = detail::IntrinsicAt(run, temperature);
 
@@ -84,6 +87,15 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
     state.IntrinsicDensity = intrinsic.Density;
     state.TreatedAsIntrinsic =
         type == SampleType::Intrinsic && statistics == CarrierStatistics::Boltzmann;
+    for (const double value : {state.IntrinsicLevel, state.ThermalEnergy, state.ConductionDos,
+                               state.ValenceDos, state.IntrinsicDensity}) {
+        if (!std::isfinite(value)) {
+            throw OverflowError(temperature);
+        }
+    }
+    ValidityWatch watch(statistics);
+    watch.Observe(record);
+    state.Warnings = watch.Warnings();
 
     // The record carries Ef in eV; back in joules it is the searched level to within an ulp,
     // far below anything an occupancy can show.

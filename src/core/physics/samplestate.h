@@ -40,13 +40,18 @@ struct SampleState {
     bool TreatedAsIntrinsic = false;
     std::vector<DopantState> Donors;
     std::vector<DopantState> Acceptors;
+    // What a run's warnings say of its row at this temperature (validity.h): Boltzmann
+    // statistics with Ef within 3 kT of a band edge, a negative band gap.
+    std::vector<Warning> Warnings;
 };
 
 // The state of the sample `inputs` describes at `temperature` (K, positive and finite; otherwise
 // std::invalid_argument), under `statistics` (the inputs' own statistics are not read). Only the
 // material and dopant inputs are read, not the temperature range; a text that is not a number
 // throws ConversionError as a run does. Ef, n, p and Eg are those of ComputeRecord for the
-// run's type at this temperature.
+// run's type at this temperature, and the warnings those a run would give for that row. A
+// temperature the model overflows at (a number of the state would not be finite) throws
+// OverflowError, as a run stops there.
 SampleState StateAt(const RunInputs &inputs, double temperature, CarrierStatistics statistics);
 
 // The same for a run already read; `inputs` gives the species names and typed numbers.

@@ -14,6 +14,22 @@ constexpr std::size_t NamedRanges = 4;
 
 } // namespace
 
+bool IsPlausibility(WarningKind kind) {
+    switch (kind) {
+    case WarningKind::BoltzmannValidity:
+    case WarningKind::NegativeBandGap:
+    case WarningKind::MobilityExtrapolated:
+    case WarningKind::FitChiSquareFarFromOne:
+        return false;
+    case WarningKind::DopantEnergyTooLow:
+    case WarningKind::DopantEnergyAboveGap:
+    case WarningKind::GapTooLarge:
+    case WarningKind::AlphaTooSmall:
+        return true;
+    }
+    return false;
+}
+
 BandEdgeReach FermiLevelReach(const ResultRecord &record) {
     using C = PhysicalConstants;
     const double margin = 3 * C::BoltzmannConstant * record.Temperature / C::ElementaryCharge;
@@ -68,22 +84,25 @@ void ValidityWatch::Observe(const ResultRecord &record) {
     Valence.Note(reach == BandEdgeReach::Valence, record.Temperature);
 }
 
-std::vector<std::string> ValidityWatch::Messages() const {
-    std::vector<std::string> messages;
+std::vector<Warning> ValidityWatch::Warnings() const {
+    std::vector<Warning> warnings;
     const char *advice = "; use Fermi-Dirac statistics";
     if (!Conduction.Spans.empty()) {
-        messages.push_back("Boltzmann statistics is not valid " + Conduction.Describe() +
-                           ": the Fermi level reaches the conduction band" + advice);
+        warnings.push_back({WarningKind::BoltzmannValidity,
+                            "Boltzmann statistics is not valid " + Conduction.Describe() +
+                                ": the Fermi level reaches the conduction band" + advice});
     }
     if (!Valence.Spans.empty()) {
-        messages.push_back("Boltzmann statistics is not valid " + Valence.Describe() +
-                           ": the Fermi level reaches the valence band" + advice);
+        warnings.push_back({WarningKind::BoltzmannValidity,
+                            "Boltzmann statistics is not valid " + Valence.Describe() +
+                                ": the Fermi level reaches the valence band" + advice});
     }
     if (!NegativeGap.Spans.empty()) {
-        messages.push_back("The band gap is negative " + NegativeGap.Describe() +
-                           ": the Varshni form is used far outside its range");
+        warnings.push_back(
+            {WarningKind::NegativeBandGap, "The band gap is negative " + NegativeGap.Describe() +
+                                               ": the Varshni form is used far outside its range"});
     }
-    return messages;
+    return warnings;
 }
 
 } // namespace veltrane

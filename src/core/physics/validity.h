@@ -15,13 +15,14 @@ enum class BandEdgeReach { None, Conduction, Valence };
 BandEdgeReach FermiLevelReach(const ResultRecord &record);
 
 // Watches the rows of a run in sweep order and names the temperature ranges where they are
-// not valid, in messages a user reads as they stand.
+// not valid: a BoltzmannValidity warning per band edge reached, a NegativeBandGap warning, in
+// messages a user reads as they stand. A state at one temperature is a run of one row.
 class ValidityWatch {
   public:
     explicit ValidityWatch(CarrierStatistics statistics) : Statistics(statistics) {}
 
     void Observe(const ResultRecord &record);
-    std::vector<std::string> Messages() const;
+    std::vector<Warning> Warnings() const;
 
   private:
     struct Range {

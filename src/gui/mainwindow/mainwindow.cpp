@@ -203,11 +203,6 @@ void MainWindow::Safely(const std::function<void()> &action) noexcept {
     }
 }
 
-template <class Sender, class Signal>
-void MainWindow::Bind(Sender *sender, Signal signal, Handler handler) {
-    connect(sender, signal, this, [this, handler] { Safely(handler); });
-}
-
 void MainWindow::BindMenus() {
     Bind(OpenO1, &QAction::triggered, &MainWindow::OpenO1Click);
     Bind(Date1, &QAction::triggered, &MainWindow::Date1Click);

@@ -261,7 +261,12 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     // Runs a handler for a Qt signal: an error ends the command and is shown, and never
     // travels back into Qt.
     void Safely(Handler handler) noexcept;
-    template <class Sender, class Signal> void Bind(Sender *sender, Signal signal, Handler handler);
+    // Defined here, not in one of the window's source files: every file that binds a signal
+    // needs the definition, as an optimised build inlines away the instantiations of others.
+    template <class Sender, class Signal>
+    void Bind(Sender *sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, [this, handler] { Safely(handler); });
+    }
 
     // Shared steps
     void ShowInputError(const QString &message);
@@ -274,8 +279,10 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     veltrane::CarrierStatistics ChosenStatistics() const;
     // Captions on the Data and chart pages naming the results' statistics; none when empty.
     void ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics);
-    // Where the last run's rows are not to be trusted; an empty list takes the notice away.
-    void ShowRunWarnings(const std::vector<std::string> &messages);
+    // What the run on show warns of: its inputs' plausibility as it starts, then where its rows
+    // are not to be trusted. The notice is chosen by the first warning's kind, the status bar
+    // says that warning in full; an empty list takes the notice away.
+    void ShowRunWarnings(const std::vector<veltrane::Warning> &warnings);
     void BlankUsedResultRows();
     void ClearAllSeries();
     // Runs no page-change handler; the view options still follow the sub-page shown.
@@ -321,7 +328,8 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     BackgroundRunPtr background_;      // the long run in progress, if any
     QTimer *publishTimer_ = nullptr;   // publishes a long run's queue at the repaint interval
     QLabel *validityNotice_ = nullptr; // under the statistics caption of the chart page
-    std::unique_ptr<MeasuredOverlay> measured_; // its series are Chart1's
-    FitDialog *fitDialog_ = nullptr;            // owned by the window once opened
-    AboutBox *aboutBox_ = nullptr;              // the Version command's window, if any
+    std::vector<veltrane::Warning> runWarnings_; // what the notice shows
+    std::unique_ptr<MeasuredOverlay> measured_;  // its series are Chart1's
+    FitDialog *fitDialog_ = nullptr;             // owned by the window once opened
+    AboutBox *aboutBox_ = nullptr;               // the Version command's window, if any
 };

@@ -111,8 +111,11 @@ class MainWindow::RunPublisher final : public veltrane::SweepPublisher {
         unshown_ = true;
     }
 
-    void Warnings(const std::vector<std::string> &messages) override {
-        form_.ShowRunWarnings(messages);
+    // After the warnings the run started with.
+    void Warnings(const std::vector<veltrane::Warning> &warnings) override {
+        std::vector<veltrane::Warning> shown = form_.runWarnings_;
+        shown.insert(shown.end(), warnings.begin(), warnings.end());
+        form_.ShowRunWarnings(shown);
     }
 
     void Completion() override {
@@ -342,21 +345,21 @@ class MainWindow::BackgroundRun final : public veltrane::SweepPublisher {
         queued_.push_back(record);
         progress_ = lastProgress_;
     }
-    void Warnings(const std::vector<std::string> &messages) override {
+    void Warnings(const std::vector<veltrane::Warning> &warnings) override {
         std::lock_guard lock(mutex_);
-        warnings_ = messages;
+        warnings_ = warnings;
     }
     void Completion() override {}
 
   public:
     // The sweep's warnings, once it has ended.
-    std::vector<std::string> TakeWarnings() {
+    std::vector<veltrane::Warning> TakeWarnings() {
         std::lock_guard lock(mutex_);
         return std::exchange(warnings_, {});
     }
 
   private:
-    std::vector<std::string> warnings_;
+    std::vector<veltrane::Warning> warnings_;
     const veltrane::CarrierRun run_;
     QTimer *const take_; // the window's timer that takes the queue
     mutable std::mutex mutex_;
@@ -519,7 +522,22 @@ void MainWindow::ResetResults() {
     ShowRunWarnings({});
 }
 
-void MainWindow::ShowRunWarnings(const std::vector<std::string> &messages) {
+namespace {
+
+// The notice's one line: what kind of warning comes first, the rest in its tooltip.
+QString NoticeHeadline(veltrane::WarningKind kind) {
+    if (veltrane::IsPlausibility(kind))
+        return QStringLiteral("\u26A0 An input of this run looks like a unit mix-up");
+    if (kind == veltrane::WarningKind::NegativeBandGap)
+        return QStringLiteral("\u26A0 The band gap is negative in part of this run");
+    // BoltzmannValidity: a run's rows give no other kind.
+    return QStringLiteral("\u26A0 Boltzmann statistics is not valid in part of this run");
+}
+
+} // namespace
+
+void MainWindow::ShowRunWarnings(const std::vector<veltrane::Warning> &warnings) {
+    runWarnings_ = warnings;
     if (!validityNotice_) {
         // Under the statistics caption, where the reader of the charts looks for the model.
         validityNotice_ = new QLabel(TabSheet2);
@@ -532,20 +550,16 @@ void MainWindow::ShowRunWarnings(const std::vector<std::string> &messages) {
             QStringLiteral("QLabel { color: #7a4a00; background: #fff3cd; border: 1px solid "
                            "#e0b040; padding: 2px; }"));
     }
-    if (messages.empty()) {
+    if (warnings.empty()) {
         validityNotice_->hide();
         validityNotice_->clear();
         validityNotice_->setToolTip(QString());
         return;
     }
     QStringList all;
-    for (const std::string &message : messages)
-        all << QString::fromStdString(message);
-    const bool boltzmann = messages.front().starts_with("Boltzmann");
-    validityNotice_->setText(boltzmann ? QStringLiteral("\u26A0 Boltzmann statistics is not "
-                                                        "valid in part of this run")
-                                       : QStringLiteral("\u26A0 The band gap is negative in "
-                                                        "part of this run"));
+    for (const veltrane::Warning &warning : warnings)
+        all << QString::fromStdString(warning.Message);
+    validityNotice_->setText(NoticeHeadline(warnings.front().Kind));
     validityNotice_->setToolTip(all.join(QLatin1Char('\n')));
     validityNotice_->show();
     // Said in full where the eye goes after a run; the next prompt takes its place.
@@ -586,6 +600,8 @@ void MainWindow::CalculateCarriers() {
         throw;
     }
     veltrane::CarrierRun &run = *prepared;
+    // Said as the run starts, so that a long run's user knows before its end.
+    ShowRunWarnings(veltrane::PlausibilityWarnings(inputs));
     ResultInputs = inputs; // the diagram and the band edges use them, whatever is edited since
     // Room for every point up front, so a long sweep does not hold twice its results while
     // the storage grows. The temperatures rise: against 1000/T the points come in falling x.

@@ -18,6 +18,7 @@
 #include "fonts.h"
 #include "io/dopingtable.h"
 #include "io/numtext.h"
+#include "physics/inputcheck.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ struct DopingPage::Computation {
     std::unique_ptr<veltrane::DopingSweep> Map;
     std::vector<DopingPoint> SweepPoints;
     std::vector<DopingPoint> MapPoints;
+    std::vector<veltrane::Warning> Plausibility; // of the inputs, said as the sweep starts
     std::atomic<bool> Cancel = false;
     std::atomic<std::size_t> Done = 0;
     std::atomic<bool> Finished = false;
@@ -323,6 +325,14 @@ void DopingPage::RunButtonClick() {
         std::make_unique<veltrane::DopingSweep>(inputs, *species, grid, temperatures);
     computation->SweepPoints.resize(computation->Sweep->PointCount());
     computation->MapPoints.resize(computation->Map->PointCount());
+    computation->Plausibility = veltrane::PlausibilityWarnings(inputs);
+    QStringList notes;
+    for (const veltrane::Warning &warning : computation->Plausibility)
+        notes << Text(warning.Message);
+    NoteLabel->setText(notes.join(QLatin1Char('\n')));
+    NoteLabel->setVisible(!notes.isEmpty());
+    if (!notes.isEmpty())
+        hooks_.Prompt(notes.front());
     StartComputation(std::move(computation));
 }
 
@@ -393,14 +403,14 @@ void DopingPage::Finish(bool complete) {
     ShowMap();
     SaveGroup->setEnabled(true);
     QStringList notes;
-    const std::string sweepNote = veltrane::BoltzmannValidityNote(*sweep_, sweepPoints_);
-    if (!sweepNote.empty())
+    for (const veltrane::Warning &warning : done->Plausibility)
+        notes << Text(warning.Message);
+    if (const auto sweepNote = veltrane::BoltzmannValidityNote(*sweep_, sweepPoints_))
         notes << QStringLiteral("At %1 K: ")
                          .arg(Text(veltrane::FormatGeneral(sweep_->Temperatures().front()))) +
-                     Text(sweepNote);
-    const std::string mapNote = veltrane::BoltzmannValidityNote(*map_, mapPoints_);
-    if (!mapNote.empty())
-        notes << QStringLiteral("Map: ") + Text(mapNote);
+                     Text(sweepNote->Message);
+    if (const auto mapNote = veltrane::BoltzmannValidityNote(*map_, mapPoints_))
+        notes << QStringLiteral("Map: ") + Text(mapNote->Message);
     NoteLabel->setText(notes.join(QLatin1Char('\n')));
     NoteLabel->setVisible(!notes.isEmpty());
 }

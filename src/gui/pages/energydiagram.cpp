@@ -183,8 +183,13 @@ void EnergyDiagram::ChooseTemperatureIndex(int index) {
             const QSignalBlocker quiet(TemperatureSlider);
             TemperatureSlider->setValue(index);
         }
-        state_ = veltrane::StateAt(*inputs_, temperatures_[static_cast<std::size_t>(index)],
-                                   inputs_->Statistics);
+        try {
+            state_ = veltrane::StateAt(*inputs_, temperatures_[static_cast<std::size_t>(index)],
+                                       inputs_->Statistics);
+        } catch (const veltrane::OverflowError &) {
+            // A published row is finite, but a number only the state holds (n_i, say) may
+            // overflow at an absurd temperature: nothing is drawn there.
+        }
     }
     Draw();
 }

@@ -15,6 +15,7 @@
 #include "dialogs.h"
 #include "io/fileio.h"
 #include "io/numtext.h"
+#include "physics/inputcheck.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ void FitDialog::Prepare(const veltrane::RunInputs &inputs, const veltrane::Measu
             .arg(Number6(low), Number6(high))
             .arg(points.HasSigma ? QStringLiteral("with sigma") : QStringLiteral("without sigma")));
     reportText->clear();
+    warningLabel->clear();
+    warningLabel->hide();
     applyButton->setEnabled(false);
     copyButton->setEnabled(false);
     saveButton->setEnabled(false);
@@ -219,6 +222,12 @@ void FitDialog::StartFit() {
         ShowResults(outcome);
         return;
     }
+    // Start values a unit mix-up gives are fitted from as they are; the dialog says so.
+    QStringList warnings;
+    for (const veltrane::Warning &warning : veltrane::PlausibilityWarnings(inputs_))
+        warnings << Text(warning.Message);
+    warningLabel->setText(warnings.join(QLatin1Char('\n')));
+    warningLabel->setVisible(!warnings.isEmpty());
     cancel_ = false;
     options.Cancel = &cancel_;
     SetFitting(true);

@@ -1,0 +1,131 @@
+// Transport at a state of the sample: the mobilities of the chosen model at the state's
+// scattering impurities, and what conductivity and Hall measurements see (hall.h). One setup
+// per sample (TransportSetup: the model the material and the options decide), then any number
+// of states: TransportAt for one, TransportRows for the rows of a sweep.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "physics/calculation.h"
+#include "physics/samplestate.h"
+#include "transport/hall.h"
+#include "transport/mobility.h"
+
+namespace veltrane::transport {
+
+// Which impurities scatter: the ionised ones at the state (frozen-out impurities are neutral and
+// scatter far less), or every one (the papers' tables are against the total density).
+enum class ScatteringDensity { Ionised, Total };
+const char *ScatteringDensityName(ScatteringDensity density); // "ionised", "total"
+std::optional<ScatteringDensity> ParseScatteringDensityName(std::string_view name);
+
+// The typed Caughey-Thomas numbers of both carriers.
+struct CaugheyThomasPair {
+    CaugheyThomasParameters Electron;
+    CaugheyThomasParameters Hole;
+    bool operator==(const CaugheyThomasPair &) const = default;
+};
+
+// What the user chose; everything has a default.
+struct TransportOptions {
+    std::optional<MobilityModel> Model; // nullopt: the material's own (mobility.h)
+    ScatteringDensity Scattering = ScatteringDensity::Ionised;
+    HallFactors Factors;
+    std::optional<CaugheyThomasPair> Parameters; // a typed material's numbers
+};
+
+// A model or option refused for this sample; what() is the message the user sees.
+class TransportError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// "MUMAX,MUMIN,NREF,ALPHA,GAMMA:MUMAX,MUMIN,NREF,ALPHA,GAMMA", electrons then holes, each number
+// in the data file's syntax. A text that does not read throws TransportError.
+CaugheyThomasPair ParseCaugheyThomasPair(std::string_view text);
+
+// The scattering densities of a state, cm^-3.
+struct ScatteringDensities {
+    double Donors = 0;
+    double Acceptors = 0;
+};
+
+// Everything at one state.
+struct TransportQuantities {
+    ScatteringDensities Scattering;
+    double ElectronMobility = 0; // cm^2/(V s)
+    double HoleMobility = 0;     // cm^2/(V s)
+    ConductionQuantities Conduction;
+};
+
+// The model of a sample, decided once. The material is known by its name ("Si", "Ge", "GaAs";
+// any other name, such as "Original", is a typed material): silicon defaults to Masetti (the
+// arsenic set for electrons when the donor entry of largest density is named "As", else
+// phosphorus; boron for holes), GaAs to Sotoodeh, Ge to Caughey-Thomas with Ge's published
+// numbers, a typed material to Caughey-Thomas with its typed numbers. Refused (TransportError):
+// a model made for another material, naming the material it is for; Caughey-Thomas without
+// numbers for a material that has none; typed numbers with another model; Hall factors that
+// are not positive.
+class TransportSetup {
+  public:
+    TransportSetup(std::string_view material, const RunInputs &inputs,
+                   const TransportOptions &options);
+
+    MobilityModel Model() const { return Chosen; }
+    ScatteringDensity Scattering() const { return Density; }
+    HallFactors Factors() const { return Hall; }
+    // The temperatures (K) the model's parameters were fitted over; nullopt for typed numbers,
+    // whose range only the user knows.
+    std::optional<std::pair<double, double>> FittedTemperatures() const;
+    // Where temperatures from `lowest` to `highest` leave that range, a MobilityExtrapolated
+    // warning of one sentence for the user ("The Masetti 1983 mobility model is fitted from
+    // 250 K to 500 K: the transport below 250 K extrapolates it"); none when they do not.
+    std::optional<Warning> RangeNote(double lowest, double highest) const;
+
+    // The model and the parameter sets it takes for the densities of `run`, for people:
+    // "Masetti 1983 (electrons: As set, holes: B set)", "Caughey-Thomas (typed parameters)".
+    std::string Description(const CalculationState &run) const;
+
+    // The scattering densities of the run `run` at the state of `record` (as the sweep
+    // published it, or ComputeRecord gives it).
+    ScatteringDensities ScatteringAt(const CalculationState &run, const ResultRecord &record) const;
+    // The mobilities at those densities, with n and p of the record (Klaassen's carrier terms).
+    MobilityPair MobilitiesAt(const CalculationState &run, const ScatteringDensities &scattering,
+                              const ResultRecord &record) const;
+
+  private:
+    bool ArsenicAt(const CalculationState &run) const;
+
+    MobilityModel Chosen = MobilityModel::Masetti;
+    ScatteringDensity Density = ScatteringDensity::Ionised;
+    HallFactors Hall;
+    CaugheyThomasPair Numbers{};
+    bool TypedNumbers = false;
+    std::vector<bool> ArsenicDonor; // by donor entry: named "As"
+};
+
+// Transport at the state of one record of `run` (its temperature, n, p and Fermi level).
+TransportQuantities TransportAt(const TransportSetup &setup, const CalculationState &run,
+                                const ResultRecord &record);
+
+// Transport at a state StateAt gave for the run `run` (what `state` and the window's energy
+// diagram show): the same numbers as TransportAt for the row of that temperature.
+TransportQuantities TransportAt(const TransportSetup &setup, const CalculationState &run,
+                                const SampleState &state);
+
+// The same for every row of a sweep, in order.
+std::vector<TransportQuantities> TransportRows(const TransportSetup &setup,
+                                               const CalculationState &run,
+                                               std::span<const ResultRecord> records);
+
+// Where R_H changes sign along those rows (hall.h).
+std::vector<double> HallSignChanges(std::span<const ResultRecord> records,
+                                    std::span<const TransportQuantities> rows);
+
+} // namespace veltrane::transport
