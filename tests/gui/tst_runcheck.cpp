@@ -213,8 +213,8 @@ class TestRunCheck : public QObject {
         Fill(*window, Silicon);
         Fill(*window, changes);
         AddDonor(*window, energy, density);
-        window->FermiDiracstatistics1->setChecked(fermiDirac);
-        window->RunR2->trigger();
+        window->Controls().FermiDiracstatistics1->setChecked(fermiDirac);
+        window->Controls().RunR2->trigger();
         QVERIFY(window.dialogs->Boxes.empty());
         QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
         auto *notice = window->findChild<QLabel *>(QStringLiteral("ValidityNotice"));
