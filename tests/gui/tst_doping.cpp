@@ -280,7 +280,7 @@ class TestDoping : public QObject {
         TestWindow window;
         MainWindow &f = *window;
         DopingPage &page = OpenPageOnExample(f);
-        f.StringGrid2->SetCell(1, 1, QStringLiteral("0.039"));
+        f.Controls().StringGrid2->SetCell(1, 1, QStringLiteral("0.039"));
         ChooseSpecies(page, QStringLiteral("donor:1"));
         SetTexts(page, "1E15", "1E20", "1", "300", "200", "300", "100");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);

@@ -247,7 +247,7 @@ class TestFit : public QObject {
         QVERIFY(warning->isHidden());
         dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
 
-        w->StringGrid3->SetCell(1, 1, QStringLiteral("0.045"));
+        w->Controls().StringGrid3->SetCell(1, 1, QStringLiteral("0.045"));
         dialog = Fit(w, {"Nd1", "Ed1"});
         QVERIFY(dialog);
         QVERIFY(!warning->isHidden());
