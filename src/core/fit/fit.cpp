@@ -470,25 +470,15 @@ std::vector<double> FitModelDensities(const RunInputs &inputs, FitCarrier carrie
     return densities;
 }
 
-FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
-                          const FitOptions &options) {
-    // GSL's default handler aborts; its statuses are read instead. Set once: fits and sweeps
-    // on other threads may be reading it.
-    static const bool quiet = [] {
-        gsl_set_error_handler_off();
-        return true;
-    }();
-    (void)quiet;
-    Problem problem;
-    ReadRunInputs(problem.Start, inputs);
-    problem.Statistics = inputs.Statistics;
-    problem.HallFactor = options.HallFactor;
-    if (!(options.HallFactor > 0) || !std::isfinite(options.HallFactor)) {
-        throw FitError("The Hall factor must be a positive number");
-    }
+namespace {
 
-    // The free parameters.
-    const std::vector<FitParameterId> all = FitParametersOf(inputs);
+// The free parameters named in `options`, in report order (the order of `all`), each checked
+// against the input's dopants and its start value.
+std::vector<FitParameterId> FreeParameters(const RunInputs &inputs,
+                                           const std::vector<FitParameterId> &all,
+                                           const CalculationState &start,
+                                           const FitOptions &options) {
+    std::vector<FitParameterId> free;
     for (const std::string &name : options.Free) {
         const std::optional<FitParameterId> id = ParseFitParameterName(name);
         if (!id || std::find(all.begin(), all.end(), *id) == all.end()) {
@@ -496,25 +486,28 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                            DescribeDopants(inputs) +
                            " (parameters Nd1, Ed1, ... for donors, Na1, Ea1, ... for acceptors)");
         }
-        if (std::find(problem.Free.begin(), problem.Free.end(), *id) != problem.Free.end()) {
+        if (std::find(free.begin(), free.end(), *id) != free.end()) {
             throw FitError(name + " is named twice among the free parameters");
         }
-        if (!(ParameterOf(problem.Start, *id) > 0)) {
+        if (!(ParameterOf(start, *id) > 0)) {
             throw FitError(name +
                            " must start from a positive value: it is fitted as its logarithm");
         }
-        problem.Free.push_back(*id);
+        free.push_back(*id);
     }
-    if (problem.Free.empty()) {
+    if (free.empty()) {
         throw FitError("No free parameter: name at least one (Nd1, Ed1, Na1, ...)");
     }
     // Report order, whatever the order named.
-    std::sort(problem.Free.begin(), problem.Free.end(), [&](FitParameterId a, FitParameterId b) {
+    std::sort(free.begin(), free.end(), [&](FitParameterId a, FitParameterId b) {
         return std::find(all.begin(), all.end(), a) < std::find(all.begin(), all.end(), b);
     });
+    return free;
+}
 
-    // A sigma column of relative uncertainties (0.03 for 3 %) would weigh every point a
-    // million times too heavily, and the fit would look excellent.
+// A sigma column of relative uncertainties (0.03 for 3 %) would weigh every point a million
+// times too heavily, and the fit would look excellent.
+void CheckSigmaIsAbsolute(const MeasuredData &data) {
     if (data.HasSigma && !data.Points.empty()) {
         double largest = 0;
         bool small = true;
@@ -528,11 +521,12 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                            " cm^-3: \u03c3 is the absolute uncertainty, in cm^-3");
         }
     }
+}
 
-    // The carrier compared. A measured density alone does not say whether it counts electrons
-    // or holes, so without a carrier named the start values' majority decides, and the
-    // report says so.
-    const SampleType startType = DecideType(problem.Start);
+// The carrier compared. A measured density alone does not say whether it counts electrons or
+// holes, so without a carrier named the start values' majority decides, and the report says
+// so: the reason returned, empty when the carrier was named.
+std::string ChooseCarrier(Problem &problem, SampleType startType, const FitOptions &options) {
     std::string carrierReason;
     if (options.Carrier) {
         problem.Carrier = *options.Carrier;
@@ -553,8 +547,12 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                            "carrier was measured (electron or hole)");
         }
     }
+    return carrierReason;
+}
 
-    // The points within the temperature range.
+// The points within the temperature range and their weights; enough of them for the free
+// parameters.
+void TakePointsInRange(Problem &problem, const MeasuredData &data, const FitOptions &options) {
     for (const MeasuredPoint &point : data.Points) {
         if ((options.MinTemperature && point.Temperature < *options.MinTemperature) ||
             (options.MaxTemperature && point.Temperature > *options.MaxTemperature)) {
@@ -564,7 +562,7 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         problem.Weights.push_back(data.HasSigma ? point.Sigma / point.Density : 1.0);
     }
     const std::size_t n = problem.Points.size();
-    std::size_t p = problem.Free.size();
+    const std::size_t p = problem.Free.size();
     if (n < p + 1) {
         throw FitError(std::to_string(n) + (n == 1 ? " point" : " points") +
                        (options.MinTemperature || options.MaxTemperature
@@ -573,10 +571,15 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                        " cannot determine " + std::to_string(p) + " free parameter" +
                        (p == 1 ? "" : "s") + ": at least " + std::to_string(p + 1) + " are needed");
     }
+}
 
-    // The start must compute every density the points need. The records are those of the
-    // solver's first evaluation (the parameters as exp of their logarithms), which reuses them
-    // unless a parameter is held below: a long fit computes them once before Ctrl+C is read.
+// The start must compute every density the points need. The records are those of the
+// solver's first evaluation (the parameters as exp of their logarithms), which reuses them
+// unless a parameter is held below: a long fit computes them once before Ctrl+C is read.
+// Returns the start's records.
+std::vector<ResultRecord> CheckStart(Problem &problem) {
+    const std::size_t n = problem.Points.size();
+    const std::size_t p = problem.Free.size();
     problem.Work = problem.Start;
     {
         std::unique_ptr<gsl_vector, VectorDeleter> named(gsl_vector_alloc(p));
@@ -585,7 +588,7 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         }
         ComputeRecords(problem, named.get());
     }
-    const std::vector<ResultRecord> startRecords = problem.Records;
+    std::vector<ResultRecord> startRecords = problem.Records;
     for (std::size_t i = 0; i < n; ++i) {
         const double model = CarrierDensity(startRecords[i], problem.Carrier);
         if (!(model > 0) || !std::isfinite(model)) {
@@ -596,10 +599,16 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                            "temperature range");
         }
     }
+    return startRecords;
+}
 
-    // Free parameters without influence at the start are held there; the others are fitted.
+// Free parameters without influence at the start are held there; the others are fitted.
+// Returns the held ones; problem.Free keeps the fitted ones.
+std::vector<FitParameterId> HoldWithoutInfluence(Problem &problem,
+                                                 const std::vector<ResultRecord> &startRecords) {
+    const std::size_t p = problem.Free.size();
     std::vector<double> influence(p, 0);
-    problem.Derivatives.reserve(n);
+    problem.Derivatives.reserve(startRecords.size());
     for (const ResultRecord &record : startRecords) {
         const std::vector<double> &row = problem.Derivatives.emplace_back(detail::FitLogDerivatives(
             problem.Work, problem.Statistics, problem.Carrier, problem.Free, record));
@@ -627,38 +636,18 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     if (!held.empty()) {
         // Held parameters keep their exact start values, as a run of their texts reads them.
         problem.Free = fitted;
-        p = fitted.size();
         problem.Work = problem.Start;
         problem.RecordsAt.clear();
         problem.Derivatives.clear();
     }
+    return held;
+}
 
-    FitReport report;
-    report.Carrier = problem.Carrier;
-    report.CarrierReason = carrierReason;
-    report.HallFactor = problem.HallFactor;
-    report.Statistics = problem.Statistics;
-    report.HasSigma = data.HasSigma;
-    report.CovarianceScaled = !data.HasSigma;
-    report.FreeCount = p;
-
-    gsl_multifit_nlinear_fdf fdf;
-    fdf.f = Residuals;
-    fdf.df = Jacobian;
-    fdf.fvv = nullptr;
-    fdf.n = n;
-    fdf.p = p;
-    fdf.params = &problem;
-    gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
-    parameters.trs = gsl_multifit_nlinear_trs_lm;
-    std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceDeleter> workspace(
-        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
-    std::unique_ptr<gsl_vector, VectorDeleter> start(gsl_vector_alloc(p));
-    for (std::size_t k = 0; k < p; ++k) {
-        gsl_vector_set(start.get(), k, std::log(ParameterOf(problem.Start, problem.Free[k])));
-    }
-    gsl_multifit_nlinear_init(start.get(), &fdf, workspace.get());
-
+// The solver's iterations until it converges, fails, runs off, is cancelled or reaches the
+// limit: the report's status and message.
+void Iterate(gsl_multifit_nlinear_workspace *workspace, const Problem &problem,
+             const FitOptions &options, FitReport &report) {
+    const std::size_t p = problem.Free.size();
     constexpr double kStepTolerance = 1e-8;
     constexpr double kGradientTolerance = 1e-8;
     constexpr double kChiSquareTolerance = 0;
@@ -671,13 +660,13 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
             report.Message = "cancelled";
             break;
         }
-        const int status = gsl_multifit_nlinear_iterate(workspace.get());
+        const int status = gsl_multifit_nlinear_iterate(workspace);
         // A first iteration without progress found no step that lowers chi-square at all;
         // later ones have reset the trust region and go on.
         if (status == GSL_ENOPROG && iteration == 0) {
             int info = 0;
             if (gsl_multifit_nlinear_test(kStepTolerance, kGradientTolerance, kChiSquareTolerance,
-                                          &info, workspace.get()) == GSL_SUCCESS) {
+                                          &info, workspace) == GSL_SUCCESS) {
                 report.Status = FitStatus::Converged;
                 report.Message = StopReason(info);
             } else {
@@ -690,7 +679,7 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
             break;
         }
         // A free parameter beyond any physical value is chasing an unreachable density.
-        const gsl_vector *x = gsl_multifit_nlinear_position(workspace.get());
+        const gsl_vector *x = gsl_multifit_nlinear_position(workspace);
         std::optional<std::size_t> runaway;
         for (std::size_t k = 0; k < p && !runaway; ++k) {
             const double value = std::exp(gsl_vector_get(x, k));
@@ -715,15 +704,19 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         }
         int info = 0;
         if (gsl_multifit_nlinear_test(kStepTolerance, kGradientTolerance, kChiSquareTolerance,
-                                      &info, workspace.get()) == GSL_SUCCESS) {
+                                      &info, workspace) == GSL_SUCCESS) {
             report.Status = FitStatus::Converged;
             report.Message = StopReason(info);
             break;
         }
     }
+}
+
+// The common cause of a fit that trips at once, added to the message of one that did not
+// converge: start values on the other side of compensation than the carrier compared.
+void AddStartHint(FitReport &report, const Problem &problem, SampleType startType,
+                  const FitOptions &options, const std::string &carrierReason) {
     if (report.Status == FitStatus::NotConverged || report.Status == FitStatus::Unreachable) {
-        // The common cause of a fit that trips at once: start values on the other side of
-        // compensation than the carrier compared.
         const bool minority =
             (problem.Carrier == FitCarrier::Electron && startType == SampleType::PType) ||
             (problem.Carrier == FitCarrier::Hole && startType == SampleType::NType);
@@ -740,12 +733,15 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
             report.Message += ". " + OtherCarrierHint(problem.Carrier, carrierReason);
         }
     }
-    report.Iterations = gsl_multifit_nlinear_niter(workspace.get());
-    report.FunctionEvaluations = fdf.nevalf;
-    report.JacobianEvaluations = fdf.nevaldf;
+}
 
-    // The final position, its residuals and chi-square.
-    const gsl_vector *x = gsl_multifit_nlinear_position(workspace.get());
+// The summary of the points at the final position `x`: their residuals, chi-square, and the
+// warning of a reduced chi-square far from 1.
+void SummarisePoints(FitReport &report, Problem &problem, const gsl_vector *x,
+                     const MeasuredData &data, const FitOptions &options,
+                     const std::string &carrierReason) {
+    const std::size_t n = problem.Points.size();
+    const std::size_t p = problem.Free.size();
     std::unique_ptr<gsl_vector, VectorDeleter> f(gsl_vector_alloc(n));
     Residuals(x, &problem, f.get());
     report.ChiSquare = 0;
@@ -754,15 +750,6 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     }
     const auto dof = static_cast<double>(n - p);
     report.ReducedChiSquare = report.ChiSquare / dof;
-
-    // Covariance (J^T J)^-1 of the logarithms at the final position, from a Jacobian of its
-    // own (the workspace's may belong to an earlier position after a rejected step). Columns
-    // without influence are left out by the pivoted QR and come back as zero rows.
-    std::unique_ptr<gsl_matrix, MatrixDeleter> jacobian(gsl_matrix_alloc(n, p));
-    Jacobian(x, &problem, jacobian.get());
-    std::unique_ptr<gsl_matrix, MatrixDeleter> covariance(gsl_matrix_alloc(p, p));
-    gsl_multifit_nlinear_covar(jacobian.get(), 1.4901161193847656e-08, covariance.get());
-    const double scale = data.HasSigma ? 1.0 : report.ReducedChiSquare;
 
     for (std::size_t i = 0; i < n; ++i) {
         const MeasuredPoint &point = problem.Points[i];
@@ -785,6 +772,27 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         }
         report.Warnings.push_back({WarningKind::FitChiSquareFarFromOne, warning});
     }
+}
+
+// The summary of the parameters at the final position `x` (after SummarisePoints, whose
+// reduced chi-square scales the covariance without sigma): every parameter of `all` with its
+// value and error, why a free one is undetermined or held, the fitted inputs, and the
+// correlations of the free ones.
+void SummariseParameters(FitReport &report, Problem &problem, const gsl_vector *x,
+                         const RunInputs &inputs, const MeasuredData &data,
+                         const std::vector<FitParameterId> &all,
+                         const std::vector<FitParameterId> &held,
+                         const std::vector<ResultRecord> &startRecords) {
+    const std::size_t n = problem.Points.size();
+    const std::size_t p = problem.Free.size();
+    // Covariance (J^T J)^-1 of the logarithms at the final position, from a Jacobian of its
+    // own (the workspace's may belong to an earlier position after a rejected step). Columns
+    // without influence are left out by the pivoted QR and come back as zero rows.
+    std::unique_ptr<gsl_matrix, MatrixDeleter> jacobian(gsl_matrix_alloc(n, p));
+    Jacobian(x, &problem, jacobian.get());
+    std::unique_ptr<gsl_matrix, MatrixDeleter> covariance(gsl_matrix_alloc(p, p));
+    gsl_multifit_nlinear_covar(jacobian.get(), 1.4901161193847656e-08, covariance.get());
+    const double scale = data.HasSigma ? 1.0 : report.ReducedChiSquare;
 
     report.Fitted = inputs;
     std::vector<double> logError(p, 0);
@@ -838,6 +846,72 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
             }
         }
     }
+}
+
+} // namespace
+
+FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
+                          const FitOptions &options) {
+    // GSL's default handler aborts; its statuses are read instead. Set once: fits and sweeps
+    // on other threads may be reading it.
+    static const bool quiet = [] {
+        gsl_set_error_handler_off();
+        return true;
+    }();
+    (void)quiet;
+    Problem problem;
+    ReadRunInputs(problem.Start, inputs);
+    problem.Statistics = inputs.Statistics;
+    problem.HallFactor = options.HallFactor;
+    if (!(options.HallFactor > 0) || !std::isfinite(options.HallFactor)) {
+        throw FitError("The Hall factor must be a positive number");
+    }
+    const std::vector<FitParameterId> all = FitParametersOf(inputs);
+    problem.Free = FreeParameters(inputs, all, problem.Start, options);
+    CheckSigmaIsAbsolute(data);
+    const SampleType startType = DecideType(problem.Start);
+    const std::string carrierReason = ChooseCarrier(problem, startType, options);
+    TakePointsInRange(problem, data, options);
+    const std::vector<ResultRecord> startRecords = CheckStart(problem);
+    const std::vector<FitParameterId> held = HoldWithoutInfluence(problem, startRecords);
+    const std::size_t n = problem.Points.size();
+    const std::size_t p = problem.Free.size();
+
+    FitReport report;
+    report.Carrier = problem.Carrier;
+    report.CarrierReason = carrierReason;
+    report.HallFactor = problem.HallFactor;
+    report.Statistics = problem.Statistics;
+    report.HasSigma = data.HasSigma;
+    report.CovarianceScaled = !data.HasSigma;
+    report.FreeCount = p;
+
+    gsl_multifit_nlinear_fdf fdf;
+    fdf.f = Residuals;
+    fdf.df = Jacobian;
+    fdf.fvv = nullptr;
+    fdf.n = n;
+    fdf.p = p;
+    fdf.params = &problem;
+    gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+    parameters.trs = gsl_multifit_nlinear_trs_lm;
+    std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceDeleter> workspace(
+        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
+    std::unique_ptr<gsl_vector, VectorDeleter> start(gsl_vector_alloc(p));
+    for (std::size_t k = 0; k < p; ++k) {
+        gsl_vector_set(start.get(), k, std::log(ParameterOf(problem.Start, problem.Free[k])));
+    }
+    gsl_multifit_nlinear_init(start.get(), &fdf, workspace.get());
+
+    Iterate(workspace.get(), problem, options, report);
+    AddStartHint(report, problem, startType, options, carrierReason);
+    report.Iterations = gsl_multifit_nlinear_niter(workspace.get());
+    report.FunctionEvaluations = fdf.nevalf;
+    report.JacobianEvaluations = fdf.nevaldf;
+
+    const gsl_vector *x = gsl_multifit_nlinear_position(workspace.get());
+    SummarisePoints(report, problem, x, data, options, carrierReason);
+    SummariseParameters(report, problem, x, inputs, data, all, held, startRecords);
     return report;
 }
 
