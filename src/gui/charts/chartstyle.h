@@ -1,6 +1,7 @@
-// What every chart of the window shares in its look, written once: the axes' fonts and colours,
-// the caption that names a result's statistics, and the results table's designed column widths
-// (the table shows the charts' points).
+// What every chart of the window shares in its look, written once: the white page, the axes'
+// fonts and colours, the temperature axis's title, the caption that names a result's
+// statistics, and the results table's designed column widths (the table shows the charts'
+// points).
 #pragma once
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include "physics/calculation.h"
 
 class QCPAxis;
+class QCustomPlot;
 
 // The results table's column widths at the window's first size, in pixels.
 inline constexpr std::array<int, 5> kResultColumnWidths{81, 165, 149, 119, 105};
@@ -20,8 +22,14 @@ struct AxisFontSizes {
     int Label = 12;
 };
 
+// Every chart is drawn on white, whatever the window's palette.
+void StyleChartPage(QCustomPlot *chart);
+
 // Black tick labels and title in the charts' serif font.
 void StyleAxis(QCPAxis *axis, AxisFontSizes sizes = {});
+
+// "Temperature[K]", the title of every axis of temperatures in kelvin.
+QString TemperatureAxisTitle();
 
 // "Boltzmann statistics" or "Fermi-Dirac statistics".
 QString StatisticsCaption(veltrane::CarrierStatistics statistics);

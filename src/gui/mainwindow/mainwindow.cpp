@@ -140,14 +140,14 @@ void MainWindow::SetUpStatusBar() {
 }
 
 void MainWindow::SetUpChart(QCustomPlot *chart, const QString &foot, const QString &leftTitle) {
-    chart->setBackground(Qt::white);
+    StyleChartPage(chart);
     chart->legend->setVisible(false);
     chart->plotLayout()->insertRow(0);
     chart->plotLayout()->addElement(0, 0, new QCPTextElement(chart, QString(), CenturyFont(12)));
     chart->plotLayout()->addElement(2, 0, new QCPTextElement(chart, foot, CenturyFont(12)));
     for (QCPAxis *axis : {chart->xAxis, chart->yAxis})
         StyleAxis(axis);
-    chart->xAxis->setLabel(QStringLiteral("Temperature[K]"));
+    chart->xAxis->setLabel(TemperatureAxisTitle());
     chart->yAxis->setLabel(leftTitle);
     chart->axisRect()->setMargins(QMargins(0, 0, 0, 0));
 }

@@ -61,7 +61,7 @@ std::optional<std::size_t> NearestIndex(const std::vector<double> &list, double 
 }
 
 void SetUpChartLook(QCustomPlot *chart, const QString &title) {
-    chart->setBackground(Qt::white);
+    StyleChartPage(chart);
     chart->plotLayout()->insertRow(0);
     chart->plotLayout()->addElement(0, 0, new QCPTextElement(chart, title, CenturyFont(11)));
     for (QCPAxis *axis : {chart->xAxis, chart->yAxis, chart->yAxis2})
@@ -203,7 +203,7 @@ void DopingPage::SetUpCharts() {
     // with its colour scale and the line where n = p.
     QCustomPlot *map = MapChart;
     SetUpChartLook(map, QStringLiteral("Fig.    Temperature × doping map"));
-    map->xAxis->setLabel(QStringLiteral("Temperature[K]"));
+    map->xAxis->setLabel(TemperatureAxisTitle());
     map->yAxis->setLabel(QStringLiteral("Dopant density[cm^-3]"));
     map->yAxis->setTicker(QSharedPointer<DecadeTicker>::create());
     colorMap_ = new QCPColorMap(map->xAxis, map->yAxis);

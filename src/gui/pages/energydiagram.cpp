@@ -77,7 +77,7 @@ EnergyDiagram::EnergyDiagram(QLabel *readoutPanel, QWidget *parent) : QWidget(pa
 
 void EnergyDiagram::SetUpChart() {
     QCustomPlot *chart = DiagramChart;
-    chart->setBackground(Qt::white);
+    StyleChartPage(chart);
     chart->plotLayout()->clear();
     levelRect_ = new QCPAxisRect(chart);
     distributionRect_ = new QCPAxisRect(chart);
