@@ -3,12 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include <pybind11/stl.h>
+
 #include "fit/fit.h"
 #include "interruptible.h"
 #include "io/reportjson.h"
 #include "physics/inputcheck.h"
 
 namespace py = pybind11;
+using namespace py::literals;
 
 namespace veltrane::python {
 
@@ -49,11 +52,7 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
     RunInterruptible(std::numeric_limits<std::size_t>::max(), [&](const std::atomic<bool> *cancel) {
         FitOptions withCancel = options;
         withCancel.Cancel = cancel;
-        try {
-            report = FitMeasuredData(run, data, withCancel);
-        } catch (const FitError &error) {
-            throw Refused(error.what());
-        }
+        report = FitMeasuredData(run, data, withCancel);
     });
     py::dict result = FromJson(FitReportJson(report));
     // The start values when the fit did not converge: its last position may be no number.
@@ -61,6 +60,42 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
     // What makes a converged fit doubtful is said as a run's warnings are, and kept in the dict.
     IssueWarnings(report.Warnings);
     return result;
+}
+
+void BindFit(py::module_ &m) {
+    m.def(
+        "fit",
+        [](const Inputs &inputs, const std::vector<double> &temperature,
+           const std::vector<double> &density, const std::optional<std::vector<double>> &sigma,
+           const std::vector<std::string> &free, const std::optional<std::string> &carrier,
+           double hallFactor, std::optional<double> tmin, std::optional<double> tmax,
+           const std::optional<std::string> &statistics) {
+            veltrane::FitOptions options;
+            options.Free = free;
+            if (carrier) {
+                if (*carrier == "electron")
+                    options.Carrier = veltrane::FitCarrier::Electron;
+                else if (*carrier == "hole")
+                    options.Carrier = veltrane::FitCarrier::Hole;
+                else
+                    throw Refused("carrier takes electron or hole, not '" + *carrier + "'");
+            }
+            options.HallFactor = hallFactor;
+            options.MinTemperature = tmin;
+            options.MaxTemperature = tmax;
+            Inputs start = inputs;
+            if (statistics)
+                start.Run.Statistics = StatisticsNamed(*statistics);
+            return Fit(start, MeasuredFrom(temperature, density, sigma), options);
+        },
+        "inputs"_a, "temperature"_a, "density"_a, "sigma"_a = py::none(), py::kw_only(), "free"_a,
+        "carrier"_a = py::none(), "hall_factor"_a = 1.0, "tmin"_a = py::none(),
+        "tmax"_a = py::none(), "statistics"_a = py::none(),
+        "Fits the free dopant parameters (\"Nd1\", \"Ed1\", \"Na1\", ...) of `inputs` to a "
+        "measured density against temperature (K, cm^-3, sigma its absolute uncertainty), as "
+        "`veltrane-cli fit --json` reports it: a dict of the report's keys plus \"inputs\", the "
+        "fitted Inputs. A fit that does not converge returns with \"converged\" False and the "
+        "start values as \"inputs\".");
 }
 
 } // namespace veltrane::python

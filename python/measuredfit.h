@@ -26,4 +26,7 @@ MeasuredData MeasuredFrom(const std::vector<double> &temperature,
 // Call with the GIL held.
 pybind11::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &options);
 
+// veltrane.fit.
+void BindFit(pybind11::module_ &m);
+
 } // namespace veltrane::python

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inputerror.h"
 #include "io/measured.h"
 #include "physics/calculation.h"
 
@@ -46,9 +47,9 @@ struct FitOptions {
 // any influence on the data), too few points, equal totals without a carrier, a density the
 // start values cannot compute, a sigma column that holds relative uncertainties. The message
 // is the whole report.
-class FitError : public std::runtime_error {
+class FitError : public InputError {
   public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 enum class FitStatus {
