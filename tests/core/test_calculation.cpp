@@ -358,7 +358,7 @@ TEST(SweepTest, EndlessOrOverlongSweepIsRefusedBeforePublishing) {
                 }
                 FAIL() << "accepted step " << step;
             } catch (const TooManyStepsError &error) {
-                EXPECT_STREQ(error.what(), TooManyStepsMessage);
+                EXPECT_STREQ(error.what(), kTooManyStepsMessage);
             }
             EXPECT_TRUE(publisher.Events.empty());
         }

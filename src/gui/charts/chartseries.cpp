@@ -114,11 +114,11 @@ class ChartSeries::Storage final : public QCPGraphDataContainer {
     // and can back every page of it with a large one. Smaller storage is taken as asked.
     static constexpr qsizetype LargePagePoints = (qsizetype{1} << 21) / sizeof(QCPGraphData);
     static qsizetype LargePageCapacity(qsizetype count) {
-        constexpr qsizetype Headers = 3; // points' worth of bytes in front of the storage
+        constexpr qsizetype kHeaders = 3; // points' worth of bytes in front of the storage
         if (count < LargePagePoints)
             return count;
-        const qsizetype pages = (count + Headers + LargePagePoints - 1) / LargePagePoints;
-        return pages * LargePagePoints - Headers;
+        const qsizetype pages = (count + kHeaders + LargePagePoints - 1) / LargePagePoints;
+        return pages * LargePagePoints - kHeaders;
     }
 };
 
