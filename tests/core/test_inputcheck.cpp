@@ -234,10 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
 namespace veltrane {
 namespace {
 
-// A negative density once ran as if it were the other kind of dopant, one beyond 1E300 overflowed
-// inside the calculation and pinned the level at the end of its search; both are refused,
-// naming the list and the entry, and so are densities that add up to more than 1E300. Zero, any
-// energy and texts the reading phase reports pass.
+// A negative density would run as if it were the other kind of dopant, and one beyond 1E300
+// would overflow inside the calculation and pin the level at the end of its search: both are
+// refused, naming the list and the entry, and so are densities that add up to more than 1E300.
+// Zero, any energy and texts the reading phase reports pass.
 TEST(CheckDopantDensitiesTest, RefusesNegativeAndOverflowingDensities) {
     struct Case {
         const char *Name;
