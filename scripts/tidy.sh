@@ -20,4 +20,6 @@ if [[ -f "$build/build.ninja" ]]; then
     xargs -r ninja -C "$build" >/dev/null
 fi
 
-run-clang-tidy -quiet -j2 -p "$build" -header-filter="^$root/src/" "^$root/src/"
+# The compiler's own warnings are the build's business (VELTRANE_WERROR): -Wno-error keeps a
+# CI build's -Werror from turning clang's slightly different warnings into tidy failures.
+run-clang-tidy -quiet -j2 -p "$build" -extra-arg=-Wno-error -header-filter="^$root/src/" "^$root/src/"
