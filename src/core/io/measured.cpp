@@ -724,6 +724,14 @@ const char *MeasuredQuantityName(MeasuredQuantity quantity) {
     return "mu_H";
 }
 
+std::string ColumnsByPositionNote(const MeasuredData &data) {
+    if (data.UnknownName.empty()) {
+        return "";
+    }
+    return "columns read by position (T, density, sigma): the header's '" + data.UnknownName +
+           "' is none of T, n, p, rho, R_H, n_H, mu_H, U_H, U and sigma";
+}
+
 const MeasuredColumn *MeasuredData::Find(MeasuredQuantity quantity) const {
     for (const MeasuredColumn &column : Columns) {
         if (column.Quantity == quantity) {

@@ -57,6 +57,9 @@ struct MeasuredData {
     const MeasuredColumn *Find(MeasuredQuantity quantity) const;
 };
 
+// What a report says of a file whose header was read past for a name of no column, or "".
+std::string ColumnsByPositionNote(const MeasuredData &data);
+
 // A file that does not read; what() names the file and, where there is one, the line:
 // "measured.txt line 7: the density is not a positive number".
 class MeasuredDataError : public std::runtime_error {
