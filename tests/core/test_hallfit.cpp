@@ -217,7 +217,7 @@ TEST(HallFit, RecoversTheTruthOfIndependentSyntheticData) {
          kDataDir + "/hall/pge_rh.txt",
          {"Na1", "MuN", "MuP"},
          {{"Na1", 8e14}},
-         {"MuN"}},
+         {}},
     };
     for (const Acceptance &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -243,11 +243,16 @@ TEST(HallFit, RecoversTheTruthOfIndependentSyntheticData) {
             EXPECT_FALSE(Parameter(report, name).Reason.empty());
         }
         if (c.Name == std::string("R_H alone")) {
-            // MuP's error is that of the ratio, MuN held where the solver left it.
+            // One of the two is not determined (which one, the pivoting of two columns of
+            // equal size decides); the other's relative error is the ratio's.
             const FitParameterResult &electrons = Parameter(report, "MuN");
             const FitParameterResult &holes = Parameter(report, "MuP");
-            EXPECT_LT(std::fabs(holes.Value / electrons.Value - 1.1 / 0.9),
-                      2 * *holes.StdErr / electrons.Value);
+            ASSERT_NE(electrons.Determined, holes.Determined) << FormatFitReport(report);
+            const FitParameterResult &determined = electrons.Determined ? electrons : holes;
+            EXPECT_FALSE((electrons.Determined ? holes : electrons).Reason.empty());
+            const double ratio = holes.Value / electrons.Value;
+            EXPECT_LT(std::fabs(ratio - 1.1 / 0.9),
+                      2 * ratio * *determined.StdErr / determined.Value);
         }
     }
 }

@@ -729,6 +729,14 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     fdf.params = &problem;
     gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
     parameters.trs = gsl_multifit_nlinear_trs_lm;
+    if (transport) {
+        // Marquardt's scaling, by the Jacobian's columns at each step rather than their
+        // largest so far (More's): the mobility factors, dT and the dopants move the residuals
+        // on scales that change as the fit goes, and on the synthetic Hall runs it takes a
+        // third fewer evaluations (p-Ge with dT free: 9 instead of 25). A density alone keeps
+        // More's, and its fits stay as they were.
+        parameters.scale = gsl_multifit_nlinear_scale_marquardt;
+    }
     std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceDeleter> workspace(
         gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
     std::unique_ptr<gsl_vector, VectorDeleter> start(gsl_vector_alloc(p));

@@ -20,12 +20,11 @@ using C = PhysicalConstants;
 // rejects the step, small enough that its square and sum stay finite.
 constexpr double kUnusableResidual = 1e100;
 
-// Steps of the central differences: in the logarithm of the mobility model's inputs, in a
-// lattice exponent, and of dT in K. Each model is smooth there; the steps keep the truncation
-// (their square) and the rounding (1e-16 over the step) both near 1e-10.
+// Steps of the central differences of a mobility model, in the logarithm of its inputs
+// (temperature, densities) and in a lattice exponent: each model is smooth there, and the
+// truncation (the step squared) and the rounding (1e-16 over the step) both stay near 1e-10.
 constexpr double kLogStep = 1e-5;
 constexpr double kGammaStep = 1e-5;
-constexpr double kTemperatureStep = 1e-3;
 
 // s = f (1 - f) for the logistic f = h / (1 + h), without overflow for any h >= 0.
 double LogisticSlope(double h) {
@@ -91,26 +90,53 @@ NeutralitySensitivities NeutralityDerivatives(const CalculationState &state,
     double slope = electronSlope + holeSlope;
     double donorLevelSlope = 0;    // -kT dNd+/dEf
     double acceptorLevelSlope = 0; // kT dNa-/dEf
+    // With the temperature at the level held: Eg'(T) of the Varshni form, and T dNd+/dT and
+    // T dNa-/dT through the exponents (Eg - Ef - Ed)/kT and (Ea - Ef)/kT.
+    const double t = temperature;
+    const double gapSlope = -state.VarshniAlpha * C::ElementaryCharge * t *
+                            (t + 2 * state.VarshniBeta) /
+                            ((t + state.VarshniBeta) * (t + state.VarshniBeta)); // J/K
+    double donorHeat = 0;    // T dNd+/dT, level held
+    double acceptorHeat = 0; // T dNa-/dT, level held
     for (std::size_t i = 0; i < donors; ++i) {
-        const double h =
-            0.5 * std::exp((bands.BandGap - level - state.DonorEnergy[i]) / kt); // f = h/(h+1)
+        const double x = (bands.BandGap - level - state.DonorEnergy[i]) / kt;
+        const double h = 0.5 * std::exp(x); // f = h/(h+1)
         donorShare[i] = LogisticOf(h);
         donorSlope[i] = LogisticSlope(h);
         slope += state.DonorDensity[i] * donorSlope[i];
         donorLevelSlope += state.DonorDensity[i] * donorSlope[i];
+        donorHeat += state.DonorDensity[i] * donorSlope[i] * (gapSlope * t / kt - x);
     }
     for (std::size_t j = 0; j < acceptors; ++j) {
-        const double a = 4 * std::exp((state.AcceptorEnergy[j] - level) / kt); // g = 1/(1+a)
+        const double y = (state.AcceptorEnergy[j] - level) / kt;
+        const double a = 4 * std::exp(y); // g = 1/(1+a)
         acceptorShare[j] = LogisticOf(1 / a);
         acceptorSlope[j] = LogisticSlope(a);
         slope += state.AcceptorDensity[j] * acceptorSlope[j];
         acceptorLevelSlope += state.AcceptorDensity[j] * acceptorSlope[j];
+        acceptorHeat += state.AcceptorDensity[j] * acceptorSlope[j] * y;
     }
     // d ln c / dtheta = (kT dln c/dEf) (dQ/dtheta) / S, with kT dln n/dEf = electronSlope / n.
     const double electronFactor = electronSlope / n;
     const double holeFactor = -holeSlope / p;
+    // T d ln n/dT and T d ln p/dT with the level held: Nc, Nv ~ T^1.5, and the reduced levels
+    // (Ef - Eg)/kT and -Ef/kT, through F_-1/2/F_1/2 (1 under Boltzmann statistics).
+    const double electronHeat =
+        1.5 + electronSlope / n * (-gapSlope * t / kt - (level - bands.BandGap) / kt);
+    const double holeHeat = 1.5 + holeSlope / p * (level / kt);
     NeutralitySensitivities out;
     for (const FitParameterId id : ids) {
+        if (id.What == FitParameterId::TemperatureOffset) {
+            // Per kelvin: dQ/dT with the level held, then the level's move as for the others.
+            const double dq = (p * holeHeat + donorHeat - n * electronHeat - acceptorHeat) / t;
+            const double shift = dq / slope;
+            out.LogElectrons.push_back(electronHeat / t + electronFactor * shift);
+            out.LogHoles.push_back(holeHeat / t + holeFactor * shift);
+            out.IonisedDonors.push_back((donorHeat / t - donorLevelSlope * shift) * 0.000001);
+            out.IonisedAcceptors.push_back((acceptorHeat / t + acceptorLevelSlope * shift) *
+                                           0.000001);
+            continue;
+        }
         double dq = 0;       // dQ / d ln(parameter), at the level held
         double donor = 0;    // dNd+ / d ln(parameter), at the level held
         double acceptor = 0; // dNa- / d ln(parameter), at the level held
@@ -229,6 +255,7 @@ struct Primitive {
 
 // d ln mu of both carriers by the logarithms of the mobility model's inputs at one state.
 struct MobilitySlopes {
+    double ElectronByTemperature = 0, HoleByTemperature = 0; // per kelvin
     double ElectronByDonors = 0, HoleByDonors = 0;
     double ElectronByAcceptors = 0, HoleByAcceptors = 0;
     double ElectronByElectrons = 0, HoleByElectrons = 0; // Klaassen's carrier terms only
@@ -252,6 +279,19 @@ MobilitySlopes SlopesAt(const Problem &problem, const ResultRecord &record,
         hole = (std::log(up.Hole) - std::log(down.Hole)) / (2 * kLogStep);
     };
     MobilitySlopes slopes;
+    {
+        // Per kelvin: the same relative step in T, over the step in kelvin.
+        ResultRecord r = record;
+        r.Temperature = record.Temperature * std::exp(kLogStep);
+        const transport::MobilityPair up =
+            setup.MobilitiesAt(problem.Work, scattering, r, adjustment);
+        r.Temperature = record.Temperature * std::exp(-kLogStep);
+        const transport::MobilityPair down =
+            setup.MobilitiesAt(problem.Work, scattering, r, adjustment);
+        const double span = record.Temperature * (std::exp(kLogStep) - std::exp(-kLogStep));
+        slopes.ElectronByTemperature = (std::log(up.Electron) - std::log(down.Electron)) / span;
+        slopes.HoleByTemperature = (std::log(up.Hole) - std::log(down.Hole)) / span;
+    }
     if (scattering.Donors > 0) {
         difference(
             [](transport::ScatteringDensities &s, ResultRecord &, double f) { s.Donors *= f; },
@@ -424,8 +464,11 @@ std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
     const std::size_t p = problem.Free.size();
     const std::size_t points = problem.Temperatures.size();
     std::vector<std::vector<double>> rows(problem.Compared.size(), std::vector<double>(p, 0.0));
-    const bool dopants = std::any_of(problem.Free.begin(), problem.Free.end(),
-                                     [](FitParameterId id) { return id.IsDopant(); });
+    // The parameters the neutrality condition moves: the dopants' and the temperature.
+    const auto moves = [](FitParameterId id) {
+        return id.IsDopant() || id.What == FitParameterId::TemperatureOffset;
+    };
+    const bool dopants = std::any_of(problem.Free.begin(), problem.Free.end(), moves);
     std::vector<detail::NeutralitySensitivities> neutrality(points);
     if (dopants) {
         for (std::size_t i = 0; i < points; ++i) {
@@ -468,11 +511,10 @@ std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
                 case FitParameterId::GeometryFactor:
                     d.LogGeom = 1;
                     break;
-                case FitParameterId::TemperatureOffset:
-                    break; // differenced below
                 default: {
-                    // A dopant: the carriers from the neutrality, the mobilities through the
-                    // impurities that scatter (and Klaassen's carrier terms).
+                    // A dopant or the temperature: the carriers from the neutrality, the
+                    // mobilities through the impurities that scatter (and Klaassen's carrier
+                    // terms), and through the temperature itself.
                     d.LogN = neutrality[i].LogElectrons[k];
                     d.LogP = neutrality[i].LogHoles[k];
                     double donors = neutrality[i].IonisedDonors[k];
@@ -495,6 +537,10 @@ std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
                     d.LogMuP = slopes.HoleByDonors * byDonors +
                                slopes.HoleByAcceptors * byAcceptors +
                                slopes.HoleByElectrons * d.LogN + slopes.HoleByHoles * d.LogP;
+                    if (id.What == FitParameterId::TemperatureOffset) {
+                        d.LogMuN += slopes.ElectronByTemperature;
+                        d.LogMuP += slopes.HoleByTemperature;
+                    }
                     break;
                 }
                 }
@@ -505,7 +551,7 @@ std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
         const Comparison &comparison = problem.Compared[e];
         for (std::size_t k = 0; k < p; ++k) {
             if (comparison.Quantity == FitQuantity::Density) {
-                if (problem.Free[k].IsDopant()) {
+                if (moves(problem.Free[k])) {
                     rows[e][k] = problem.Carrier == FitCarrier::Electron
                                      ? neutrality[comparison.Point].LogElectrons[k]
                                      : neutrality[comparison.Point].LogHoles[k];
@@ -514,28 +560,6 @@ std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
                 rows[e][k] =
                     TransportDerivative(problem, comparison, primitives[comparison.Point][k]);
             }
-        }
-    }
-    // dT moves every temperature: every comparison by central differences of the whole model.
-    const auto offset =
-        std::find_if(problem.Free.begin(), problem.Free.end(), [](FitParameterId id) {
-            return id.What == FitParameterId::TemperatureOffset;
-        });
-    if (offset != problem.Free.end()) {
-        const auto k = static_cast<std::size_t>(offset - problem.Free.begin());
-        std::vector<ResultRecord> upRecords, downRecords;
-        std::vector<transport::TransportQuantities> upTransport, downTransport;
-        Evaluate(problem, kTemperatureStep, upRecords, upTransport);
-        Evaluate(problem, -kTemperatureStep, downRecords, downTransport);
-        for (std::size_t e = 0; e < problem.Compared.size(); ++e) {
-            const Comparison &comparison = problem.Compared[e];
-            double up = ValueOf(problem, comparison, upRecords, upTransport);
-            double down = ValueOf(problem, comparison, downRecords, downTransport);
-            if (IsLogarithmic(comparison.Quantity)) {
-                up = std::log(up);
-                down = std::log(down);
-            }
-            rows[e][k] = (up - down) / (2 * kTemperatureStep);
         }
     }
     return rows;

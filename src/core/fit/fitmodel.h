@@ -85,9 +85,10 @@ void ComputeRecords(Problem &problem, const gsl_vector *x);
 double ModelValue(const Problem &problem, const Comparison &comparison);
 
 // d ln(model) (d model for R_H) of every comparison by every free parameter as the solver varies
-// it, at the latest records: from the neutrality condition for the densities, through the
-// scattering densities for the mobilities (the mobility model differenced numerically in its
-// inputs), analytically for the factors; dT and the lattice exponents by central differences.
+// it, at the latest records: from the neutrality condition for the densities (by the dopants
+// and by the temperature, which dT moves), through the scattering densities and the
+// temperature for the mobilities (the mobility model differenced centrally in its inputs and
+// in its lattice exponent), analytically for the factors and the Hall quantities.
 std::vector<std::vector<double>> DerivativeRows(Problem &problem);
 
 // GSL's callbacks; `data` is the Problem.
