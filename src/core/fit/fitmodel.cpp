@@ -469,19 +469,39 @@ std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
         return id.IsDopant() || id.What == FitParameterId::TemperatureOffset;
     };
     const bool dopants = std::any_of(problem.Free.begin(), problem.Free.end(), moves);
-    std::vector<detail::NeutralitySensitivities> neutrality(points);
-    if (dopants) {
-        for (std::size_t i = 0; i < points; ++i) {
-            neutrality[i] = detail::NeutralityDerivatives(problem.Work, problem.Statistics,
-                                                          problem.Free, problem.Records[i]);
+    // The density's comparison at each point, if it has one.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> densityAt(points, kNone);
+    for (std::size_t e = 0; e < problem.Compared.size(); ++e) {
+        if (problem.Compared[e].Quantity == FitQuantity::Density) {
+            densityAt[problem.Compared[e].Point] = e;
         }
     }
-    // What each parameter changes at each state, for the transport comparisons.
+    // Point by point (a long fit of a density holds nothing per point but its rows): the
+    // neutrality's derivatives, the density's row, and what each parameter changes at the
+    // state for the transport comparisons.
     std::vector<std::vector<Primitive>> primitives;
     if (problem.Setup) {
         primitives.assign(points, std::vector<Primitive>(p));
-        const bool total = problem.Setup->Scattering() == transport::ScatteringDensity::Total;
-        for (std::size_t i = 0; i < points; ++i) {
+    }
+    const bool total =
+        problem.Setup && problem.Setup->Scattering() == transport::ScatteringDensity::Total;
+    detail::NeutralitySensitivities neutrality;
+    for (std::size_t i = 0; i < points; ++i) {
+        if (dopants) {
+            neutrality = detail::NeutralityDerivatives(problem.Work, problem.Statistics,
+                                                       problem.Free, problem.Records[i]);
+        }
+        if (densityAt[i] != kNone) {
+            std::vector<double> &row = rows[densityAt[i]];
+            for (std::size_t k = 0; k < p; ++k) {
+                if (moves(problem.Free[k])) {
+                    row[k] = problem.Carrier == FitCarrier::Electron ? neutrality.LogElectrons[k]
+                                                                     : neutrality.LogHoles[k];
+                }
+            }
+        }
+        if (problem.Setup) {
             const ResultRecord &record = problem.Records[i];
             const transport::ScatteringDensities &scattering = problem.Transport[i].Scattering;
             const MobilitySlopes slopes =
@@ -515,10 +535,10 @@ std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
                     // A dopant or the temperature: the carriers from the neutrality, the
                     // mobilities through the impurities that scatter (and Klaassen's carrier
                     // terms), and through the temperature itself.
-                    d.LogN = neutrality[i].LogElectrons[k];
-                    d.LogP = neutrality[i].LogHoles[k];
-                    double donors = neutrality[i].IonisedDonors[k];
-                    double acceptors = neutrality[i].IonisedAcceptors[k];
+                    d.LogN = neutrality.LogElectrons[k];
+                    d.LogP = neutrality.LogHoles[k];
+                    double donors = neutrality.IonisedDonors[k];
+                    double acceptors = neutrality.IonisedAcceptors[k];
                     if (total) {
                         donors = id.What == FitParameterId::DonorDensity
                                      ? problem.Work.DonorDensity[id.Index] * 0.000001
@@ -549,17 +569,11 @@ std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
     }
     for (std::size_t e = 0; e < problem.Compared.size(); ++e) {
         const Comparison &comparison = problem.Compared[e];
+        if (comparison.Quantity == FitQuantity::Density) {
+            continue;
+        }
         for (std::size_t k = 0; k < p; ++k) {
-            if (comparison.Quantity == FitQuantity::Density) {
-                if (moves(problem.Free[k])) {
-                    rows[e][k] = problem.Carrier == FitCarrier::Electron
-                                     ? neutrality[comparison.Point].LogElectrons[k]
-                                     : neutrality[comparison.Point].LogHoles[k];
-                }
-            } else {
-                rows[e][k] =
-                    TransportDerivative(problem, comparison, primitives[comparison.Point][k]);
-            }
+            rows[e][k] = TransportDerivative(problem, comparison, primitives[comparison.Point][k]);
         }
     }
     return rows;
@@ -585,8 +599,13 @@ int Residuals(const gsl_vector *x, void *data, gsl_vector *f) {
 int Jacobian(const gsl_vector *x, void *data, gsl_matrix *jacobian) {
     Problem &problem = *static_cast<Problem *>(data);
     ComputeRecords(problem, x);
-    const std::vector<std::vector<double>> rows =
-        problem.Derivatives.empty() ? DerivativeRows(problem) : problem.Derivatives;
+    // The start's rows when these are its records, else computed here.
+    std::vector<std::vector<double>> computed;
+    if (problem.Derivatives.empty()) {
+        computed = DerivativeRows(problem);
+    }
+    const std::vector<std::vector<double>> &rows =
+        problem.Derivatives.empty() ? computed : problem.Derivatives;
     for (std::size_t e = 0; e < problem.Compared.size(); ++e) {
         for (std::size_t k = 0; k < rows[e].size(); ++k) {
             const double d = rows[e][k] / problem.Compared[e].Weight;
