@@ -3,8 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include <pybind11/numpy.h>
+
 #include "fit/fit.h"
 #include "interruptible.h"
+#include "io/fileio.h"
+#include "io/measured.h"
 #include "io/reportjson.h"
 #include "physics/inputcheck.h"
 
@@ -12,23 +16,93 @@ namespace py = pybind11;
 
 namespace veltrane::python {
 
-MeasuredData MeasuredFrom(const std::vector<double> &temperature,
-                          const std::vector<double> &density,
-                          const std::optional<std::vector<double>> &sigma) {
-    if (density.size() != temperature.size() || (sigma && sigma->size() != temperature.size()))
-        throw Refused("temperature, density and sigma must have the same length");
-    if (temperature.empty())
+namespace {
+
+struct Column {
+    const char *Keyword;
+    const char *Label;
+    const std::optional<std::vector<double>> *Values;
+    const std::optional<std::vector<double>> *Sigmas;
+    const char *SigmaKeyword;
+    std::optional<MeasuredQuantity> Quantity; // nullopt: the density
+};
+
+py::array Array(const std::vector<double> &values) {
+    return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+} // namespace
+
+MeasuredData MeasuredFrom(const MeasuredArrays &arrays) {
+    const std::size_t count = arrays.Temperature.size();
+    const Column columns[] = {
+        {"density", "density", &arrays.Density, &arrays.Sigma, "sigma", std::nullopt},
+        {"rho", "resistivity", &arrays.Resistivity, &arrays.SigmaResistivity, "sigma_rho",
+         MeasuredQuantity::Resistivity},
+        {"hall_coefficient", "Hall coefficient", &arrays.HallCoefficient,
+         &arrays.SigmaHallCoefficient, "sigma_hall_coefficient", MeasuredQuantity::HallCoefficient},
+        {"hall_density", "Hall density", &arrays.HallDensity, &arrays.SigmaHallDensity,
+         "sigma_hall_density", MeasuredQuantity::HallDensity},
+        {"hall_mobility", "Hall mobility", &arrays.HallMobility, &arrays.SigmaHallMobility,
+         "sigma_hall_mobility", MeasuredQuantity::HallMobility},
+    };
+    bool any = false;
+    for (const Column &column : columns) {
+        if (!*column.Values && *column.Sigmas)
+            throw Refused(std::string(column.SigmaKeyword) + " without " + column.Keyword);
+        if ((*column.Values && (*column.Values)->size() != count) ||
+            (*column.Sigmas && (*column.Sigmas)->size() != count))
+            throw Refused(std::string("temperature, ") + column.Keyword + " and " +
+                          column.SigmaKeyword + " must have the same length");
+        any = any || column.Values->has_value();
+    }
+    if (!any)
+        throw Refused("no measured quantity: give density, rho, hall_coefficient, hall_density "
+                      "or hall_mobility");
+    if (count == 0)
         throw Refused("no measured points");
+    const auto refuse = [](std::size_t i, const std::string &what, const char *kind) {
+        throw Refused("point " + std::to_string(i + 1) + ": the " + what + " is not a " + kind +
+                      " number");
+    };
     MeasuredData data;
-    data.HasSigma = sigma.has_value();
-    for (std::size_t i = 0; i < temperature.size(); ++i) {
-        const double values[3] = {temperature[i], density[i], sigma ? (*sigma)[i] : 1.0};
-        static constexpr const char *names[] = {"temperature", "density", "uncertainty"};
-        for (std::size_t k = 0; k < 3; ++k)
-            if (!(values[k] > 0) || !std::isfinite(values[k]))
-                throw Refused("point " + std::to_string(i + 1) + ": the " + names[k] +
-                              " is not a positive number");
-        data.Points.push_back({values[0], values[1], sigma ? values[2] : 0.0});
+    data.HasDensity = arrays.Density.has_value();
+    data.HasSigma = data.HasDensity && arrays.Sigma.has_value();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = arrays.Temperature[i];
+        if (!(t > 0) || !std::isfinite(t))
+            refuse(i, "temperature", "positive");
+        data.Points.push_back({t, 0, 0});
+    }
+    for (const Column &column : columns) {
+        if (!*column.Values)
+            continue;
+        const std::vector<double> &values = **column.Values;
+        const bool signedValues = column.Quantity == MeasuredQuantity::HallCoefficient;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (signedValues ? !std::isfinite(values[i])
+                             : !(values[i] > 0) || !std::isfinite(values[i]))
+                refuse(i, column.Label, signedValues ? "finite" : "positive");
+            if (*column.Sigmas &&
+                (!((**column.Sigmas)[i] > 0) || !std::isfinite((**column.Sigmas)[i])))
+                refuse(i,
+                       column.Quantity ? std::string("uncertainty of the ") + column.Label
+                                       : std::string("uncertainty"),
+                       "positive");
+        }
+        if (!column.Quantity) {
+            for (std::size_t i = 0; i < count; ++i) {
+                data.Points[i].Density = values[i];
+                data.Points[i].Sigma = *column.Sigmas ? (**column.Sigmas)[i] : 0;
+            }
+            continue;
+        }
+        MeasuredColumn measured;
+        measured.Quantity = *column.Quantity;
+        measured.Values = values;
+        if (*column.Sigmas)
+            measured.Sigmas = **column.Sigmas;
+        data.Columns.push_back(std::move(measured));
     }
     return data;
 }
@@ -49,6 +123,7 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
     RunInterruptible(std::numeric_limits<std::size_t>::max(), [&](const std::atomic<bool> *cancel) {
         FitOptions withCancel = options;
         withCancel.Cancel = cancel;
+        withCancel.Material = inputs.Material;
         try {
             report = FitMeasuredData(run, data, withCancel);
         } catch (const FitError &error) {
@@ -60,6 +135,56 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
     result["inputs"] = Inputs{inputs.Material, report.Fitted};
     // What makes a converged fit doubtful is said as a run's warnings are, and kept in the dict.
     IssueWarnings(report.Warnings);
+    return result;
+}
+
+py::dict ReadMeasured(const std::string &path) {
+    MeasuredData data;
+    {
+        py::gil_scoped_release release;
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(path);
+        } catch (const std::runtime_error &error) {
+            throw FileError(error.what());
+        }
+        try {
+            data = ParseMeasuredData(bytes, path);
+        } catch (const MeasuredDataError &error) {
+            throw Refused(error.what());
+        }
+    }
+    py::dict result;
+    std::vector<double> column;
+    for (const MeasuredPoint &point : data.Points)
+        column.push_back(point.Temperature);
+    result["T"] = Array(column);
+    if (data.HasDensity) {
+        const std::string name = data.DensityName.empty() ? "density" : data.DensityName;
+        column.clear();
+        for (const MeasuredPoint &point : data.Points)
+            column.push_back(point.Density);
+        result[py::str(name)] = Array(column);
+        if (data.HasSigma) {
+            column.clear();
+            for (const MeasuredPoint &point : data.Points)
+                column.push_back(point.Sigma);
+            result[py::str("sigma_" + name)] = Array(column);
+        }
+    }
+    for (const MeasuredColumn &measured : data.Columns) {
+        const std::string name = MeasuredQuantityName(measured.Quantity);
+        result[py::str(name)] = Array(measured.Values);
+        if (!measured.Sigmas.empty())
+            result[py::str("sigma_" + name)] = Array(measured.Sigmas);
+        if (!measured.RawName.empty()) {
+            result[py::str(measured.RawName)] = Array(measured.RawValues);
+            if (!measured.RawSigmas.empty())
+                result[py::str("sigma_" + measured.RawName)] = Array(measured.RawSigmas);
+        }
+    }
+    if (const std::string note = ColumnsByPositionNote(data); !note.empty())
+        IssueWarnings({{WarningKind::MeasuredColumnsByPosition, note}});
     return result;
 }
 
