@@ -13,6 +13,7 @@
 #include "transport.h"
 
 namespace py = pybind11;
+using namespace py::literals;
 
 namespace veltrane::python {
 
@@ -24,13 +25,11 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
         throw Refused("Unknown species '" + species + "': give donor:K or acceptor:K (K from 1)");
     std::optional<veltrane::DopingSweep> sweep;
     std::optional<transport::TransportSetup> setup;
-    try {
+    {
         py::gil_scoped_release release;
         sweep.emplace(inputs, *selection, DopingGrid{from, to, perDecade}, temperature);
         if (transport)
-            setup.emplace(MakeTransportSetup(material, inputs, *transport));
-    } catch (const DopingSweepError &error) {
-        throw Refused(error.what());
+            setup.emplace(material, inputs, *transport);
     }
     IssueWarnings(PlausibilityWarnings(inputs));
     std::vector<DopingPoint> points(sweep->PointCount());
@@ -97,6 +96,33 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
     }
     result["warnings"] = warnings;
     return result;
+}
+
+void BindDopingSweep(py::module_ &m) {
+    m.def(
+        "doping_sweep",
+        [](const Inputs &inputs, const std::string &species, double start, double stop,
+           double perDecade, double temperature, const std::optional<std::string> &statistics,
+           bool transport, std::optional<std::string> mobility,
+           std::optional<std::string> scattering, std::optional<std::pair<double, double>> factors,
+           py::object parameters) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = StatisticsNamed(*statistics);
+            return DopingSweep(
+                run, species, start, stop, perDecade, temperature, inputs.Material,
+                OptionalTransport(transport, {std::move(mobility), std::move(scattering), factors,
+                                              std::move(parameters)}));
+        },
+        "inputs"_a, "species"_a, "start"_a, "stop"_a, "per_decade"_a, "temperature"_a,
+        "statistics"_a = py::none(), py::kw_only(), "transport"_a = false,
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
+        "One dopant entry's density (\"donor:1\", \"acceptor:2\") swept from start to stop "
+        "(cm^-3) at per_decade points per decade, at one temperature (K), as veltrane-cli "
+        "doping sweeps it: a dict of arrays density, n, p (cm^-3), fermi_level, band_gap (eV), "
+        "the type texts and the Boltzmann validity warnings; with transport=True also the "
+        "transport arrays (electron_mobility, ..., hall_density).");
 }
 
 } // namespace veltrane::python

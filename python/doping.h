@@ -22,4 +22,7 @@ DopingSweep(const RunInputs &inputs, const std::string &species, double from, do
             double perDecade, double temperature, const std::string &material = "Original",
             const std::optional<transport::TransportOptions> &transport = std::nullopt);
 
+// veltrane.doping_sweep.
+void BindDopingSweep(pybind11::module_ &m);
+
 } // namespace veltrane::python

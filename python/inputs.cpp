@@ -1,13 +1,22 @@
 #include "inputs.h"
 
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
+#include <pybind11/operators.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include "dopantlist.h"
 #include "io/datafile.h"
 #include "io/fileio.h"
 #include "io/numtext.h"
 #include "io/reportjson.h"
 #include "physics/presets.h"
+
+namespace py = pybind11;
+using namespace py::literals;
 
 namespace veltrane::python {
 
@@ -127,6 +136,161 @@ void IssueWarnings(const std::vector<Warning> &warnings) {
         if (PyErr_WarnEx(category, warning.Message.c_str(), 1) != 0)
             throw pybind11::error_already_set(); // warnings turned into errors
     }
+}
+
+namespace {
+
+std::string Repr(const Inputs &inputs) {
+    std::string text =
+        "veltrane.Inputs(material=" + std::string(py::repr(py::str(inputs.Material)));
+    for (const ParameterField &field : ParameterFields) {
+        text += std::string(", ") + field.Name + "=";
+        text += py::repr(ReprValue(inputs.Run.Parameters.*field.Text));
+    }
+    text += ", donors=" + std::string(py::repr(ReprDopants(inputs.Run.Donors)));
+    text += ", acceptors=" + std::string(py::repr(ReprDopants(inputs.Run.Acceptors)));
+    text += ", statistics='" + std::string(veltrane::StatisticsName(inputs.Run.Statistics)) + "')";
+    return text;
+}
+
+py::tuple DopantState(const std::vector<veltrane::DopantEntry> &entries) {
+    py::list list;
+    for (const veltrane::DopantEntry &entry : entries)
+        list.append(py::make_tuple(entry.Species, entry.Energy, entry.Density));
+    return py::tuple(list);
+}
+
+std::vector<veltrane::DopantEntry> DopantsFromState(const py::tuple &state) {
+    std::vector<veltrane::DopantEntry> entries;
+    for (const py::handle item : state) {
+        const auto texts = item.cast<std::tuple<std::string, std::string, std::string>>();
+        entries.push_back({std::get<0>(texts), std::get<1>(texts), std::get<2>(texts)});
+    }
+    return entries;
+}
+
+} // namespace
+
+void BindInputs(py::module_ &m) {
+    py::class_<Inputs> inputsClass(m, "Inputs",
+                                   R"(The inputs of a run, as the window holds them.
+
+Numbers are in the window's units: temperatures in K, eg0 in eV, alpha is the "α*1e-4" field
+(4.73 for Si), beta in K, mc the number of conduction-band minima, mde and mdh the effective
+masses over m0; donors and acceptors are lists of (name, energy in meV, density in cm^-3),
+live: editing them edits these inputs (veltrane.DopantList).
+An empty field reads as None and is refused by a sweep, as the window refuses it.
+
+Every input is kept as a text: inputs read from a data file write back the same bytes, and a
+number set from Python is kept as the shortest text that reads back to it.)");
+    inputsClass.def(
+        py::init([](std::string material, std::optional<double> start, std::optional<double> end,
+                    std::optional<double> step, std::optional<double> eg0,
+                    std::optional<double> alpha, std::optional<double> beta,
+                    std::optional<double> mc, std::optional<double> mde, std::optional<double> mdh,
+                    const py::object &donors, const py::object &acceptors,
+                    const std::string &statistics) {
+            Inputs made;
+            made.Material = std::move(material);
+            const std::optional<double> values[] = {start, end, step, eg0, alpha,
+                                                    beta,  mc,  mde,  mdh};
+            for (std::size_t i = 0; i < ParameterFields.size(); ++i)
+                made.Run.Parameters.*ParameterFields[i].Text =
+                    FieldText(ParameterFields[i].Name, values[i]);
+            made.Run.Donors = DopantsAssigned("donor", donors);
+            made.Run.Acceptors = DopantsAssigned("acceptor", acceptors);
+            made.Run.Statistics = StatisticsNamed(statistics);
+            return made;
+        }),
+        py::kw_only(), "material"_a = "Original", "start"_a = py::none(), "end"_a = py::none(),
+        "step"_a = py::none(), "eg0"_a = py::none(), "alpha"_a = py::none(), "beta"_a = py::none(),
+        "mc"_a = py::none(), "mde"_a = py::none(), "mdh"_a = py::none(), "donors"_a = py::tuple(),
+        "acceptors"_a = py::tuple(), "statistics"_a = "boltzmann");
+    inputsClass.def_static("preset", &Preset, "material"_a,
+                           "The window's preset for \"Si\", \"Ge\" or \"GaAs\": 10 K to 1000 K in "
+                           "steps of 10 K, no dopants.");
+    inputsClass.def_readwrite("material", &Inputs::Material);
+    for (const ParameterField &field : ParameterFields) {
+        const auto text = field.Text;
+        const std::string name = field.Name;
+        inputsClass.def_property(
+            field.Name,
+            [text](const Inputs &self) { return FieldValue(self.Run.Parameters.*text); },
+            [text, name](Inputs &self, std::optional<double> value) {
+                self.Run.Parameters.*text = FieldText(name, value);
+            });
+    }
+    // Live lists: editing one edits the inputs, each new entry checked as assignment checks it.
+    inputsClass.def_property(
+        "donors",
+        [](const py::object &self) {
+            return DopantList{self, &veltrane::RunInputs::Donors, "donor"};
+        },
+        [](Inputs &self, const py::object &donors) {
+            self.Run.Donors = DopantsAssigned("donor", donors);
+        });
+    inputsClass.def_property(
+        "acceptors",
+        [](const py::object &self) {
+            return DopantList{self, &veltrane::RunInputs::Acceptors, "acceptor"};
+        },
+        [](Inputs &self, const py::object &acceptors) {
+            self.Run.Acceptors = DopantsAssigned("acceptor", acceptors);
+        });
+    inputsClass.def_property(
+        "statistics",
+        [](const Inputs &self) { return veltrane::StatisticsName(self.Run.Statistics); },
+        [](Inputs &self, const std::string &name) { self.Run.Statistics = StatisticsNamed(name); });
+    inputsClass.def_property_readonly(
+        "texts",
+        [](const Inputs &self) {
+            py::dict texts;
+            for (const ParameterField &field : ParameterFields)
+                texts[field.Name] = self.Run.Parameters.*field.Text;
+            return texts;
+        },
+        "The nine parameters as the texts a data file holds for them.");
+    inputsClass.def("__repr__", &Repr);
+    inputsClass.def(py::self == py::self); // same texts
+    inputsClass.def("__copy__", [](const Inputs &self) { return self; });
+    inputsClass.def("__deepcopy__", [](const Inputs &self, const py::dict &) { return self; });
+    inputsClass.def(py::pickle(
+        [](const Inputs &self) {
+            py::list parameters;
+            for (const ParameterField &field : ParameterFields)
+                parameters.append(self.Run.Parameters.*field.Text);
+            return py::make_tuple(self.Material, py::tuple(parameters),
+                                  DopantState(self.Run.Donors), DopantState(self.Run.Acceptors),
+                                  veltrane::StatisticsName(self.Run.Statistics));
+        },
+        [](const py::tuple &state) {
+            if (state.size() != 5)
+                throw std::invalid_argument("Inputs state: expected 5 items");
+            Inputs made;
+            made.Material = state[0].cast<std::string>();
+            const auto parameters = state[1].cast<std::vector<std::string>>();
+            if (parameters.size() != ParameterFields.size())
+                throw std::invalid_argument("Inputs state: expected 9 parameters");
+            for (std::size_t i = 0; i < parameters.size(); ++i)
+                made.Run.Parameters.*ParameterFields[i].Text = parameters[i];
+            made.Run.Donors = DopantsFromState(state[2].cast<py::tuple>());
+            made.Run.Acceptors = DopantsFromState(state[3].cast<py::tuple>());
+            made.Run.Statistics = StatisticsNamed(state[4].cast<std::string>());
+            return made;
+        }));
+    PickleWithEveryProtocol(inputsClass);
+
+    // Pickles and reprs name the class where users import it from.
+    inputsClass.attr("__module__") = "veltrane";
+
+    m.def("example", &Example, "The built-in silicon example of the \"defult\" command.");
+    m.def(
+        "read_inputs",
+        [](const std::filesystem::path &path) {
+            py::gil_scoped_release release;
+            return ReadInputs(path.string());
+        },
+        "path"_a, "The inputs of a data file, as File -> Open reads them.");
 }
 
 } // namespace veltrane::python

@@ -14,14 +14,16 @@
 #include <nlohmann/json.hpp>
 #include <pybind11/pybind11.h>
 
+#include "inputerror.h"
 #include "physics/calculation.h"
 
 namespace veltrane::python {
 
-// An input refused as the CLI refuses it; Python sees a ValueError with the message.
-class Refused : public std::runtime_error {
+// An input refused as the CLI refuses it; Python sees a ValueError with the message, as for
+// the core's own input errors.
+class Refused : public InputError {
   public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 // A file that cannot be read or written; Python sees an OSError with the message.
@@ -80,5 +82,19 @@ Inputs Example();
 // A data file's inputs as File -> Open reads them. A file that cannot be read throws
 // FileError; one that does not parse, Refused with the path in front (as the CLI says it).
 Inputs ReadInputs(const std::string &path);
+
+// veltrane.Inputs, veltrane.example and veltrane.read_inputs (after BindDopantList).
+void BindInputs(pybind11::module_ &m);
+
+// Protocols 0 and 1 reduce an object through copyreg._reduce_ex, which builds a bare instance
+// of pybind11's base class from it and aborts the process. Every protocol reduces this way
+// instead, as protocol 2 does: a new instance of the class, then __setstate__.
+template <class Class> void PickleWithEveryProtocol(Class &cls) {
+    cls.def("__reduce__", [](const pybind11::object &self) {
+        return pybind11::make_tuple(pybind11::module_::import("copyreg").attr("__newobj__"),
+                                    pybind11::make_tuple(pybind11::type::of(self)),
+                                    self.attr("__getstate__")());
+    });
+}
 
 } // namespace veltrane::python

@@ -2,8 +2,15 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
 #include "fit/fit.h"
 #include "interruptible.h"
@@ -11,8 +18,10 @@
 #include "io/measured.h"
 #include "io/reportjson.h"
 #include "physics/inputcheck.h"
+#include "transport.h"
 
 namespace py = pybind11;
+using namespace py::literals;
 
 namespace veltrane::python {
 
@@ -124,11 +133,7 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
         FitOptions withCancel = options;
         withCancel.Cancel = cancel;
         withCancel.Material = inputs.Material;
-        try {
-            report = FitMeasuredData(run, data, withCancel);
-        } catch (const FitError &error) {
-            throw Refused(error.what());
-        }
+        report = FitMeasuredData(run, data, withCancel);
     });
     py::dict result = FromJson(FitReportJson(report));
     // The start values when the fit did not converge: its last position may be no number.
@@ -186,6 +191,77 @@ py::dict ReadMeasured(const std::string &path) {
     if (const std::string note = ColumnsByPositionNote(data); !note.empty())
         IssueWarnings({{WarningKind::MeasuredColumnsByPosition, note}});
     return result;
+}
+
+void BindFit(py::module_ &m) {
+    m.def(
+        "fit",
+        [](const Inputs &inputs, const std::vector<double> &temperature,
+           std::optional<std::vector<double>> density, std::optional<std::vector<double>> sigma,
+           const std::vector<std::string> &free, const std::optional<std::string> &carrier,
+           double hallFactor, std::optional<double> tmin, std::optional<double> tmax,
+           const std::optional<std::string> &statistics, std::optional<std::vector<double>> rho,
+           std::optional<std::vector<double>> sigmaRho,
+           std::optional<std::vector<double>> hallCoefficient,
+           std::optional<std::vector<double>> sigmaHallCoefficient,
+           std::optional<std::vector<double>> hallDensity,
+           std::optional<std::vector<double>> sigmaHallDensity,
+           std::optional<std::vector<double>> hallMobility,
+           std::optional<std::vector<double>> sigmaHallMobility,
+           std::optional<std::string> mobility, std::optional<std::string> scattering,
+           std::optional<std::pair<double, double>> factors, py::object parameters,
+           const std::optional<std::map<std::string, double>> &start) {
+            veltrane::FitOptions options;
+            options.Free = free;
+            if (carrier) {
+                if (*carrier == "electron")
+                    options.Carrier = veltrane::FitCarrier::Electron;
+                else if (*carrier == "hole")
+                    options.Carrier = veltrane::FitCarrier::Hole;
+                else
+                    throw Refused("carrier takes electron or hole, not '" + *carrier + "'");
+            }
+            options.HallFactor = hallFactor;
+            options.MinTemperature = tmin;
+            options.MaxTemperature = tmax;
+            options.Transport = TransportOptionsFrom(
+                {std::move(mobility), std::move(scattering), factors, std::move(parameters)});
+            if (start)
+                options.Start.assign(start->begin(), start->end());
+            Inputs startInputs = inputs;
+            if (statistics)
+                startInputs.Run.Statistics = StatisticsNamed(*statistics);
+            const veltrane::MeasuredData data = MeasuredFrom(
+                {temperature, std::move(density), std::move(sigma), std::move(rho),
+                 std::move(sigmaRho), std::move(hallCoefficient), std::move(sigmaHallCoefficient),
+                 std::move(hallDensity), std::move(sigmaHallDensity), std::move(hallMobility),
+                 std::move(sigmaHallMobility)});
+            return Fit(startInputs, data, options);
+        },
+        "inputs"_a, "temperature"_a, "density"_a = py::none(), "sigma"_a = py::none(),
+        py::kw_only(), "free"_a, "carrier"_a = py::none(), "hall_factor"_a = 1.0,
+        "tmin"_a = py::none(), "tmax"_a = py::none(), "statistics"_a = py::none(),
+        "rho"_a = py::none(), "sigma_rho"_a = py::none(), "hall_coefficient"_a = py::none(),
+        "sigma_hall_coefficient"_a = py::none(), "hall_density"_a = py::none(),
+        "sigma_hall_density"_a = py::none(), "hall_mobility"_a = py::none(),
+        "sigma_hall_mobility"_a = py::none(), "mobility"_a = py::none(),
+        "scattering_density"_a = py::none(), "hall_factors"_a = py::none(),
+        "mobility_parameters"_a = py::none(), "start"_a = py::none(),
+        "Fits the free parameters (\"Nd1\", \"Ed1\", \"Na1\", ...; \"MuN\", \"MuP\", "
+        "\"GammaN\", \"GammaP\", \"RHn\", \"RHp\", \"dT\", \"Geom\") of `inputs` to what a Hall "
+        "setup measured against temperature (K): a density (cm^-3, sigma its absolute "
+        "uncertainty), rho (Ohm cm), hall_coefficient (cm^3/C), hall_density (cm^-3), "
+        "hall_mobility (cm^2/Vs), each with its sigma_ keyword, as `veltrane-cli fit --json` "
+        "reports it: a dict of the report's keys plus \"inputs\", the fitted Inputs. A fit that "
+        "does not converge returns with \"converged\" False and the start values as "
+        "\"inputs\".");
+    m.def(
+        "read_measured",
+        [](const std::filesystem::path &path) { return ReadMeasured(path.string()); }, "path"_a,
+        "The columns of a measured file as float64 arrays keyed by their names: \"T\", the "
+        "density as \"n\" or \"p\" (\"density\" when read by position), \"rho\", \"R_H\", "
+        "\"n_H\", \"mu_H\", the raw \"U_H\" and \"U\" (with R_H and rho converted from them), "
+        "and \"sigma_\" with a name for each sigma column.");
 }
 
 } // namespace veltrane::python

@@ -43,4 +43,7 @@ pybind11::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOpti
 // column is said as a RuntimeWarning. Call with the GIL held.
 pybind11::dict ReadMeasured(const std::string &path);
 
+// veltrane.fit and veltrane.read_measured.
+void BindFit(pybind11::module_ &m);
+
 } // namespace veltrane::python

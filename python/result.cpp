@@ -1,6 +1,15 @@
 #include "result.h"
 
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
 #include "interruptible.h"
 #include "io/datafile.h"
@@ -9,6 +18,7 @@
 #include "transport.h"
 
 namespace py = pybind11;
+using namespace py::literals;
 
 namespace veltrane::python {
 
@@ -66,7 +76,7 @@ Result Sweep(RunInputs inputs, const std::string &material,
             throw Refused(outcome.Message);
         run.emplace(inputs);
         if (transport)
-            setup.emplace(MakeTransportSetup(material, inputs, *transport));
+            setup.emplace(material, inputs, *transport);
         plausibility = PlausibilityWarnings(inputs);
     }
     IssueWarnings(plausibility);
@@ -136,6 +146,176 @@ void WriteDataFile(const std::string &path, const Inputs &inputs, const Result &
     } catch (const std::runtime_error &error) {
         throw FileError(error.what());
     }
+}
+
+namespace {
+
+// A column of the result as a read-only array over the result's own storage: no copy, and
+// the array keeps the result alive through its base.
+py::array Column(const py::object &owner, const std::vector<double> Result::*column) {
+    const std::vector<double> &values = owner.cast<const Result &>().*column;
+    py::array array(py::dtype::of<double>(), {values.size()}, {sizeof(double)}, values.data(),
+                    owner);
+    py::detail::array_proxy(array.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    return array;
+}
+
+// A transport column, or None for a result swept without transport.
+py::object TransportColumn(const py::object &owner, const std::vector<double> Result::*column) {
+    if (!owner.cast<const Result &>().HasTransport)
+        return py::none();
+    return Column(owner, column);
+}
+
+// The transport columns in the order of pickles.
+constexpr std::vector<double> Result::*TransportColumns[] = {
+    &Result::ElectronMobility, &Result::HoleMobility, &Result::Conductivity, &Result::Resistivity,
+    &Result::HallCoefficient,  &Result::HallMobility, &Result::HallDensity};
+
+constexpr const char *TransportColumnNames[] = {
+    "electron_mobility", "hole_mobility", "conductivity", "resistivity",
+    "hall_coefficient",  "hall_mobility", "hall_density"};
+
+py::bytes ColumnBytes(const std::vector<double> &values) {
+    return {reinterpret_cast<const char *>(values.data()), values.size() * sizeof(double)};
+}
+
+std::vector<double> ColumnFromBytes(const py::bytes &bytes, std::size_t size) {
+    const std::string_view data = bytes;
+    if (data.size() != size * sizeof(double))
+        throw std::invalid_argument("Result state: columns of unequal length");
+    std::vector<double> values(size);
+    std::memcpy(values.data(), data.data(), data.size());
+    return values;
+}
+
+} // namespace
+
+void BindResult(py::module_ &m) {
+    py::class_<Result> resultClass(m, "Result", R"(What a sweep published.
+
+temperature (K), n and p (cm^-3), fermi_level and band_gap (eV) are read-only float64 arrays
+over the result's own storage (their base is the result); majority, minority and type are the
+classification texts, statistics the statistics the sweep used.)");
+    resultClass.def_property_readonly(
+        "temperature", [](const py::object &self) { return Column(self, &Result::Temperature); });
+    resultClass.def_property_readonly(
+        "n", [](const py::object &self) { return Column(self, &Result::Electrons); });
+    resultClass.def_property_readonly(
+        "p", [](const py::object &self) { return Column(self, &Result::Holes); });
+    resultClass.def_property_readonly(
+        "fermi_level", [](const py::object &self) { return Column(self, &Result::FermiLevel); });
+    resultClass.def_property_readonly(
+        "band_gap", [](const py::object &self) { return Column(self, &Result::BandGap); });
+    resultClass.def_readonly("majority", &Result::Majority);
+    resultClass.def_readonly("minority", &Result::Minority);
+    resultClass.def_readonly("type", &Result::Type);
+    resultClass.def_property_readonly(
+        "statistics", [](const Result &self) { return veltrane::StatisticsName(self.Statistics); });
+    resultClass.def_readonly("warnings", &Result::Warnings,
+                             "Where the rows are not to be trusted, as the sweep warned.");
+    for (std::size_t i = 0; i < std::size(TransportColumns); ++i) {
+        const auto column = TransportColumns[i];
+        resultClass.def_property_readonly(
+            TransportColumnNames[i],
+            [column](const py::object &self) { return TransportColumn(self, column); });
+    }
+    resultClass.def_property_readonly(
+        "hall_sign_changes",
+        [](const Result &self) -> py::object {
+            if (!self.HasTransport)
+                return py::none();
+            return py::cast(self.HallSignChanges);
+        },
+        "The temperatures (K) where R_H changes sign, in sweep order (None without transport).");
+    resultClass.def_property_readonly(
+        "transport_model",
+        [](const Result &self) -> py::object {
+            if (!self.HasTransport)
+                return py::none();
+            return py::str(self.TransportModel);
+        },
+        "The mobility model of the transport columns (None without transport).");
+    resultClass.def("__len__", &Result::Size);
+    resultClass.def("__repr__", [](const Result &self) {
+        return "<veltrane.Result " + self.Type + ", " + std::to_string(self.Size()) +
+               " temperatures, " + veltrane::StatisticsName(self.Statistics) + ">";
+    });
+    resultClass.def(py::pickle(
+        [](const Result &self) {
+            py::object transport = py::none();
+            if (self.HasTransport) {
+                py::list columns;
+                for (const auto column : TransportColumns)
+                    columns.append(ColumnBytes(self.*column));
+                transport =
+                    py::make_tuple(self.TransportModel, py::tuple(columns), self.HallSignChanges);
+            }
+            return py::make_tuple(self.Majority, self.Minority, self.Type,
+                                  veltrane::StatisticsName(self.Statistics), self.Size(),
+                                  ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
+                                  ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel),
+                                  ColumnBytes(self.BandGap), self.Warnings, transport);
+        },
+        [](const py::tuple &state) {
+            // 11 items: a result pickled before transport existed.
+            if (state.size() != 11 && state.size() != 12)
+                throw std::invalid_argument("Result state: expected 12 items");
+            Result made;
+            made.Majority = state[0].cast<std::string>();
+            made.Minority = state[1].cast<std::string>();
+            made.Type = state[2].cast<std::string>();
+            made.Statistics = StatisticsNamed(state[3].cast<std::string>());
+            const auto size = state[4].cast<std::size_t>();
+            made.Temperature = ColumnFromBytes(state[5], size);
+            made.Electrons = ColumnFromBytes(state[6], size);
+            made.Holes = ColumnFromBytes(state[7], size);
+            made.FermiLevel = ColumnFromBytes(state[8], size);
+            made.BandGap = ColumnFromBytes(state[9], size);
+            made.Warnings = state[10].cast<std::vector<std::string>>();
+            if (state.size() == 12 && !state[11].is_none()) {
+                const auto transport = state[11].cast<py::tuple>();
+                made.TransportModel = transport[0].cast<std::string>();
+                const auto columns = transport[1].cast<py::tuple>();
+                if (columns.size() != std::size(TransportColumns))
+                    throw std::invalid_argument("Result state: expected 7 transport columns");
+                for (std::size_t i = 0; i < std::size(TransportColumns); ++i)
+                    made.*TransportColumns[i] = ColumnFromBytes(columns[i], size);
+                made.HallSignChanges = transport[2].cast<std::vector<double>>();
+                made.HasTransport = true;
+            }
+            return made;
+        }));
+    PickleWithEveryProtocol(resultClass);
+
+    // Pickles and reprs name the class where users import it from.
+    resultClass.attr("__module__") = "veltrane";
+
+    m.def(
+        "write_data_file",
+        [](const std::filesystem::path &path, const Inputs &inputs, const Result &result) {
+            WriteDataFile(path.string(), inputs, result);
+        },
+        "path"_a, "inputs"_a, "result"_a,
+        "Writes the data file that Save As -> Data writes right after the run of `result`.");
+    m.def(
+        "sweep",
+        [](const Inputs &inputs, const std::optional<std::string> &statistics, bool transport,
+           std::optional<std::string> mobility, std::optional<std::string> scattering,
+           std::optional<std::pair<double, double>> factors, py::object parameters) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = StatisticsNamed(*statistics);
+            return Sweep(std::move(run), inputs.Material,
+                         OptionalTransport(transport, {std::move(mobility), std::move(scattering),
+                                                       factors, std::move(parameters)}));
+        },
+        "inputs"_a, "statistics"_a = py::none(), py::kw_only(), "transport"_a = false,
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
+        "Checks the inputs as the Run command does and sweeps the temperature; with "
+        "transport=True the result also has the transport columns (electron_mobility, ..., "
+        "hall_density) and hall_sign_changes.");
 }
 
 } // namespace veltrane::python

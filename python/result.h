@@ -46,4 +46,7 @@ Result Sweep(RunInputs inputs, const std::string &material = "Original",
 // held; it is released while composing and writing.
 void WriteDataFile(const std::string &path, const Inputs &inputs, const Result &result);
 
+// veltrane.Result, veltrane.sweep and veltrane.write_data_file (after BindInputs).
+void BindResult(pybind11::module_ &m);
+
 } // namespace veltrane::python

@@ -19,4 +19,7 @@ pybind11::dict State(const RunInputs &inputs, double temperature,
                      const std::string &material = "Original",
                      const std::optional<transport::TransportOptions> &transport = std::nullopt);
 
+// veltrane.state.
+void BindState(pybind11::module_ &m);
+
 } // namespace veltrane::python

@@ -12,6 +12,7 @@
 #include "transport/transporttext.h"
 
 namespace py = pybind11;
+using namespace py::literals;
 
 namespace veltrane::python {
 
@@ -57,12 +58,7 @@ transport::TransportOptions TransportOptionsFrom(const TransportKeywords &keywor
     const py::object &parameters = keywords.MobilityParameters;
     if (!parameters.is_none()) {
         if (py::isinstance<py::str>(parameters)) {
-            try {
-                options.Parameters =
-                    transport::ParseCaugheyThomasPair(parameters.cast<std::string>());
-            } catch (const transport::TransportError &error) {
-                throw Refused(error.what());
-            }
+            options.Parameters = transport::ParseCaugheyThomasPair(parameters.cast<std::string>());
         } else {
             const auto pair = parameters.cast<std::vector<py::object>>();
             if (pair.size() != 2)
@@ -74,13 +70,15 @@ transport::TransportOptions TransportOptionsFrom(const TransportKeywords &keywor
     return options;
 }
 
-transport::TransportSetup MakeTransportSetup(const std::string &material, const RunInputs &inputs,
-                                             const transport::TransportOptions &options) {
-    try {
-        return transport::TransportSetup(material, inputs, options);
-    } catch (const transport::TransportError &error) {
-        throw Refused(error.what());
-    }
+std::optional<transport::TransportOptions> OptionalTransport(bool transport,
+                                                             const TransportKeywords &keywords) {
+    if (transport)
+        return TransportOptionsFrom(keywords);
+    if (keywords.Mobility || keywords.ScatteringDensity || keywords.HallFactors ||
+        !keywords.MobilityParameters.is_none())
+        throw Refused("mobility=, scattering_density=, hall_factors= and "
+                      "mobility_parameters= go with transport=True");
+    return std::nullopt;
 }
 
 py::dict Resistivity(const std::string &material, const RunInputs &inputs,
@@ -100,21 +98,40 @@ py::dict Resistivity(const std::string &material, const RunInputs &inputs,
     nlohmann::ordered_json json;
     {
         py::gil_scoped_release release;
-        try {
-            const transport::ResistivitySolver solver(material, inputs, *selection, temperature,
-                                                      options);
-            json = density ? transport::ResistivityJson(solver.At(*density), *selection)
-                           : transport::ResistivityRootsJson(solver.DensitiesFor(*resistivity),
-                                                             *selection);
-        } catch (const DopingSweepError &error) {
-            throw Refused(error.what());
-        } catch (const transport::TransportError &error) {
-            throw Refused(error.what());
-        } catch (const transport::ResistivityError &error) {
-            throw Refused(error.what());
-        }
+        const transport::ResistivitySolver solver(material, inputs, *selection, temperature,
+                                                  options);
+        json = density
+                   ? transport::ResistivityJson(solver.At(*density), *selection)
+                   : transport::ResistivityRootsJson(solver.DensitiesFor(*resistivity), *selection);
     }
     return FromJson(json);
+}
+
+void BindResistivity(py::module_ &m) {
+    m.def(
+        "resistivity",
+        [](const Inputs &inputs, const std::string &species, std::optional<double> resistivity,
+           std::optional<double> density, double temperature,
+           const std::optional<std::string> &statistics, std::optional<std::string> mobility,
+           std::optional<std::string> scattering, std::optional<std::pair<double, double>> factors,
+           py::object parameters) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = StatisticsNamed(*statistics);
+            return Resistivity(inputs.Material, run, species, resistivity, density, temperature,
+                               TransportOptionsFrom({std::move(mobility), std::move(scattering),
+                                                     factors, std::move(parameters)}));
+        },
+        "inputs"_a, "species"_a, py::kw_only(), "resistivity"_a = py::none(),
+        "density"_a = py::none(), "temperature"_a, "statistics"_a = py::none(),
+        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
+        "The resistivity (Ohm cm) of the sample with one dopant entry (\"donor:1\", "
+        "\"acceptor:2\") at `density` (cm^-3), or every density of that entry from 1e10 to "
+        "1e21 cm^-3 that gives `resistivity`, at `temperature` (K), as `veltrane-cli "
+        "resistivity --json` gives it: a dict (temperature, species, density, resistivity, n, "
+        "p, electron_mobility, hole_mobility) or {\"roots\": [such dicts]}. No root raises "
+        "ValueError.");
 }
 
 } // namespace veltrane::python

@@ -24,9 +24,10 @@ struct TransportKeywords {
 // What they say; names and numbers that do not read throw Refused with the CLI's words.
 transport::TransportOptions TransportOptionsFrom(const TransportKeywords &keywords);
 
-// The model of `material` for these inputs; a refusal throws Refused with the CLI's message.
-transport::TransportSetup MakeTransportSetup(const std::string &material, const RunInputs &inputs,
-                                             const transport::TransportOptions &options);
+// The options of a call with transport=`transport`: nullopt without it, when the other
+// transport keywords are refused as the CLI refuses them without --transport.
+std::optional<transport::TransportOptions> OptionalTransport(bool transport,
+                                                             const TransportKeywords &keywords);
 
 // veltrane.resistivity: `resistivity --json` as a dict, forward (density given) or the
 // inverse's {"roots": [...]}. Call with the GIL held.
@@ -34,5 +35,8 @@ pybind11::dict Resistivity(const std::string &material, const RunInputs &inputs,
                            const std::string &species, std::optional<double> resistivity,
                            std::optional<double> density, double temperature,
                            const transport::TransportOptions &options);
+
+// veltrane.resistivity.
+void BindResistivity(pybind11::module_ &m);
 
 } // namespace veltrane::python

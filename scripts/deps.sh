@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xdotool imagemagick x11-utils qt6ct
-  clang-format librsvg2-bin desktop-file-utils appstream man-db groff-base
+  clang-format clang-tidy librsvg2-bin desktop-file-utils appstream man-db groff-base
   python3-numpy bc
   # the Python module, its tests and examples (Dask, the notebook through nbclient)
   pybind11-dev python3-dev python3-pytest python3-distributed python3-nbclient python3-ipykernel

@@ -22,9 +22,9 @@ veltrane::ResultRecord Record(int row) {
 
 // The table shows the series against T point for point, as after a run.
 void FillTable(MainWindow &form) {
-    ResultTableModel *model = form.StringGrid1->Model();
+    ResultTableModel *model = form.Controls().StringGrid1->Model();
     model->SetDeferred(true);
-    form.StringGrid1->SetRowCount(kRows + 1);
+    form.Controls().StringGrid1->SetRowCount(kRows + 1);
     for (int row = 1; row <= kRows; ++row) {
         const veltrane::ResultRecord r = Record(row);
         form.Series(SeriesId::ElectronsKelvin)->AddPoint(r.Temperature, r.ElectronDensity);
@@ -43,7 +43,7 @@ void BM_CopyWholeTable1M(benchmark::State &state) {
     MainWindow form;
     form.show();
     FillTable(form);
-    ResultGrid *grid = form.StringGrid1;
+    ResultGrid *grid = form.Controls().StringGrid1;
     double copy = 0, csv = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -71,7 +71,7 @@ void BM_CopyColumn1M(benchmark::State &state) {
     MainWindow form;
     form.show();
     FillTable(form);
-    ResultGrid *grid = form.StringGrid1;
+    ResultGrid *grid = form.Controls().StringGrid1;
     for (auto _ : state) {
         grid->selectColumn(3);
         const QString text = grid->Model()->SelectionText(grid->selectionModel()->selection());
@@ -85,7 +85,7 @@ void BM_ReadoutNearest1M(benchmark::State &state) {
     MainWindow form;
     form.show();
     for (int index = 0; index < 2; ++index) {
-        ChartSeries *series = form.Series(form.Chart1, index);
+        ChartSeries *series = form.Series(form.Controls().Chart1, index);
         for (int row = 1; row <= kRows; ++row) {
             const veltrane::ResultRecord record = Record(row);
             series->AddPoint(1000 / record.Temperature,
@@ -93,10 +93,10 @@ void BM_ReadoutNearest1M(benchmark::State &state) {
         }
         series->Flush();
     }
-    form.Chart1->rescaleAxes(true);
-    form.Chart1->replot();
-    const ChartInteraction *interaction = ChartInteraction::Of(form.Chart1);
-    const QRect plot = form.Chart1->axisRect()->rect();
+    form.Controls().Chart1->rescaleAxes(true);
+    form.Controls().Chart1->replot();
+    const ChartInteraction *interaction = ChartInteraction::Of(form.Controls().Chart1);
+    const QRect plot = form.Controls().Chart1->axisRect()->rect();
     int step = 0;
     for (auto _ : state) {
         const QPointF pointer(plot.left() + (step * 37) % plot.width(),

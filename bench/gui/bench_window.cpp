@@ -30,9 +30,9 @@ class NullPublisher final : public veltrane::SweepPublisher {
 
 // The example inputs, with the end and step changed for the run's length.
 void LoadExample(MainWindow &form, const QString &end, const QString &step) {
-    form.defult1->trigger();
-    form.Edit6->setText(end);
-    form.Edit7->setText(step);
+    form.Controls().defult1->trigger();
+    form.Controls().Edit6->setText(end);
+    form.Controls().Edit7->setText(step);
 }
 
 veltrane::RunInputs ExampleWith(const std::string &end, const std::string &step) {
@@ -57,7 +57,7 @@ double CoreSweepNs(const std::string &end, const std::string &step) {
 // The counters of a window run against the core sweep alone, over all iterations.
 void ReportAgainstCore(benchmark::State &state, const MainWindow &form, double window,
                        double core) {
-    state.counters["rows"] = form.StringGrid1->RowCount() - 1;
+    state.counters["rows"] = form.Controls().StringGrid1->RowCount() - 1;
     state.counters["core_ms"] = core / 1e6 / static_cast<double>(state.iterations());
     state.counters["ratio_to_core"] = window / core;
 }
@@ -97,7 +97,7 @@ void BM_ExampleFromF5(benchmark::State &state) {
     form.show();
     LoadExample(form, "1000", "10");
     for (auto _ : state) {
-        form.RunR2->trigger();
+        form.Controls().RunR2->trigger();
         if (form.StatusPanel(1) != QStringLiteral("Complete"))
             state.SkipWithError("run did not complete");
     }
@@ -113,7 +113,7 @@ void BM_Window100k(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        form.RunR2->trigger();
+        form.Controls().RunR2->trigger();
         WaitForRun(form);
         window += static_cast<double>(clock.nsecsElapsed());
 
@@ -130,25 +130,25 @@ void BM_Memory1M(benchmark::State &state) {
     MainWindow form;
     form.show();
     LoadExample(form, "1000", "0.00099");
-    form.AllClear1->trigger();
+    form.Controls().AllClear1->trigger();
     LoadExample(form, "1000", "0.00099");
     for (auto _ : state) {
         state.PauseTiming();
-        form.AllClear1->trigger();
+        form.Controls().AllClear1->trigger();
         LoadExample(form, "1000", "0.00099"); // runs the 100-row example, then set up
-        form.Edit6->setText("20");            // a small run first, so lazily built
-        form.RunR2->trigger();                // pieces exist before measuring
+        form.Controls().Edit6->setText("20"); // a small run first, so lazily built
+        form.Controls().RunR2->trigger();     // pieces exist before measuring
         WaitForRun(form);
-        form.Edit6->setText("1000");
+        form.Controls().Edit6->setText("1000");
         malloc_trim(0);
         const std::size_t before = HeapInUse();
         state.ResumeTiming();
-        form.RunR2->trigger();
+        form.Controls().RunR2->trigger();
         WaitForRun(form);
         state.PauseTiming();
         malloc_trim(0);
         const std::size_t after = HeapInUse();
-        const double rows = form.StringGrid1->RowCount() - 1;
+        const double rows = form.Controls().StringGrid1->RowCount() - 1;
         state.counters["rows"] = rows;
         state.counters["bytes_per_T"] =
             (static_cast<double>(after) - static_cast<double>(before)) / rows;
@@ -176,7 +176,7 @@ void BM_Window1MGaps(benchmark::State &state) {
         const double threadCpuBefore = CpuNs(CLOCK_THREAD_CPUTIME_ID);
         const double processCpuBefore = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
         clock.start();
-        form.RunR2->trigger();
+        form.Controls().RunR2->trigger();
         gap.start();
         ticker.start();
         WaitForRun(form);
@@ -203,9 +203,9 @@ BENCHMARK(BM_Window1MGaps)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Adds `count` donors through the list's Add button.
 void AddDonors(MainWindow &form, int count) {
     for (int i = 0; i < count; ++i) {
-        form.Edit1->setText(QString::number(30 + i % 20));
-        form.Edit2->setText(QStringLiteral("1E14"));
-        form.Button1->click();
+        form.Controls().Edit1->setText(QString::number(30 + i % 20));
+        form.Controls().Edit2->setText(QStringLiteral("1E14"));
+        form.Controls().Button1->click();
     }
 }
 
@@ -227,14 +227,14 @@ void BM_FirstPaintAndCancel(benchmark::State &state) {
         watch.Painted = false;
         QElapsedTimer clock;
         clock.start();
-        form.RunR2->trigger();
+        form.Controls().RunR2->trigger();
         while (!watch.Painted)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         firstPaint += static_cast<double>(clock.nsecsElapsed());
         while (form.ResultRow < 3 && form.RunInProgress())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         clock.restart();
-        form.CancelAction->trigger();
+        form.Controls().CancelAction->trigger();
         cancel += static_cast<double>(clock.nsecsElapsed());
         if (form.StatusPanel(1) != QStringLiteral("Cancelled"))
             state.SkipWithError("run was not cancelled");

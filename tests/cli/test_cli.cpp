@@ -25,18 +25,15 @@
 #include <gsl/gsl_integration.h>
 #include <nlohmann/json.hpp>
 
+#include "clitest.h"
 #include "io/numtext.h"
 #include "physics/presets.h"
 #include "physics/samplestate.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDataDir = VELTRANE_TEST_DATA;
-const std::string kCli = VELTRANE_CLI;
 const std::string kExamples = VELTRANE_EXAMPLES;
 
 constexpr const char *kLine300 =
@@ -46,89 +43,15 @@ constexpr const char *kIntrinsicLine300 =
 constexpr const char *kTableHeader =
     "T[K]      n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]\r\n";
 
-std::string Slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void Spit(const fs::path &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-struct Outcome {
-    int Status = -1;
-    int Signal = 0; // the signal that ended the program, if one did
-    std::string Out, Err;
-};
-
-class CliTest : public testing::Test {
+// The program's files go into work_, a folder of their own inside the test's folder.
+class CliTest : public CliHarness {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrane-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::create_directory(dir_ / "work");
+        CliHarness::SetUp();
+        if (HasFatalFailure())
+            return;
         work_ = dir_ / "work";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the program with `args`; standard output and error are caught in files outside the
-    // folder the tests look at.
-    Outcome Cli(const std::vector<std::string> &args) { return Finish(Start(args)); }
-
-    // Starts the program without waiting for it; 0 when it cannot start.
-    pid_t Start(const std::vector<std::string> &args) {
-        const std::string outPath = (dir_ / "stdout").string();
-        const std::string errPath = (dir_ / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        // The signals the tests send act as they would from a terminal, also when the tests
-        // themselves run with some of them ignored or blocked (nohup, a background job).
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t signals;
-        sigemptyset(&signals);
-        posix_spawnattr_setsigmask(&attributes, &signals);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-            sigaddset(&signals, signal);
-        posix_spawnattr_setsigdefault(&attributes, &signals);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        std::vector<char *> argv{const_cast<char *>(kCli.c_str())};
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, kCli.c_str(), &actions, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << kCli;
-            return 0;
-        }
-        return pid;
-    }
-
-    // Waits for the program started by Start.
-    Outcome Finish(pid_t pid) {
-        Outcome outcome;
-        if (pid == 0)
-            return outcome;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        outcome.Out = Slurp(dir_ / "stdout");
-        outcome.Err = Slurp(dir_ / "stderr");
-        return outcome;
+        fs::create_directory(work_);
     }
 
     std::vector<std::string> WorkEntries() const {
@@ -139,7 +62,7 @@ class CliTest : public testing::Test {
         return names;
     }
 
-    fs::path dir_, work_;
+    fs::path work_;
 };
 
 std::size_t LinesAfterHeader(const std::string &bytes) {
@@ -154,7 +77,7 @@ std::size_t LinesAfterHeader(const std::string &bytes) {
 }
 
 TEST_F(CliTest, ExampleWritesTheGoldenFile) {
-    const std::string golden = Slurp(kDataDir + "/example.txt");
+    const std::string golden = ReadBytes(kDataDir + "/example.txt");
     ASSERT_FALSE(golden.empty());
     const Outcome outcome = Cli({"example"});
     EXPECT_EQ(outcome.Status, 0) << outcome.Err;
@@ -168,7 +91,7 @@ TEST_F(CliTest, ExampleWritesTheGoldenFile) {
 
 TEST_F(CliTest, RunRewritesWhatItReads) {
     // Reading a saved file and saving again gives it back; the LF file reads the same.
-    const std::string golden = Slurp(kDataDir + "/example.txt");
+    const std::string golden = ReadBytes(kDataDir + "/example.txt");
     for (const char *name : {"example.txt", "example_lf.txt"}) {
         const Outcome outcome = Cli({"run", kDataDir + "/" + name});
         EXPECT_EQ(outcome.Status, 0) << name << ": " << outcome.Err;
@@ -188,18 +111,18 @@ TEST_F(CliTest, IntrinsicFileIsRecomputed) {
 
 TEST_F(CliTest, StoredResultsAreIgnored) {
     // The table in the file is never read: the run recomputes it.
-    std::string edited = Slurp(kDataDir + "/example.txt");
+    std::string edited = ReadBytes(kDataDir + "/example.txt");
     const std::size_t at = edited.find(kLine300);
     ASSERT_NE(at, std::string::npos);
     edited.replace(at, 3, "999");
-    Spit(work_ / "edited.txt", edited);
+    WriteBytes(work_ / "edited.txt", edited);
     const Outcome outcome = Cli({"run", (work_ / "edited.txt").string()});
     EXPECT_EQ(outcome.Status, 0) << outcome.Err;
-    EXPECT_EQ(outcome.Out, Slurp(kDataDir + "/example.txt"));
+    EXPECT_EQ(outcome.Out, ReadBytes(kDataDir + "/example.txt"));
 }
 
 TEST_F(CliTest, StatisticsOptionOverridesTheFile) {
-    const std::string golden = Slurp(kDataDir + "/example.txt");
+    const std::string golden = ReadBytes(kDataDir + "/example.txt");
     const std::string fermiLine = "Statistics: Fermi-Dirac\r\n";
     const Outcome fermi = Cli({"example", "--statistics", "fermi-dirac"});
     ASSERT_EQ(fermi.Status, 0) << fermi.Err;
@@ -207,7 +130,7 @@ TEST_F(CliTest, StatisticsOptionOverridesTheFile) {
     // Other results in the same layout.
     EXPECT_NE(fermi.Out.substr(0, fermi.Out.size() - fermiLine.size()), golden);
     EXPECT_EQ(LinesAfterHeader(fermi.Out), 101u);
-    Spit(work_ / "fermi.txt", fermi.Out);
+    WriteBytes(work_ / "fermi.txt", fermi.Out);
     const std::string fermiFile = (work_ / "fermi.txt").string();
     struct Case {
         std::vector<std::string> Args;
@@ -254,7 +177,7 @@ TEST_F(CliTest, CsvTable) {
 
 TEST_F(CliTest, OutputReplacesAnExistingFileAsAWhole) {
     const fs::path target = work_ / "result.txt";
-    Spit(target, std::string(100000, 'x'));
+    WriteBytes(target, std::string(100000, 'x'));
     // A second name for the old file: replacing by rename leaves it with the old bytes.
     fs::create_hard_link(target, work_ / "old.txt");
     for (const bool csv : {false, true}) {
@@ -264,13 +187,13 @@ TEST_F(CliTest, OutputReplacesAnExistingFileAsAWhole) {
         const Outcome outcome = Cli(args);
         EXPECT_EQ(outcome.Status, 0) << outcome.Err;
         EXPECT_EQ(outcome.Out, "");
-        const std::string written = Slurp(target);
+        const std::string written = ReadBytes(target);
         if (csv)
             EXPECT_EQ(written, Cli({"example", "--csv"}).Out);
         else
-            EXPECT_EQ(written, Slurp(kDataDir + "/example.txt"));
+            EXPECT_EQ(written, ReadBytes(kDataDir + "/example.txt"));
     }
-    EXPECT_EQ(Slurp(work_ / "old.txt"), std::string(100000, 'x'));
+    EXPECT_EQ(ReadBytes(work_ / "old.txt"), std::string(100000, 'x'));
     EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"old.txt", "result.txt"}));
 }
 
@@ -278,21 +201,21 @@ TEST_F(CliTest, LongTableIsWrittenWholeAndInOrder) {
     // 15841 rows, about 1 MB: written in many pieces while the sweep runs. With a step of
     // 1/16 K the sweep passes through every temperature of the example, whose rows must come
     // out exactly as there, in order, and standard output must get the very same bytes.
-    std::string input = Slurp(kDataDir + "/example.txt");
+    std::string input = ReadBytes(kDataDir + "/example.txt");
     const std::string step = "Step Temperature[K]: 10\r\n";
     const std::size_t at = input.find(step);
     ASSERT_NE(at, std::string::npos);
     input.replace(at, step.size(), "Step Temperature[K]: 0.0625\r\n");
-    Spit(dir_ / "long.txt", input);
+    WriteBytes(dir_ / "long.txt", input);
     const fs::path target = work_ / "long-result.txt";
     const Outcome toFile = Cli({"run", (dir_ / "long.txt").string(), "--output", target.string()});
     ASSERT_EQ(toFile.Status, 0) << toFile.Err;
-    const std::string written = Slurp(target);
+    const std::string written = ReadBytes(target);
     EXPECT_EQ(LinesAfterHeader(written), 15841u);
     EXPECT_EQ(Cli({"run", (dir_ / "long.txt").string()}).Out, written);
     EXPECT_EQ(WorkEntries(), std::vector<std::string>{"long-result.txt"});
 
-    const std::string golden = Slurp(kDataDir + "/example.txt");
+    const std::string golden = ReadBytes(kDataDir + "/example.txt");
     const std::string header(kTableHeader);
     std::size_t from = golden.find(header) + header.size();
     std::size_t last = written.find(header);
@@ -329,7 +252,7 @@ TEST_P(RefusalTest, ExitsOneAndWritesNothing) {
     const RefusalCase &c = GetParam();
     const fs::path newFile = work_ / "new.txt";
     const fs::path existing = work_ / "existing.txt";
-    Spit(existing, "keep me");
+    WriteBytes(existing, "keep me");
     for (const fs::path &target : {newFile, existing}) {
         const Outcome outcome = Cli({"run", c.Input, "--output", target.string()});
         EXPECT_EQ(outcome.Status, 1);
@@ -343,7 +266,7 @@ TEST_P(RefusalTest, ExitsOneAndWritesNothing) {
     EXPECT_EQ(toStdout.Status, 1);
     EXPECT_EQ(toStdout.Out, "");
     EXPECT_EQ(WorkEntries(), std::vector<std::string>{"existing.txt"});
-    EXPECT_EQ(Slurp(existing), "keep me");
+    EXPECT_EQ(ReadBytes(existing), "keep me");
 }
 
 // The state of a sample is shown only for inputs that make a run: the same refusals.
@@ -432,7 +355,7 @@ TEST_F(CliTest, OutputIntoAFifoIsWrittenInPlace) {
             if (csv)
                 EXPECT_EQ(received, Cli({"example", "--csv"}).Out);
             else
-                EXPECT_EQ(received, Slurp(kDataDir + "/example.txt"));
+                EXPECT_EQ(received, ReadBytes(kDataDir + "/example.txt"));
         }
     }
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
@@ -458,7 +381,7 @@ TEST_F(CliTest, OutputIntoASocketIsWrittenInPlace) {
     ASSERT_EQ(poll(&waiting, 1, 0), 1);
     const int connection = accept(listener, nullptr, nullptr);
     ASSERT_GE(connection, 0);
-    EXPECT_EQ(Drain(connection), Slurp(kDataDir + "/example.txt"));
+    EXPECT_EQ(Drain(connection), ReadBytes(kDataDir + "/example.txt"));
     close(connection);
     close(listener);
     EXPECT_TRUE(fs::is_socket(fs::symlink_status(path)));
@@ -528,7 +451,7 @@ long CpuTicks(pid_t pid) {
 // The example over about a million temperatures with forty donors: minutes of work, so a
 // signal surely arrives while the sweep runs.
 std::string LongRunInput() {
-    std::string input = Slurp(kDataDir + "/example.txt");
+    std::string input = ReadBytes(kDataDir + "/example.txt");
     const auto replace = [&input](const std::string &from, const std::string &to) {
         const std::size_t at = input.find(from);
         EXPECT_NE(at, std::string::npos) << from;
@@ -549,7 +472,7 @@ class InterruptTest : public CliTest {
     // program exits with `status`, and neither output, nor a temporary file, is left.
     void StopsCleanly(int signal, int status) {
         const fs::path inputPath = dir_ / "long.txt";
-        Spit(inputPath, LongRunInput());
+        WriteBytes(inputPath, LongRunInput());
         for (const bool toFile : {true, false}) {
             SCOPED_TRACE(toFile ? "to a file" : "to standard output");
             std::vector<std::string> args{"run", inputPath.string()};
@@ -724,13 +647,13 @@ TEST_F(CliTest, EachCommandHasItsOwnHelp) {
 // an overflow stops the run with nothing written, and a degenerate Boltzmann run is written
 // whole, with the warning on standard error.
 TEST_F(CliTest, RefusalsOverflowAndWarnings) {
-    const std::string example = Slurp(kDataDir + "/example.txt");
+    const std::string example = ReadBytes(kDataDir + "/example.txt");
     const auto edited = [&](std::vector<std::pair<std::string, std::string>> edits) {
         std::string bytes = example;
         for (const auto &[from, to] : edits)
             bytes.replace(bytes.find(from), from.size(), to);
         const fs::path path = dir_ / "input.txt";
-        Spit(path, bytes);
+        WriteBytes(path, bytes);
         return path.string();
     };
     const std::string output = (work_ / "out.txt").string();
@@ -756,7 +679,7 @@ TEST_F(CliTest, RefusalsOverflowAndWarnings) {
               0u)
         << outcome.Err;
     EXPECT_NE(outcome.Err.find("the Fermi level reaches the conduction band"), std::string::npos);
-    EXPECT_EQ(LinesAfterHeader(Slurp(output)), 100u);
+    EXPECT_EQ(LinesAfterHeader(ReadBytes(output)), 100u);
 }
 
 // The worked example of the README: synthetic data of Nd1 = 3E15 cm^-3, Ed1 = 44 meV,
@@ -823,7 +746,7 @@ TEST_F(CliTest, FitOutputIsTheRunOfTheFittedValues) {
                                 "--output", out.string()});
     ASSERT_EQ(fitted.Status, 0) << fitted.Err;
     const nlohmann::json json = nlohmann::json::parse(fitted.Out);
-    const std::string bytes = Slurp(out);
+    const std::string bytes = ReadBytes(out);
     // The fitted values stand in the dopant entries as texts that read back to them exactly.
     const auto field = [&](const std::string &label) {
         const std::size_t at = bytes.find(label);
@@ -845,24 +768,24 @@ TEST_F(CliTest, FitExitStatuses) {
     const fs::path measured = dir_ / "measured.txt";
     const fs::path unreachable = dir_ / "unreachable.txt";
     const fs::path bad = dir_ / "bad.txt";
-    Spit(measured, Slurp(kHallMeasured));
+    WriteBytes(measured, ReadBytes(kHallMeasured));
     // Ten times the electrons that 3E15 donors can give, with only the energy free.
-    Spit(unreachable, "100 3e16\n150 3e16\n200 3e16\n250 3e16\n");
-    Spit(bad, "100 1e15\n150 -1e15\n");
+    WriteBytes(unreachable, "100 3e16\n150 3e16\n200 3e16\n250 3e16\n");
+    WriteBytes(bad, "100 1e15\n150 -1e15\n");
     // The example's points with a letter O for a zero in the first one.
     const fs::path typo = dir_ / "typo.txt";
-    std::string points = Slurp(kHallMeasured);
+    std::string points = ReadBytes(kHallMeasured);
     points = points.substr(points.find("\n30, ") + 1);
     points.replace(points.find("e+10"), 4, "e+1O");
-    Spit(typo, points);
+    WriteBytes(typo, points);
     // Sigma as 3 %, not in cm^-3.
     const fs::path relative = dir_ / "relative.txt";
-    Spit(relative, "100 1e15 0.03\n150 2e15 0.03\n200 3e15 0.03\n");
+    WriteBytes(relative, "100 1e15 0.03\n150 2e15 0.03\n200 3e15 0.03\n");
     // Start values with fewer donors than acceptors for the example's electrons.
     const fs::path pType = dir_ / "ptype.txt";
-    std::string start = Slurp(kHallInput);
+    std::string start = ReadBytes(kHallInput);
     start.replace(start.find("Nd[cm^-3]: 6E15"), 15, "Nd[cm^-3]: 1E14");
-    Spit(pType, start);
+    WriteBytes(pType, start);
     const fs::path out = work_ / "out.txt";
     const struct {
         std::vector<std::string> Args;
@@ -1100,7 +1023,7 @@ State Compute(const std::vector<Dopant> &donors, const std::vector<Dopant> &acce
 // The example's material with other dopant lists, as a data file.
 std::string SiliconFile(const std::vector<model::Dopant> &donors,
                         const std::vector<model::Dopant> &acceptors) {
-    const std::string example = Slurp(kDataDir + "/example.txt");
+    const std::string example = ReadBytes(kDataDir + "/example.txt");
     std::string file = example.substr(0, example.find("------------Donor------------"));
     const auto number = [](model::Real value) {
         std::ostringstream text;
@@ -1137,7 +1060,7 @@ TEST_F(CliTest, StateJsonAgreesWithAnIndependentComputation) {
         {"p_type", {{"P", 45, 1e14}}, {{"B", 45, 5e15}, {"Al", 57, 1e15}}},
     };
     for (const Sample &sample : samples) {
-        Spit(work_ / "sample.txt", SiliconFile(sample.Donors, sample.Acceptors));
+        WriteBytes(work_ / "sample.txt", SiliconFile(sample.Donors, sample.Acceptors));
         for (const char *statistics : {"boltzmann", "fermi-dirac"}) {
             for (const double temperature : {40.0, 77.0, 300.0, 550.0}) {
                 SCOPED_TRACE(std::string(sample.Name) + " " + statistics + " " +
@@ -1225,7 +1148,7 @@ TEST_F(CliTest, StateOutputsCarryTheRunsNumbers) {
     EXPECT_EQ(undoped.at("donors"), nlohmann::json::array());
     EXPECT_EQ(veltrane::FormatScientific10(undoped.at("n").get<double>()), "6.127856369E+9");
     const Outcome fermi = Cli({"example", "--statistics", "fermi-dirac"});
-    Spit(work_ / "fermi.txt", fermi.Out);
+    WriteBytes(work_ / "fermi.txt", fermi.Out);
     const Outcome fromFile =
         Cli({"state", (work_ / "fermi.txt").string(), "--temperature", "300", "--json"});
     ASSERT_EQ(fromFile.Status, 0) << fromFile.Err;
@@ -1235,7 +1158,7 @@ TEST_F(CliTest, StateOutputsCarryTheRunsNumbers) {
 // A state warns as the run of its temperature does: on standard error, in the JSON's
 // "warnings" (always there, empty when nothing is to be said), with exit status 0.
 TEST_F(CliTest, StateWarnsAsTheRunOfItsTemperature) {
-    std::string bytes = Slurp(kDataDir + "/example.txt");
+    std::string bytes = ReadBytes(kDataDir + "/example.txt");
     for (const auto &[from, to] : {std::pair<std::string, std::string>{"Donor: Sb", "Donor: P"},
                                    {"dEd[meV]: 39", "dEd[meV]: 45"},
                                    {"Nd[cm^-3]: 1E16", "Nd[cm^-3]: 1E20"},
@@ -1243,7 +1166,7 @@ TEST_F(CliTest, StateWarnsAsTheRunOfItsTemperature) {
                                    {"End Temperature[K]: 1000", "End Temperature[K]: 300"}})
         bytes.replace(bytes.find(from), from.size(), to);
     const std::string input = (dir_ / "sip.txt").string();
-    Spit(input, bytes);
+    WriteBytes(input, bytes);
     const std::string boltzmann =
         "veltrane-cli: warning: Boltzmann statistics is not valid at 300 K: the Fermi level "
         "reaches the conduction band; use Fermi-Dirac statistics\n";
@@ -1280,13 +1203,13 @@ TEST_F(CliTest, StateWarnsAsTheRunOfItsTemperature) {
 // Values a unit mix-up gives are computed as given, with a warning naming the mix-up on standard
 // error before anything else, by every command that computes them, and exit status 0.
 TEST_F(CliTest, PlausibilityWarningsNameTheMixUpAndChangeNothingElse) {
-    const std::string example = Slurp(kDataDir + "/example.txt");
-    const std::string hall = Slurp(kHallInput);
+    const std::string example = ReadBytes(kDataDir + "/example.txt");
+    const std::string hall = ReadBytes(kHallInput);
     const auto edited = [&](std::string bytes, const std::string &from, const std::string &to,
                             const char *name) {
         bytes.replace(bytes.find(from), from.size(), to);
         const std::string path = (dir_ / name).string();
-        Spit(path, bytes);
+        WriteBytes(path, bytes);
         return path;
     };
     const std::string gap = edited(example, "Eg(0)[eV]: 1.17", "Eg(0)[eV]: 1170", "gap.txt");
@@ -1333,12 +1256,12 @@ TEST_F(CliTest, PlausibilityWarningsNameTheMixUpAndChangeNothingElse) {
 // the same message, rather than printing numbers that are not finite. So do densities beyond
 // what the calculation holds.
 TEST_F(CliTest, StateRefusesWhatRunRefuses) {
-    const std::string example = Slurp(kDataDir + "/example.txt");
+    const std::string example = ReadBytes(kDataDir + "/example.txt");
     const auto edited = [&](const std::string &from, const std::string &to) {
         std::string bytes = example;
         bytes.replace(bytes.find(from), from.size(), to);
         const fs::path path = dir_ / "input.txt";
-        Spit(path, bytes);
+        WriteBytes(path, bytes);
         return path.string();
     };
     for (const char *statistics : {"boltzmann", "fermi-dirac"}) {
@@ -1350,7 +1273,7 @@ TEST_F(CliTest, StateRefusesWhatRunRefuses) {
                                                       "Start Temperature[K]: " + temperature},
                   {"End Temperature[K]: 1000", "End Temperature[K]: " + temperature}})
                 bytes.replace(bytes.find(from), from.size(), to);
-            Spit(dir_ / "hot.txt", bytes);
+            WriteBytes(dir_ / "hot.txt", bytes);
             const Outcome run =
                 Cli({"run", (dir_ / "hot.txt").string(), "--statistics", statistics});
             EXPECT_EQ(run.Status, 1) << temperature;

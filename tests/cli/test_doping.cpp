@@ -16,28 +16,14 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
+#include "clitest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDataDir = VELTRANE_TEST_DATA;
-const std::string kCli = VELTRANE_CLI;
 // Silicon, P 45 meV at 1E15 and B 45 meV at 1E14 (a compensated n-type sample), 50..600 K.
 const std::string kCompensated = kDataDir + "/compensated_si.txt";
-
-std::string ReadBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 std::vector<std::string> Split(const std::string &text, char separator) {
     std::vector<std::string> parts;
@@ -59,61 +45,7 @@ std::vector<std::string> Lines(const std::string &out) {
     return lines;
 }
 
-struct Outcome {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-class DopingCliTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrane-doping-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    pid_t Start(const std::vector<std::string> &args) {
-        const std::string outPath = (dir_ / "stdout").string();
-        const std::string errPath = (dir_ / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char *> argv{const_cast<char *>(kCli.c_str())};
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << kCli;
-            return 0;
-        }
-        return pid;
-    }
-
-    Outcome Finish(pid_t pid) {
-        Outcome outcome;
-        if (pid == 0)
-            return outcome;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.Out = ReadBytes(dir_ / "stdout");
-        outcome.Err = ReadBytes(dir_ / "stderr");
-        return outcome;
-    }
-
-    Outcome Cli(const std::vector<std::string> &args) { return Finish(Start(args)); }
-
-    fs::path dir_;
-};
+class DopingCliTest : public CliHarness {};
 
 // ---- An independent solution of one temperature, in long double ----------------------------
 

@@ -1,89 +1,30 @@
 // The fit of a Hall setup's rho and R_H from the command line, run as a user would.
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-extern char **environ;
+#include "clitest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = VELTRANE_CLI;
 const std::string kExamples = VELTRANE_EXAMPLES;
 const std::string kInput = kExamples + "/hall_input_pge.txt";
 const std::string kMeasured = kExamples + "/hall_measured_pge.txt";
 
-std::string ReadBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-struct Outcome {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-class HallFitCliTest : public testing::Test {
+class HallFitCliTest : public CliHarness {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrane-hallfit-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Cli(const std::vector<std::string> &args) {
-        const std::string outPath = (dir_ / "stdout").string();
-        const std::string errPath = (dir_ / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char *> argv{const_cast<char *>(kCli.c_str())};
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        Outcome outcome;
-        if (posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << kCli;
-            posix_spawn_file_actions_destroy(&actions);
-            return outcome;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.Out = ReadBytes(outPath);
-        outcome.Err = ReadBytes(errPath);
-        return outcome;
-    }
-
     std::string Write(const std::string &name, const std::string &text) {
         const fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
-
-    fs::path dir_;
 };
 
 const nlohmann::json &Parameter(const nlohmann::json &report, const std::string &name) {

@@ -15,30 +15,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clitest.h"
 #include "io/csvfile.h"
 #include "io/datafile.h"
 #include "physics/dopingsweep.h"
 #include "transport/transporttext.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace vt = veltrane::transport;
 
-const std::string kDataDir = VELTRANE_TEST_DATA;
-const std::string kCli = VELTRANE_CLI;
 const std::string kExample = kDataDir + "/example.txt";
 // Silicon, P 45 meV at 1E15 and B 45 meV at 1E14 (a compensated n-type sample), 50..600 K.
 const std::string kCompensated = kDataDir + "/compensated_si.txt";
-
-std::string ReadBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::vector<std::string> Lines(const std::string &text) {
     std::vector<std::string> lines;
@@ -48,50 +38,8 @@ std::vector<std::string> Lines(const std::string &text) {
     return lines;
 }
 
-struct Outcome {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-class TransportCliTest : public testing::Test {
+class TransportCliTest : public CliHarness {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrane-transport-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Cli(const std::vector<std::string> &args) {
-        const std::string outPath = (dir_ / "stdout").string();
-        const std::string errPath = (dir_ / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char *> argv{const_cast<char *>(kCli.c_str())};
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        Outcome outcome;
-        if (posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << kCli;
-            posix_spawn_file_actions_destroy(&actions);
-            return outcome;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.Out = ReadBytes(outPath);
-        outcome.Err = ReadBytes(errPath);
-        return outcome;
-    }
-
     // The example file with another material name (a typed material for "Original").
     std::string WithMaterial(const std::string &material) {
         std::string bytes = ReadBytes(kExample);
@@ -101,8 +49,6 @@ class TransportCliTest : public testing::Test {
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
-
-    fs::path dir_;
 };
 
 // Collects what a run publishes.

@@ -1,14 +1,17 @@
 // Shared pieces of the window tests: scripted dialogs that record what the window asked, a
 // window driven through its menu commands, the core's own sweep to compare with, and
-// user-like ways to drive the combo boxes.
+// user-like ways to drive the combo boxes and the mouse over a chart.
 #pragma once
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,7 +103,7 @@ struct TestWindow {
 // How many series of results a chart holds, at the front of its list. The Fermi level chart
 // holds its band-edge reference lines after its two series; they are no results.
 inline int SeriesIn(const MainWindow &f, const QCustomPlot *chart) {
-    return chart == f.Chart1 ? 4 : 2;
+    return chart == f.Controls().Chart1 ? 4 : 2;
 }
 
 // The core's own sweep of some inputs, which the window's results are checked against.
@@ -156,4 +159,44 @@ inline void TypeInto(QLineEdit *edit, const QString &text) {
 
 inline void TypeInto(DropDownComboBox *box, const QString &text) {
     TypeInto(box->lineEdit(), text);
+}
+
+// The mouse over a chart as a user moves it: the wheel in steps of one notch (sideways on
+// request), buttons, a drag with the button held, hovering and leaving.
+inline void Wheel(QCustomPlot *chart, QPoint at, int steps, Qt::KeyboardModifiers modifiers = {},
+                  bool sideways = false) {
+    const QPoint delta = sideways ? QPoint(120 * steps, 0) : QPoint(0, 120 * steps);
+    QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &event);
+}
+
+inline void Mouse(QCustomPlot *chart, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                  Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), chart->mapToGlobal(QPointF(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(chart, &event);
+}
+
+inline void Drag(QCustomPlot *chart, Qt::MouseButton button, QPoint from, QPoint to) {
+    Mouse(chart, QEvent::MouseButtonPress, from, button, button);
+    Mouse(chart, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button);
+    Mouse(chart, QEvent::MouseMove, to, Qt::NoButton, button);
+    Mouse(chart, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+}
+
+inline void DoubleClick(QCustomPlot *chart, QPoint at) {
+    Mouse(chart, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(chart, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Mouse(chart, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(chart, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+inline void Hover(QCustomPlot *chart, QPoint at) {
+    Mouse(chart, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+
+inline void Leave(QCustomPlot *chart) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(chart, &event);
 }

@@ -12,7 +12,7 @@ QString Shown(const MainWindow &f) {
     QString shown;
     // The results' series; the Fermi level chart's band edges after them are checked with the
     // energy diagram.
-    for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3}) {
+    for (QCustomPlot *c : {f.Controls().Chart1, f.Controls().Chart2, f.Controls().Chart3}) {
         for (int i = 0; i < SeriesIn(f, c); ++i)
             shown += f.Series(c, i)->Active() ? '1' : '0';
         shown += ' ';
@@ -105,8 +105,9 @@ class TestChartViews : public QObject {
         QFETCH(QString, carriers);
         TestWindow window;
         window->show();
-        window->defult1->trigger(); // points in every series: a view change recomputes nothing
-        const int points = window->Series(window->Chart1, 0)->PointCount();
+        window->Controls()
+            .defult1->trigger(); // points in every series: a view change recomputes nothing
+        const int points = window->Series(window->Controls().Chart1, 0)->PointCount();
         for (const QString &name : clicks) {
             auto *button = window->findChild<QAbstractButton *>(name);
             QVERIFY(button);
@@ -114,22 +115,23 @@ class TestChartViews : public QObject {
         }
         MainWindow &f = *window;
         QCOMPARE(Shown(f), shown);
-        for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
+        for (QCustomPlot *chart : {f.Controls().Chart1, f.Controls().Chart2, f.Controls().Chart3})
             QCOMPARE(chart->xAxis->label(), bottomTitle);
-        QCOMPARE(f.Chart1->yAxis->scaleType() == QCPAxis::stLogarithmic, logarithmic);
-        QCOMPARE(
-            QString("%1%2").arg(int(f.CheckBox1->isChecked())).arg(int(f.CheckBox2->isChecked())),
-            carriers);
-        QCOMPARE(f.Series(f.Chart1, 0)->PointCount(), points);
+        QCOMPARE(f.Controls().Chart1->yAxis->scaleType() == QCPAxis::stLogarithmic, logarithmic);
+        QCOMPARE(QString("%1%2")
+                     .arg(int(f.Controls().CheckBox1->isChecked()))
+                     .arg(int(f.Controls().CheckBox2->isChecked())),
+                 carriers);
+        QCOMPARE(f.Series(f.Controls().Chart1, 0)->PointCount(), points);
         // The axis follows the shown series.
         const ChartSeries *first = nullptr;
         for (int i = 0; i < 4 && !first; ++i)
-            if (f.Series(f.Chart1, i)->Active())
-                first = f.Series(f.Chart1, i);
+            if (f.Series(f.Controls().Chart1, i)->Active())
+                first = f.Series(f.Controls().Chart1, i);
         bool found = false;
         const QCPRange keys = first->getKeyRange(found);
-        QVERIFY(f.Chart1->xAxis->range().contains(keys.lower));
-        QVERIFY(f.Chart1->xAxis->range().contains(keys.upper));
+        QVERIFY(f.Controls().Chart1->xAxis->range().contains(keys.lower));
+        QVERIFY(f.Controls().Chart1->xAxis->range().contains(keys.upper));
     }
 
     void subPages_data() {
@@ -145,18 +147,19 @@ class TestChartViews : public QObject {
         QFETCH(bool, carrierControls);
         TestWindow window;
         window->show();
-        window->CheckBox2->setChecked(false);
-        QTabBar *tabs = window->PageControl2->tabBar();
+        window->Controls().CheckBox2->setChecked(false);
+        QTabBar *tabs = window->Controls().PageControl2->tabBar();
         tabs->setCurrentIndex(page == 0 ? 1 : 0); // the user goes somewhere first
         tabs->setCurrentIndex(page);
         MainWindow &f = *window;
-        for (QWidget *w : std::initializer_list<QWidget *>{f.CheckBox1, f.CheckBox2, f.GroupBox9,
-                                                           f.RadioButton1, f.RadioButton2})
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 f.Controls().CheckBox1, f.Controls().CheckBox2, f.Controls().GroupBox9,
+                 f.Controls().RadioButton1, f.Controls().RadioButton2})
             QCOMPARE(w->isEnabled(), carrierControls);
-        QCOMPARE(f.Label40->isHidden(), !carrierControls);
-        QCOMPARE(f.Label41->isHidden(), !carrierControls);
-        QVERIFY(f.GroupBox10->isEnabled());
-        QVERIFY(!f.CheckBox2->isChecked()); // states kept while disabled
+        QCOMPARE(f.Controls().Label40->isHidden(), !carrierControls);
+        QCOMPARE(f.Controls().Label41->isHidden(), !carrierControls);
+        QVERIFY(f.Controls().GroupBox10->isEnabled());
+        QVERIFY(!f.Controls().CheckBox2->isChecked()); // states kept while disabled
     }
 
     // A run, Open and the example turn to the concentration sub-page from wherever the user
@@ -175,19 +178,20 @@ class TestChartViews : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger(); // inputs that Run accepts
-        f.PageControl2->tabBar()->setCurrentIndex(userPage);
-        QVERIFY(!f.CheckBox1->isEnabled());
+        f.Controls().defult1->trigger(); // inputs that Run accepts
+        f.Controls().PageControl2->tabBar()->setCurrentIndex(userPage);
+        QVERIFY(!f.Controls().CheckBox1->isEnabled());
         window.dialogs->NextPath = QStringLiteral(VELTRANE_TEST_DATA "/example.txt");
         window.Command(command);
         QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
-        QCOMPARE(f.StringGrid1->RowCount(), 101); // the command ran
-        QCOMPARE(f.PageControl2->currentWidget(), f.TabSheet4);
-        for (QWidget *w : std::initializer_list<QWidget *>{f.CheckBox1, f.CheckBox2, f.GroupBox9,
-                                                           f.RadioButton1, f.RadioButton2})
+        QCOMPARE(f.Controls().StringGrid1->RowCount(), 101); // the command ran
+        QCOMPARE(f.Controls().PageControl2->currentWidget(), f.Controls().TabSheet4);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 f.Controls().CheckBox1, f.Controls().CheckBox2, f.Controls().GroupBox9,
+                 f.Controls().RadioButton1, f.Controls().RadioButton2})
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-        QVERIFY(!f.Label40->isHidden());
-        QVERIFY(!f.Label41->isHidden());
+        QVERIFY(!f.Controls().Label40->isHidden());
+        QVERIFY(!f.Controls().Label41->isHidden());
     }
 
     void axisLabels_data() {
@@ -253,27 +257,27 @@ class TestChartViews : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger();
-        QTabBar *tabs = f.PageControl2->tabBar();
+        f.Controls().defult1->trigger();
+        QTabBar *tabs = f.Controls().PageControl2->tabBar();
         // Every sub-page seen once: from now on only the charts themselves would draw them.
         for (int page = tabs->count() - 1; page >= 0; --page)
             tabs->setCurrentIndex(page);
-        tabs->setCurrentIndex(f.PageControl2->indexOf(f.TabSheet4));
-        QVERIFY(f.Chart1->isVisible());
-        for (QCustomPlot *chart : {f.Chart2, f.Chart3}) {
+        tabs->setCurrentIndex(f.Controls().PageControl2->indexOf(f.Controls().TabSheet4));
+        QVERIFY(f.Controls().Chart1->isVisible());
+        for (QCustomPlot *chart : {f.Controls().Chart2, f.Controls().Chart3}) {
             QVERIFY(!chart->isVisible());
             int drawn = 0;
             const auto counter =
                 QObject::connect(chart, &QCustomPlot::afterReplot, [&drawn] { ++drawn; });
-            f.RunR2->trigger();
+            f.Controls().RunR2->trigger();
             QCOMPARE(drawn, 0);
             int page = 0;
-            while (!f.PageControl2->widget(page)->isAncestorOf(chart))
+            while (!f.Controls().PageControl2->widget(page)->isAncestorOf(chart))
                 ++page;
             tabs->setCurrentIndex(page);
             QVERIFY(chart->isVisible());
             QCOMPARE(drawn, 1);
-            tabs->setCurrentIndex(f.PageControl2->indexOf(f.TabSheet4));
+            tabs->setCurrentIndex(f.Controls().PageControl2->indexOf(f.Controls().TabSheet4));
             tabs->setCurrentIndex(page); // nothing new: not drawn again
             QCOMPARE(drawn, 1);
             QObject::disconnect(counter);
@@ -281,7 +285,7 @@ class TestChartViews : public QObject {
             const QCPRange keys = f.Series(chart, 0)->getKeyRange(found);
             QVERIFY(found);
             QVERIFY(chart->xAxis->range().contains(keys.lower));
-            tabs->setCurrentIndex(f.PageControl2->indexOf(f.TabSheet4));
+            tabs->setCurrentIndex(f.Controls().PageControl2->indexOf(f.Controls().TabSheet4));
         }
     }
 

@@ -28,21 +28,21 @@ class TestDesktop : public QObject {
     void shortcuts() {
         TestWindow window;
         ShowActive(window);
-        QCOMPARE(window->OpenO1->shortcut(), QKeySequence(QKeySequence::Open));
-        QCOMPARE(window->Date1->shortcut(), QKeySequence(QKeySequence::Save));
-        QCOMPARE(window->RunR2->shortcut(), QKeySequence(Qt::Key_F5));
-        window->Edit5->setFocus();
+        QCOMPARE(window->Controls().OpenO1->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(window->Controls().Date1->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(window->Controls().RunR2->shortcut(), QKeySequence(Qt::Key_F5));
+        window->Controls().Edit5->setFocus();
         // Nothing to save before a run: Ctrl+S asks nothing.
-        QTest::keyClick(window->Edit5, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(window->Controls().Edit5, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(window.dialogs->Asks.empty());
-        QTest::keyClick(window->Edit5, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(window->Controls().Edit5, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
         QVERIFY(window.dialogs->Asks[0].Kind == FakeDialogs::FileDialog::Open);
-        window->defult1->trigger();
+        window->Controls().defult1->trigger();
         // After a run, Ctrl+S is Save As -> Data: its dialog, with its pattern.
         QTemporaryDir dir;
         window.dialogs->NextPath = dir.filePath("saved");
-        QTest::keyClick(window->Edit5, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(window->Controls().Edit5, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(window.dialogs->Asks.size(), std::size_t{2});
         QVERIFY(window.dialogs->Asks[1].Kind == FakeDialogs::FileDialog::Save);
         QCOMPARE(window.dialogs->Asks[1].InitialName, QStringLiteral("*.txt"));
@@ -63,14 +63,15 @@ class TestDesktop : public QObject {
         QFETCH(bool, donor);
         TestWindow window;
         ShowActive(window);
-        DropDownComboBox *species = donor ? window->ComboBox1 : window->ComboBox2;
-        QLineEdit *energy = donor ? window->Edit1 : window->Edit3;
-        QLineEdit *density = donor ? window->Edit2 : window->Edit4;
+        DropDownComboBox *species =
+            donor ? window->Controls().ComboBox1 : window->Controls().ComboBox2;
+        QLineEdit *energy = donor ? window->Controls().Edit1 : window->Controls().Edit3;
+        QLineEdit *density = donor ? window->Controls().Edit2 : window->Controls().Edit4;
         species->SetText(donor ? "P" : "B");
         energy->setText("45");
         density->setText("1E16");
         QTest::keyClick(window->findChild<QLineEdit *>(field), Qt::Key_Return);
-        StringGrid *list = donor ? window->StringGrid2 : window->StringGrid3;
+        StringGrid *list = donor ? window->Controls().StringGrid2 : window->Controls().StringGrid3;
         QCOMPARE(donor ? window->DonorCount : window->AcceptorCount, 1);
         QCOMPARE(list->Cell(0, 1) + '|' + list->Cell(1, 1) + '|' + list->Cell(2, 1),
                  QString(donor ? "P|45|1E16" : "B|45|1E16"));
@@ -85,10 +86,10 @@ class TestDesktop : public QObject {
     void enterElsewhereAddsNothing() {
         TestWindow window;
         ShowActive(window);
-        window->ComboBox1->SetText("P");
-        window->Edit1->setText("45");
-        window->Edit2->setText("1E16");
-        QTest::keyClick(window->Edit5, Qt::Key_Return);
+        window->Controls().ComboBox1->SetText("P");
+        window->Controls().Edit1->setText("45");
+        window->Controls().Edit2->setText("1E16");
+        QTest::keyClick(window->Controls().Edit5, Qt::Key_Return);
         QCOMPARE(window->DonorCount, 0);
     }
 
@@ -106,15 +107,16 @@ class TestDesktop : public QObject {
             ++fields;
         }
         QCOMPARE(fields, 13);
-        for (DropDownComboBox *box : {window->ComboBox1, window->ComboBox2, window->ComboBox3}) {
+        for (DropDownComboBox *box : {window->Controls().ComboBox1, window->Controls().ComboBox2,
+                                      window->Controls().ComboBox3}) {
             window->SetStatusPanel(0, QString());
             box->showPopup();
             box->hidePopup();
             QVERIFY(!window->StatusPanel(0).isEmpty());
             QCOMPARE(box->toolTip(), window->StatusPanel(0));
         }
-        QCOMPARE(window->Edit9->toolTip(), QStringLiteral("Input α"));
-        QCOMPARE(window->Button1->toolTip(), QString()); // buttons have no prompt
+        QCOMPARE(window->Controls().Edit9->toolTip(), QStringLiteral("Input α"));
+        QCOMPARE(window->Controls().Button1->toolTip(), QString()); // buttons have no prompt
     }
 
     void titleNamesTheDataFile() {

@@ -10,22 +10,22 @@ QStringList Row(const StringGrid *grid, int row) {
 
 void AddDonor(MainWindow &f, const QString &species, const QString &energy,
               const QString &density) {
-    f.ComboBox1->SetText(species);
-    f.Edit1->setText(energy);
-    f.Edit2->setText(density);
-    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    f.Controls().ComboBox1->SetText(species);
+    f.Controls().Edit1->setText(energy);
+    f.Controls().Edit2->setText(density);
+    QTest::mouseClick(f.Controls().Button1, Qt::LeftButton);
 }
 
 // With whatever species the acceptor box shows.
 void AddAcceptor(MainWindow &f, const QString &energy, const QString &density) {
-    f.Edit3->setText(energy);
-    f.Edit4->setText(density);
-    f.Button2->click();
+    f.Controls().Edit3->setText(energy);
+    f.Controls().Edit4->setText(density);
+    f.Controls().Button2->click();
 }
 
 QStringList Fields(const MainWindow &f) {
-    return {f.Edit8->text(),  f.Edit9->text(),  f.Edit10->text(),
-            f.Edit14->text(), f.Edit15->text(), f.Edit16->text()};
+    return {f.Controls().Edit8->text(),  f.Controls().Edit9->text(),  f.Controls().Edit10->text(),
+            f.Controls().Edit14->text(), f.Controls().Edit15->text(), f.Controls().Edit16->text()};
 }
 
 } // namespace
@@ -62,14 +62,15 @@ class TestDopants : public QObject {
         for (int i = 1; i <= adds; ++i)
             AddDonor(f, QStringLiteral("P"), QString::number(i), QStringLiteral("1E15"));
         for (int i = 0; i < deletes; ++i)
-            QTest::mouseClick(f.Button3, Qt::LeftButton);
+            QTest::mouseClick(f.Controls().Button3, Qt::LeftButton);
         QCOMPARE(f.DonorCount, count);
-        QCOMPARE(f.StringGrid2->RowCount(), rows);
+        QCOMPARE(f.Controls().StringGrid2->RowCount(), rows);
         for (int row = 1; row <= count; ++row)
-            QCOMPARE(Row(f.StringGrid2, row), (QStringList{"P", QString::number(row), "1E15"}));
+            QCOMPARE(Row(f.Controls().StringGrid2, row),
+                     (QStringList{"P", QString::number(row), "1E15"}));
         for (int row = count + 1; row < rows; ++row)
-            QCOMPARE(Row(f.StringGrid2, row), (QStringList{"", "", ""}));
-        QCOMPARE(Row(f.StringGrid2, 0), (QStringList{"Donor", "⊿Ed[meV]", "Nd[cm^-3]"}));
+            QCOMPARE(Row(f.Controls().StringGrid2, row), (QStringList{"", "", ""}));
+        QCOMPARE(Row(f.Controls().StringGrid2, 0), (QStringList{"Donor", "⊿Ed[meV]", "Nd[cm^-3]"}));
     }
 
     void addRules_data() {
@@ -98,25 +99,25 @@ class TestDopants : public QObject {
         QFETCH(bool, added);
         TestWindow window;
         MainWindow &f = *window;
-        f.ComboBox2->SetText(species);
-        f.Edit3->setText(energy);
-        f.Edit4->setText(density);
-        const QStringList items = f.ComboBox2->Items();
-        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        f.Controls().ComboBox2->SetText(species);
+        f.Controls().Edit3->setText(energy);
+        f.Controls().Edit4->setText(density);
+        const QStringList items = f.Controls().ComboBox2->Items();
+        QTest::mouseClick(f.Controls().Button2, Qt::LeftButton);
         QCOMPARE(f.AcceptorCount, added ? 1 : 0);
         if (added) {
-            QCOMPARE(Row(f.StringGrid3, 1), (QStringList{species, energy, density}));
-            QCOMPARE(f.ComboBox2->Text(), QStringLiteral("Acceptor"));
-            QVERIFY(f.Edit3->text().isEmpty());
-            QVERIFY(f.Edit4->text().isEmpty());
+            QCOMPARE(Row(f.Controls().StringGrid3, 1), (QStringList{species, energy, density}));
+            QCOMPARE(f.Controls().ComboBox2->Text(), QStringLiteral("Acceptor"));
+            QVERIFY(f.Controls().Edit3->text().isEmpty());
+            QVERIFY(f.Controls().Edit4->text().isEmpty());
             QCOMPARE(f.StatusPanel(0), QStringLiteral("Input acceptor impurity density Na[cm^-3]"));
         } else {
-            QCOMPARE(Row(f.StringGrid3, 1), (QStringList{"", "", ""}));
-            QCOMPARE(f.Edit3->text(), energy);
-            QCOMPARE(f.Edit4->text(), density);
-            QCOMPARE(f.ComboBox2->Text(), species);
+            QCOMPARE(Row(f.Controls().StringGrid3, 1), (QStringList{"", "", ""}));
+            QCOMPARE(f.Controls().Edit3->text(), energy);
+            QCOMPARE(f.Controls().Edit4->text(), density);
+            QCOMPARE(f.Controls().ComboBox2->Text(), species);
         }
-        QCOMPARE(f.ComboBox2->Items(), items);
+        QCOMPARE(f.Controls().ComboBox2->Items(), items);
         QVERIFY(window.dialogs->Boxes.empty());
     }
 
@@ -156,24 +157,24 @@ class TestDopants : public QObject {
         AddDonor(f, "Sb", "39", "1E16");
         AddDonor(f, "P", "45", "1E15");
         AddAcceptor(f, "45", "1E10");
-        f.ComboBox1->SetText("Sb");
-        f.Edit1->setText("39");
-        PickItem(f.ComboBox3, material);
+        f.Controls().ComboBox1->SetText("Sb");
+        f.Controls().Edit1->setText("39");
+        PickItem(f.Controls().ComboBox3, material);
         QCOMPARE(f.MaterialName, material);
         QCOMPARE(Fields(f), fields);
-        QCOMPARE(f.ComboBox1->Items(), donors);
-        QCOMPARE(f.ComboBox2->Items(), acceptors);
-        QCOMPARE(f.ComboBox1->Text(), QStringLiteral("Sb")); // shown text kept
-        QCOMPARE(f.ComboBox2->Text(), QStringLiteral("Acceptor"));
-        QCOMPARE(f.ComboBox3->Text(), material);
-        QCOMPARE(f.Edit1->text(), QStringLiteral("39"));
+        QCOMPARE(f.Controls().ComboBox1->Items(), donors);
+        QCOMPARE(f.Controls().ComboBox2->Items(), acceptors);
+        QCOMPARE(f.Controls().ComboBox1->Text(), QStringLiteral("Sb")); // shown text kept
+        QCOMPARE(f.Controls().ComboBox2->Text(), QStringLiteral("Acceptor"));
+        QCOMPARE(f.Controls().ComboBox3->Text(), material);
+        QCOMPARE(f.Controls().Edit1->text(), QStringLiteral("39"));
         QCOMPARE(f.DonorCount, 0);
         QCOMPARE(f.AcceptorCount, 0);
-        QCOMPARE(f.StringGrid2->RowCount(), 5);
-        QCOMPARE(Row(f.StringGrid2, 1), (QStringList{"", "", ""}));
-        QCOMPARE(Row(f.StringGrid3, 1), (QStringList{"", "", ""}));
-        QCOMPARE(f.Panel2->isVisible(), panelShown);
-        QVERIFY(!f.CheckBox3->isChecked());
+        QCOMPARE(f.Controls().StringGrid2->RowCount(), 5);
+        QCOMPARE(Row(f.Controls().StringGrid2, 1), (QStringList{"", "", ""}));
+        QCOMPARE(Row(f.Controls().StringGrid3, 1), (QStringList{"", "", ""}));
+        QCOMPARE(f.Controls().Panel2->isVisible(), panelShown);
+        QVERIFY(!f.Controls().CheckBox3->isChecked());
     }
 
     // A material change empties lists of any length and shrinks grown grids back.
@@ -196,10 +197,10 @@ class TestDopants : public QObject {
             AddDonor(f, "P", "45", "1E15");
         for (int i = 0; i < acceptors; ++i)
             AddAcceptor(f, "45", "1E10");
-        PickItem(f.ComboBox3, material);
+        PickItem(f.Controls().ComboBox3, material);
         QCOMPARE(f.DonorCount, 0);
         QCOMPARE(f.AcceptorCount, 0);
-        for (const StringGrid *grid : {f.StringGrid2, f.StringGrid3}) {
+        for (const StringGrid *grid : {f.Controls().StringGrid2, f.Controls().StringGrid3}) {
             QCOMPARE(grid->RowCount(), 5);
             for (int row = 1; row < 5; ++row)
                 QCOMPARE(Row(grid, row), (QStringList{"", "", ""}));
@@ -228,32 +229,32 @@ class TestDopants : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        PickItem(f.ComboBox3, "Ge");
+        PickItem(f.Controls().ComboBox3, "Ge");
         AddDonor(f, "S", "180", "1E15");
-        f.ComboBox1->SetText("As");
+        f.Controls().ComboBox1->SetText("As");
         const QStringList fields = Fields(f);
-        TypeInto(f.ComboBox3, typed);
-        QCOMPARE(f.ComboBox3->Text(), shown);
+        TypeInto(f.Controls().ComboBox3, typed);
+        QCOMPARE(f.Controls().ComboBox3->Text(), shown);
         QCOMPARE(Fields(f), fields);
         QCOMPARE(f.DonorCount, 1);
-        QVERIFY(f.ComboBox1->Items().isEmpty());
-        QVERIFY(f.ComboBox2->Items().isEmpty());
-        QCOMPARE(f.ComboBox1->Text(), QStringLiteral("As"));
+        QVERIFY(f.Controls().ComboBox1->Items().isEmpty());
+        QVERIFY(f.Controls().ComboBox2->Items().isEmpty());
+        QCOMPARE(f.Controls().ComboBox1->Text(), QStringLiteral("As"));
     }
 
     void typingAMaterialLetterByLetter() {
         TestWindow window;
         MainWindow &f = *window;
         AddDonor(f, "P", "45", "1E15");
-        TypeInto(f.ComboBox3, "S");
-        QVERIFY(f.Edit8->text().isEmpty());
+        TypeInto(f.Controls().ComboBox3, "S");
+        QVERIFY(f.Controls().Edit8->text().isEmpty());
         QCOMPARE(f.DonorCount, 1);
-        QTest::keyClicks(f.ComboBox3->lineEdit(), "i");
-        QCOMPARE(f.Edit8->text(), QStringLiteral("1.17"));
+        QTest::keyClicks(f.Controls().ComboBox3->lineEdit(), "i");
+        QCOMPARE(f.Controls().Edit8->text(), QStringLiteral("1.17"));
         QCOMPARE(f.DonorCount, 0);
         // Enter does not announce the text again as a pick.
         AddDonor(f, "P", "45", "1E15");
-        QTest::keyClick(f.ComboBox3->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(f.Controls().ComboBox3->lineEdit(), Qt::Key_Return);
         QCOMPARE(f.DonorCount, 1);
     }
 
@@ -290,7 +291,7 @@ class TestDopants : public QObject {
         MainWindow &f = *window;
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
-        PickItem(f.ComboBox3, "Si");
+        PickItem(f.Controls().ComboBox3, "Si");
         auto *combo = f.findChild<DropDownComboBox *>(box);
         combo->lineEdit()->setFocus();
         TypeInto(combo, typed);
@@ -298,8 +299,8 @@ class TestDopants : public QObject {
         AddDonor(f, "P", "45", "1E15");
         AddAcceptor(f, "45", "1E10");
         combo->SetText(typed);
-        f.Edit1->setText("7");
-        f.Edit3->setText("8");
+        f.Controls().Edit1->setText("7");
+        f.Controls().Edit3->setText("8");
         const QStringList fields = Fields(f);
         combo->lineEdit()->setFocus();
         QTest::keyClick(combo->lineEdit(), byTab ? Qt::Key_Tab : Qt::Key_Return);
@@ -307,8 +308,8 @@ class TestDopants : public QObject {
         QCOMPARE(Fields(f), fields);
         QCOMPARE(f.DonorCount, 1);
         QCOMPARE(f.AcceptorCount, 1);
-        QCOMPARE(f.Edit1->text(), QStringLiteral("7"));
-        QCOMPARE(f.Edit3->text(), QStringLiteral("8"));
+        QCOMPARE(f.Controls().Edit1->text(), QStringLiteral("7"));
+        QCOMPARE(f.Controls().Edit3->text(), QStringLiteral("8"));
     }
 
     void catalogue_data() {
@@ -349,28 +350,28 @@ class TestDopants : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        PickItem(f.ComboBox3, material);
-        PickItem(donor ? f.ComboBox1 : f.ComboBox2, species);
-        QCOMPARE((donor ? f.Edit1 : f.Edit3)->text(), energy);
-        QVERIFY((donor ? f.Edit3 : f.Edit1)->text().isEmpty());
-        QVERIFY((donor ? f.Edit2 : f.Edit4)->text().isEmpty());
+        PickItem(f.Controls().ComboBox3, material);
+        PickItem(donor ? f.Controls().ComboBox1 : f.Controls().ComboBox2, species);
+        QCOMPARE((donor ? f.Controls().Edit1 : f.Controls().Edit3)->text(), energy);
+        QVERIFY((donor ? f.Controls().Edit3 : f.Controls().Edit1)->text().isEmpty());
+        QVERIFY((donor ? f.Controls().Edit2 : f.Controls().Edit4)->text().isEmpty());
     }
 
     void typingASpecies() {
         TestWindow window;
         MainWindow &f = *window;
-        PickItem(f.ComboBox3, "Ge");
-        TypeInto(f.ComboBox1, "S");
-        QCOMPARE(f.Edit1->text(), QStringLiteral("180"));
+        PickItem(f.Controls().ComboBox3, "Ge");
+        TypeInto(f.Controls().ComboBox1, "S");
+        QCOMPARE(f.Controls().Edit1->text(), QStringLiteral("180"));
         // Ge's Sb is 9.6 meV (the catalogue once said 96).
-        QTest::keyClicks(f.ComboBox1->lineEdit(), "b");
-        QCOMPARE(f.Edit1->text(), QStringLiteral("9.6"));
+        QTest::keyClicks(f.Controls().ComboBox1->lineEdit(), "b");
+        QCOMPARE(f.Controls().Edit1->text(), QStringLiteral("9.6"));
         // A species of another material leaves the energy alone.
-        TypeInto(f.ComboBox1, "Te");
-        QCOMPARE(f.Edit1->text(), QStringLiteral("9.6"));
+        TypeInto(f.Controls().ComboBox1, "Te");
+        QCOMPARE(f.Controls().Edit1->text(), QStringLiteral("9.6"));
         // Changing the material keeps the energy until a species is chosen again.
-        PickItem(f.ComboBox3, "Si");
-        QCOMPARE(f.Edit1->text(), QStringLiteral("9.6"));
+        PickItem(f.Controls().ComboBox3, "Si");
+        QCOMPARE(f.Controls().Edit1->text(), QStringLiteral("9.6"));
     }
 
     // Erasing a species box: the placeholder comes back except under "Original".
@@ -396,13 +397,13 @@ class TestDopants : public QObject {
         TestWindow window;
         MainWindow &f = *window;
         if (!material.isEmpty())
-            PickItem(f.ComboBox3, material);
-        f.Edit1->setText("7");
-        TypeInto(f.ComboBox1, "");
-        TypeInto(f.ComboBox2, "");
-        QCOMPARE(f.ComboBox1->Text(), donorText);
-        QCOMPARE(f.ComboBox2->Text(), acceptorText);
-        QCOMPARE(f.Edit1->text(), QStringLiteral("7"));
+            PickItem(f.Controls().ComboBox3, material);
+        f.Controls().Edit1->setText("7");
+        TypeInto(f.Controls().ComboBox1, "");
+        TypeInto(f.Controls().ComboBox2, "");
+        QCOMPARE(f.Controls().ComboBox1->Text(), donorText);
+        QCOMPARE(f.Controls().ComboBox2->Text(), acceptorText);
+        QCOMPARE(f.Controls().Edit1->text(), QStringLiteral("7"));
     }
 
     void startUpItemsLookNothingUp_data() {
@@ -417,11 +418,11 @@ class TestDopants : public QObject {
         QFETCH(QString, item);
         TestWindow window;
         MainWindow &f = *window;
-        PickItem(f.ComboBox1, item);
-        PickItem(f.ComboBox2, "B");
-        QCOMPARE(f.ComboBox1->Text(), item); // a blank is not the empty text
-        QVERIFY(f.Edit1->text().isEmpty());
-        QVERIFY(f.Edit3->text().isEmpty());
+        PickItem(f.Controls().ComboBox1, item);
+        PickItem(f.Controls().ComboBox2, "B");
+        QCOMPARE(f.Controls().ComboBox1->Text(), item); // a blank is not the empty text
+        QVERIFY(f.Controls().Edit1->text().isEmpty());
+        QVERIFY(f.Controls().Edit3->text().isEmpty());
     }
 };
 

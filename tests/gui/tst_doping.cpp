@@ -21,9 +21,9 @@ namespace {
 
 // The example (Sb 1E16, B 1E10) on the doping page, sweeping the acceptor through the donors.
 DopingPage &OpenPageOnExample(MainWindow &f) {
-    f.defult1->trigger();
-    f.PageControl1->setCurrentWidget(f.DopingPage1);
-    return *f.DopingPage1;
+    f.Controls().defult1->trigger();
+    f.Controls().PageControl1->setCurrentWidget(f.Controls().DopingPage1);
+    return *f.Controls().DopingPage1;
 }
 
 void SetTexts(DopingPage &page, const QString &from, const QString &to, const QString &perDecade,
@@ -77,12 +77,12 @@ class TestDoping : public QObject {
     void pageIsTheFourthAfterData() {
         TestWindow window;
         MainWindow &f = *window;
-        QCOMPARE(f.PageControl1->count(), 4);
-        QCOMPARE(f.PageControl1->tabText(2), QStringLiteral("Data"));
-        QCOMPARE(f.PageControl1->tabText(3), QStringLiteral("Fig,(Doping dependence)"));
-        QCOMPARE(f.PageControl1->widget(3), f.DopingPage1);
+        QCOMPARE(f.Controls().PageControl1->count(), 4);
+        QCOMPARE(f.Controls().PageControl1->tabText(2), QStringLiteral("Data"));
+        QCOMPARE(f.Controls().PageControl1->tabText(3), QStringLiteral("Fig,(Doping dependence)"));
+        QCOMPARE(f.Controls().PageControl1->widget(3), f.Controls().DopingPage1);
         // Nothing to save before a run; the species box follows the lists when shown.
-        QVERIFY(!f.DopingPage1->SaveGroup->isEnabled());
+        QVERIFY(!f.Controls().DopingPage1->SaveGroup->isEnabled());
         DopingPage &page = OpenPageOnExample(f);
         QCOMPARE(page.SpeciesCombo->count(), 2);
         QCOMPARE(page.SpeciesCombo->itemText(0), QStringLiteral("Donor 1: Sb"));
@@ -176,8 +176,8 @@ class TestDoping : public QObject {
     void noDopantEntryToSweep() {
         TestWindow window;
         MainWindow &f = *window;
-        f.PageControl1->setCurrentWidget(f.DopingPage1);
-        QTest::mouseClick(f.DopingPage1->RunButton, Qt::LeftButton);
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().DopingPage1);
+        QTest::mouseClick(f.Controls().DopingPage1->RunButton, Qt::LeftButton);
         QCOMPARE(window.dialogs->Errors,
                  QStringList{"No dopant entry to sweep: add a donor or an acceptor on the "
                              "Settings page"});
@@ -280,7 +280,7 @@ class TestDoping : public QObject {
         TestWindow window;
         MainWindow &f = *window;
         DopingPage &page = OpenPageOnExample(f);
-        f.StringGrid2->SetCell(1, 1, QStringLiteral("0.039"));
+        f.Controls().StringGrid2->SetCell(1, 1, QStringLiteral("0.039"));
         ChooseSpecies(page, QStringLiteral("donor:1"));
         SetTexts(page, "1E15", "1E20", "1", "300", "200", "300", "100");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
@@ -309,7 +309,7 @@ class TestDoping : public QObject {
         QVERIFY(page.NoteLabel->text().contains(QStringLiteral("\nMap: Boltzmann statistics is "
                                                                "not valid at ")));
         // Fermi-Dirac statistics from the Run menu: no note.
-        f.FermiDiracstatistics1->setChecked(true);
+        f.Controls().FermiDiracstatistics1->setChecked(true);
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
         QVERIFY(page.NoteLabel->isHidden());
         veltrane::RunInputs inputs = veltrane::ExampleInputs();
@@ -331,10 +331,10 @@ class TestDoping : public QObject {
         SetTexts(page, "1E10", "1E20", "99.9", "300", "1", "1000", "1");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
         QVERIFY(page.InProgress());
-        QVERIFY(page.CancelButton->isVisible());
+        QVERIFY(page.DopingCancelButton->isVisible());
         QVERIFY(!page.RunButton->isEnabled());
         QTest::qWait(150);
-        QTest::mouseClick(page.CancelButton, Qt::LeftButton);
+        QTest::mouseClick(page.DopingCancelButton, Qt::LeftButton);
         QVERIFY(!page.InProgress());
         QVERIFY(page.RunButton->isEnabled());
         QCOMPARE(page.NoteLabel->text(), QStringLiteral("Cancelled"));

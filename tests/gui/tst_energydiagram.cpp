@@ -24,8 +24,8 @@ Example(double temperature,
 }
 
 void ShowPage(MainWindow &f, QWidget *page) {
-    f.PageControl1->setCurrentWidget(f.TabSheet2);
-    f.PageControl2->tabBar()->setCurrentIndex(f.PageControl2->indexOf(page));
+    f.Controls().PageControl1->setCurrentWidget(f.Controls().TabSheet2);
+    f.Controls().PageControl2->tabBar()->setCurrentIndex(f.Controls().PageControl2->indexOf(page));
 }
 
 } // namespace
@@ -37,19 +37,19 @@ class TestEnergyDiagram : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        QTabWidget *pages = f.PageControl2;
+        QTabWidget *pages = f.Controls().PageControl2;
         QCOMPARE(pages->count(), 4);
-        const int page = pages->indexOf(f.EnergyDiagramPage);
-        QCOMPARE(page, pages->indexOf(f.TabSheet5) + 1);
+        const int page = pages->indexOf(f.Controls().EnergyDiagramPage);
+        QCOMPARE(page, pages->indexOf(f.Controls().TabSheet5) + 1);
         QCOMPARE(pages->tabText(page), QStringLiteral("Energy diagram"));
-        ShowPage(f, f.EnergyDiagramPage);
-        EnergyDiagram &d = *f.EnergyDiagramPage;
+        ShowPage(f, f.Controls().EnergyDiagramPage);
+        EnergyDiagram &d = *f.Controls().EnergyDiagramPage;
         QVERIFY(!d.State());
         QVERIFY(d.Hint()->visible());
         QVERIFY(!d.TemperatureSlider->isEnabled());
         QCOMPARE(d.ElectronCurve()->dataCount(), 0);
         QVERIFY(d.LevelLabels().isEmpty());
-        QCOMPARE(f.Picture1->actions().last()->text(), QStringLiteral("Energy diagram"));
+        QCOMPARE(f.Controls().Picture1->actions().last()->text(), QStringLiteral("Energy diagram"));
     }
 
     // The run's temperature nearest 300 K, drawn from the very numbers of the core's state.
@@ -57,9 +57,9 @@ class TestEnergyDiagram : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger();
-        ShowPage(f, f.EnergyDiagramPage);
-        EnergyDiagram &d = *f.EnergyDiagramPage;
+        f.Controls().defult1->trigger();
+        ShowPage(f, f.Controls().EnergyDiagramPage);
+        EnergyDiagram &d = *f.Controls().EnergyDiagramPage;
         QVERIFY(d.State());
         QCOMPARE(*d.ChosenTemperature(), 300.0);
         QCOMPARE(d.TemperatureSlider->value(), 29);
@@ -97,14 +97,14 @@ class TestEnergyDiagram : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger();
-        f.PageControl1->setCurrentWidget(f.TabSheet3);
-        QAbstractItemModel *model = f.StringGrid1->model();
-        f.StringGrid1->selectionModel()->setCurrentIndex(model->index(4, 2),
-                                                         QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(*f.EnergyDiagramPage->ChosenTemperature(), 50.0);
-        ShowPage(f, f.EnergyDiagramPage);
-        QCOMPARE(*f.EnergyDiagramPage->ChosenTemperature(), 50.0);
+        f.Controls().defult1->trigger();
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().TabSheet3);
+        QAbstractItemModel *model = f.Controls().StringGrid1->model();
+        f.Controls().StringGrid1->selectionModel()->setCurrentIndex(
+            model->index(4, 2), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(*f.Controls().EnergyDiagramPage->ChosenTemperature(), 50.0);
+        ShowPage(f, f.Controls().EnergyDiagramPage);
+        QCOMPARE(*f.Controls().EnergyDiagramPage->ChosenTemperature(), 50.0);
     }
 
     // The diagram shows the run's inputs, whatever the Settings page says since; a new run or
@@ -113,14 +113,14 @@ class TestEnergyDiagram : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger(); // All Clear first: Boltzmann
-        f.FermiDiracstatistics1->setChecked(true);
-        f.RunR2->trigger();
-        f.FermiDiracstatistics1->setChecked(false);
-        f.CheckBox3->setChecked(true);
-        TypeInto(f.Edit8, QStringLiteral("2"));
-        ShowPage(f, f.EnergyDiagramPage);
-        EnergyDiagram &d = *f.EnergyDiagramPage;
+        f.Controls().defult1->trigger(); // All Clear first: Boltzmann
+        f.Controls().FermiDiracstatistics1->setChecked(true);
+        f.Controls().RunR2->trigger();
+        f.Controls().FermiDiracstatistics1->setChecked(false);
+        f.Controls().CheckBox3->setChecked(true);
+        TypeInto(f.Controls().Edit8, QStringLiteral("2"));
+        ShowPage(f, f.Controls().EnergyDiagramPage);
+        EnergyDiagram &d = *f.Controls().EnergyDiagramPage;
         d.TemperatureSlider->setValue(9); // 100 K
         const veltrane::SampleState expected =
             Example(100, veltrane::CarrierStatistics::FermiDirac);
@@ -128,7 +128,7 @@ class TestEnergyDiagram : public QObject {
         QCOMPARE(d.State()->BandGap, expected.BandGap);
         QCOMPARE(d.State()->FermiLevel, expected.FermiLevel);
 
-        f.AllClear1->trigger();
+        f.Controls().AllClear1->trigger();
         QVERIFY(!d.State());
         QVERIFY(d.Hint()->visible());
         QVERIFY(!d.TemperatureSlider->isEnabled());
@@ -138,30 +138,31 @@ class TestEnergyDiagram : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger();
+        f.Controls().defult1->trigger();
         const auto enabled = [&] {
-            return QList<bool>{f.CheckBox1->isEnabled(), f.GroupBox9->isEnabled(),
-                               f.GroupBox10->isEnabled(), f.CheckBox4->isVisible()};
+            return QList<bool>{
+                f.Controls().CheckBox1->isEnabled(), f.Controls().GroupBox9->isEnabled(),
+                f.Controls().GroupBox10->isEnabled(), f.Controls().CheckBox4->isVisible()};
         };
-        ShowPage(f, f.EnergyDiagramPage);
+        ShowPage(f, f.Controls().EnergyDiagramPage);
         QCOMPARE(enabled(), (QList<bool>{false, false, false, false}));
-        QVERIFY(!f.Label40->isVisible());
-        ShowPage(f, f.TabSheet6);
+        QVERIFY(!f.Controls().Label40->isVisible());
+        ShowPage(f, f.Controls().TabSheet6);
         QCOMPARE(enabled(), (QList<bool>{false, false, true, true}));
-        ShowPage(f, f.TabSheet5);
+        ShowPage(f, f.Controls().TabSheet5);
         QCOMPARE(enabled(), (QList<bool>{false, false, true, false}));
-        ShowPage(f, f.TabSheet4);
+        ShowPage(f, f.Controls().TabSheet4);
         QCOMPARE(enabled(), (QList<bool>{true, true, true, false}));
-        QVERIFY(f.Label40->isVisible());
+        QVERIFY(f.Controls().Label40->isVisible());
     }
 
     void pictureAndReadout() {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger();
-        ShowPage(f, f.EnergyDiagramPage);
-        EnergyDiagram &d = *f.EnergyDiagramPage;
+        f.Controls().defult1->trigger();
+        ShowPage(f, f.Controls().EnergyDiagramPage);
+        EnergyDiagram &d = *f.Controls().EnergyDiagramPage;
         const veltrane::SampleState s = Example(300);
         QCPAxis *levels = d.LevelRect()->axis(QCPAxis::atLeft);
         const QPointF onFermi(d.LevelRect()->center().x(), levels->coordToPixel(s.FermiLevel));
@@ -183,12 +184,68 @@ class TestEnergyDiagram : public QObject {
         QCOMPARE(picture.size(), QSize(521, 377));
         QVERIFY(window.dialogs->Errors.isEmpty());
         // From another page, after another run: the picture is of that run's diagram.
-        ShowPage(f, f.TabSheet4);
-        f.FermiDiracstatistics1->setChecked(true);
-        f.RunR2->trigger();
+        ShowPage(f, f.Controls().TabSheet4);
+        f.Controls().FermiDiracstatistics1->setChecked(true);
+        f.Controls().RunR2->trigger();
         window.Command(QStringLiteral("EnergyDiagram1"));
         QCOMPARE(d.State()->Statistics, veltrane::CarrierStatistics::FermiDirac);
         QCOMPARE(*d.ChosenTemperature(), 300.0);
+    }
+
+    // The diagram is looked at as the other charts are, through its ChartInteraction: the wheel
+    // zooms and the left button pans the energies of both sides (never the level side's
+    // width), Home and a double-click bring back the automatic view, and the readout goes into
+    // the status bar, with a mark on a carrier curve, until the pointer leaves.
+    void zoomPanHomeAndReadout() {
+        TestWindow window;
+        window->show();
+        MainWindow &f = *window;
+        f.Controls().defult1->trigger();
+        ShowPage(f, f.Controls().EnergyDiagramPage);
+        EnergyDiagram &d = *f.Controls().EnergyDiagramPage;
+        QCustomPlot *chart = d.DiagramChart;
+        QCOMPARE(ChartInteraction::Of(chart), d.Interaction());
+        QCPAxis *energies = d.LevelRect()->axis(QCPAxis::atLeft);
+        QCPAxis *curveEnergies = d.DistributionRect()->axis(QCPAxis::atLeft);
+        const QCPRange automatic = energies->range();
+        const QPoint levels = d.LevelRect()->center();
+
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier),
+              Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            Wheel(chart, levels, 3, modifiers);
+            QVERIFY(energies->range().size() < 0.9 * automatic.size());
+            QCOMPARE(curveEnergies->range(), energies->range());
+            QCOMPARE(d.LevelRect()->axis(QCPAxis::atBottom)->range(), QCPRange(0, 1));
+            DoubleClick(chart, levels);
+            QCOMPARE(energies->range(), automatic);
+        }
+        Drag(chart, Qt::LeftButton, levels, levels + QPoint(20, 40));
+        QVERIFY(energies->range().lower > automatic.lower);
+        QCOMPARE(energies->range().size(), automatic.size());
+        QCOMPARE(d.LevelRect()->axis(QCPAxis::atBottom)->range(), QCPRange(0, 1));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+        QTest::keyClick(window.form.get(), Qt::Key_Home);
+        QCOMPARE(energies->range(), automatic);
+
+        const veltrane::SampleState s = Example(300);
+        Hover(chart, QPoint(levels.x(), qRound(energies->coordToPixel(s.FermiLevel))));
+        QCOMPARE(f.StatusPanel(0), QStringLiteral("T = 300 K   Ef = 0.918743634 eV"));
+        QVERIFY(!d.Interaction()->Mark()->visible());
+        const double energy = s.ConductionEdge + 2 * s.ThermalEnergy;
+        const QPoint onCurve(d.DistributionRect()->center().x(),
+                             qRound(curveEnergies->coordToPixel(energy)));
+        Hover(chart, onCurve);
+        QCOMPARE(f.StatusPanel(0), d.ReadoutText(onCurve));
+        QVERIFY2(f.StatusPanel(0).contains(QStringLiteral("n(E) = ")),
+                 qPrintable(f.StatusPanel(0)));
+        QVERIFY(d.Interaction()->Mark()->visible());
+        QCOMPARE(d.Interaction()->Mark()->position->value(),
+                 curveEnergies->pixelToCoord(onCurve.y()));
+        Leave(chart);
+        QCOMPARE(f.StatusPanel(0), QString());
+        QVERIFY(!d.Interaction()->Mark()->visible());
     }
 
     // The Fermi level chart's reference lines follow the band gap point for point; the readout
@@ -197,11 +254,11 @@ class TestEnergyDiagram : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger();
-        ShowPage(f, f.TabSheet6);
+        f.Controls().defult1->trigger();
+        ShowPage(f, f.Controls().TabSheet6);
         using Edge = BandEdgeLines::Edge;
         const auto line = [&](Edge edge, TemperatureAxis axis) {
-            return f.BandEdges->Line(edge, axis);
+            return f.Controls().BandEdges->Line(edge, axis);
         };
         for (const TemperatureAxis axis : {TemperatureAxis::Kelvin, TemperatureAxis::Inverse}) {
             ChartSeries *gap = f.Series(SeriesOf(Quantity::BandGap, axis));
@@ -220,37 +277,37 @@ class TestEnergyDiagram : public QObject {
         // Shown against 1000/T, as the chart is.
         QVERIFY(line(Edge::Conduction, TemperatureAxis::Inverse)->Active());
         QVERIFY(!line(Edge::Conduction, TemperatureAxis::Kelvin)->Active());
-        QVERIFY(f.BandEdges->Label(Edge::Conduction)->visible());
+        QVERIFY(f.Controls().BandEdges->Label(Edge::Conduction)->visible());
         bool found = false;
         const double topOfEc =
             line(Edge::Conduction, TemperatureAxis::Inverse)->getValueRange(found).upper;
-        QVERIFY(f.Chart2->yAxis->range().contains(topOfEc));
-        QVERIFY(f.Chart2->yAxis->range().contains(0));
+        QVERIFY(f.Controls().Chart2->yAxis->range().contains(topOfEc));
+        QVERIFY(f.Controls().Chart2->yAxis->range().contains(0));
 
         // The readout at the right end of Ec names Ef, the only quantity read.
-        ChartInteraction *reading = ChartInteraction::Of(f.Chart2);
-        const QPointF onEc(f.Chart2->xAxis->coordToPixel(50),
-                           f.Chart2->yAxis->coordToPixel(topOfEc));
+        ChartInteraction *reading = ChartInteraction::Of(f.Controls().Chart2);
+        const QPointF onEc(f.Controls().Chart2->xAxis->coordToPixel(50),
+                           f.Controls().Chart2->yAxis->coordToPixel(topOfEc));
         const std::optional<ReadoutPoint> nearest = reading->NearestPoint(onEc);
         QVERIFY(nearest);
         QCOMPARE(nearest->Series->Symbol, QStringLiteral("Ef"));
 
         // Against T the lines switch with the series; the box hides them and undoes nothing else.
-        f.RadioButton3->click();
+        f.Controls().RadioButton3->click();
         QVERIFY(line(Edge::Intrinsic, TemperatureAxis::Kelvin)->Active());
         QVERIFY(!line(Edge::Intrinsic, TemperatureAxis::Inverse)->Active());
-        f.CheckBox4->click();
+        f.Controls().CheckBox4->click();
         for (const Edge edge : {Edge::Conduction, Edge::Valence, Edge::Intrinsic})
             for (const TemperatureAxis axis : {TemperatureAxis::Kelvin, TemperatureAxis::Inverse})
                 QVERIFY(!line(edge, axis)->Active());
-        f.Chart2->replot();
-        QVERIFY(!f.BandEdges->Label(Edge::Conduction)->visible());
+        f.Controls().Chart2->replot();
+        QVERIFY(!f.Controls().BandEdges->Label(Edge::Conduction)->visible());
         QVERIFY(f.Series(SeriesId::FermiKelvin)->Active());
-        f.CheckBox4->click();
+        f.Controls().CheckBox4->click();
         QVERIFY(line(Edge::Valence, TemperatureAxis::Kelvin)->Active());
 
         // All Clear empties them with the series.
-        f.AllClear1->trigger();
+        f.Controls().AllClear1->trigger();
         QCOMPARE(line(Edge::Conduction, TemperatureAxis::Kelvin)->PointCount(), 0);
         QCOMPARE(line(Edge::Intrinsic, TemperatureAxis::Inverse)->PointCount(), 0);
     }
@@ -260,14 +317,15 @@ class TestEnergyDiagram : public QObject {
         TestWindow window;
         window->show();
         MainWindow &f = *window;
-        f.defult1->trigger();
-        TypeInto(f.Edit7, QStringLiteral("0.05")); // 19801 temperatures
-        f.RunR2->trigger();
+        f.Controls().defult1->trigger();
+        TypeInto(f.Controls().Edit7, QStringLiteral("0.05")); // 19801 temperatures
+        f.Controls().RunR2->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!f.RunInProgress(), 60000);
         const ChartSeries *gap = f.Series(SeriesId::GapKelvin);
         QCOMPARE(gap->PointCount(), 19801);
         for (const TemperatureAxis axis : {TemperatureAxis::Kelvin, TemperatureAxis::Inverse}) {
-            const ChartSeries *ec = f.BandEdges->Line(BandEdgeLines::Edge::Conduction, axis);
+            const ChartSeries *ec =
+                f.Controls().BandEdges->Line(BandEdgeLines::Edge::Conduction, axis);
             const ChartSeries *source = f.Series(SeriesOf(Quantity::BandGap, axis));
             // Every fifth, and the last published at each showing.
             QVERIFY(ec->PointCount() >= 19801 / 5);

@@ -47,24 +47,24 @@ QStringList Snapshot(const MainWindow &f) {
     const auto add = [&](const QString &name, const QString &value) {
         state << name + QLatin1Char('=') + value;
     };
-    add("ComboBox1", f.ComboBox1->Text());
-    add("ComboBox2", f.ComboBox2->Text());
-    add("ComboBox3", f.ComboBox3->Text());
+    add("ComboBox1", f.Controls().ComboBox1->Text());
+    add("ComboBox2", f.Controls().ComboBox2->Text());
+    add("ComboBox3", f.Controls().ComboBox3->Text());
     for (QLineEdit *edit : f.findChildren<QLineEdit *>(QRegularExpression("^Edit\\d+$")))
         add(edit->objectName(), edit->text());
-    for (const StringGrid *grid : {f.StringGrid2, f.StringGrid3}) {
+    for (const StringGrid *grid : {f.Controls().StringGrid2, f.Controls().StringGrid3}) {
         add(grid->objectName() + ".rows", QString::number(grid->RowCount()));
         for (int row = 0; row < grid->RowCount(); ++row)
             for (int col = 0; col < grid->ColCount(); ++col)
                 add(QStringLiteral("%1[%2,%3]").arg(grid->objectName()).arg(col).arg(row),
                     grid->Cell(col, row));
     }
-    add("StringGrid1.rows", QString::number(f.StringGrid1->RowCount()));
-    for (int row : {0, 1, 50, f.StringGrid1->RowCount() - 1})
+    add("StringGrid1.rows", QString::number(f.Controls().StringGrid1->RowCount()));
+    for (int row : {0, 1, 50, f.Controls().StringGrid1->RowCount() - 1})
         for (int col = 0; col < 5; ++col)
             add(QStringLiteral("StringGrid1[%1,%2]").arg(col).arg(row),
-                f.StringGrid1->Cell(col, row));
-    for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
+                f.Controls().StringGrid1->Cell(col, row));
+    for (QCustomPlot *chart : {f.Controls().Chart1, f.Controls().Chart2, f.Controls().Chart3})
         for (int index = 0; index < chart->graphCount(); ++index)
             add(QStringLiteral("%1.series%2").arg(chart->objectName()).arg(index),
                 QStringLiteral("%1 points, %2")
@@ -73,8 +73,8 @@ QStringList Snapshot(const MainWindow &f) {
     add("DonorCount", QString::number(f.DonorCount));
     add("AcceptorCount", QString::number(f.AcceptorCount));
     add("ResultRow", QString::number(f.ResultRow));
-    add("SaveAs", f.SaveS1->menuAction()->isEnabled() ? "enabled" : "disabled");
-    add("Advanced", f.CheckBox3->isChecked() ? "on" : "off");
+    add("SaveAs", f.Controls().SaveS1->menuAction()->isEnabled() ? "enabled" : "disabled");
+    add("Advanced", f.Controls().CheckBox3->isChecked() ? "on" : "off");
     add("LastFileName", f.LastFileName);
     add("Status0", f.StatusPanel(0));
     add("Status1", f.StatusPanel(1));
@@ -153,14 +153,16 @@ class TestFiles : public QObject {
         TestWindow window;
         window.Open(fermiPath);
         QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
-        QVERIFY(window->FermiDiracstatistics1->isChecked());
-        QCOMPARE(window->Label43->text(), QStringLiteral("Fermi-Dirac statistics"));
-        QCOMPARE(window->Label44->text(), QStringLiteral("Fermi-Dirac statistics"));
+        QVERIFY(window->Controls().FermiDiracstatistics1->isChecked());
+        QCOMPARE(window->Controls().Label43->text(), QStringLiteral("Fermi-Dirac statistics"));
+        QCOMPARE(window->Controls().Label44->text(), QStringLiteral("Fermi-Dirac statistics"));
         // Both captions show whole, clear of the page's edge.
-        QVERIFY(window->Label43->width() >= window->Label43->sizeHint().width());
-        QVERIFY(window->Label43->geometry().right() < window->PageControl1->width());
-        QVERIFY(window->Label44->heightForWidth(window->Label44->width()) <=
-                window->Label44->height());
+        QVERIFY(window->Controls().Label43->width() >=
+                window->Controls().Label43->sizeHint().width());
+        QVERIFY(window->Controls().Label43->geometry().right() <
+                window->Controls().PageControl1->width());
+        QVERIFY(window->Controls().Label44->heightForWidth(window->Controls().Label44->width()) <=
+                window->Controls().Label44->height());
         // The rerun used them: saving gives the core's Fermi-Dirac run, line included.
         const QString resaved = dir.filePath("resaved.txt");
         window.SaveData(resaved);
@@ -168,8 +170,8 @@ class TestFiles : public QObject {
         QVERIFY(ReadBytes(resaved) != fermi); // other numbers than Boltzmann's
         // A file without the line unchecks the item again.
         window.Open(DataPath("example.txt"));
-        QVERIFY(!window->FermiDiracstatistics1->isChecked());
-        QCOMPARE(window->Label43->text(), QStringLiteral("Boltzmann statistics"));
+        QVERIFY(!window->Controls().FermiDiracstatistics1->isChecked());
+        QCOMPARE(window->Controls().Label43->text(), QStringLiteral("Boltzmann statistics"));
         window.SaveData(resaved);
         QCOMPARE(ReadBytes(resaved), golden);
     }
@@ -179,25 +181,25 @@ class TestFiles : public QObject {
         const QByteArray golden = ReadBytes(DataPath("example.txt"));
         const QString path = dir.filePath("saved.txt");
         TestWindow window;
-        QAction *item = window->FermiDiracstatistics1;
+        QAction *item = window->Controls().FermiDiracstatistics1;
         QVERIFY(item->isCheckable());
         QVERIFY(!item->isChecked());
-        QCOMPARE(window->Label43->text(), QString()); // no results, no caption
+        QCOMPARE(window->Controls().Label43->text(), QString()); // no results, no caption
         window.Command("defult1");
-        QCOMPARE(window->Label43->text(), QStringLiteral("Boltzmann statistics"));
+        QCOMPARE(window->Controls().Label43->text(), QStringLiteral("Boltzmann statistics"));
         // Checking the item changes nothing on show: the saved results are still Boltzmann's.
         item->setChecked(true);
         window.SaveData(path);
         QCOMPARE(ReadBytes(path), golden);
         window.Command("RunR2");
-        QCOMPARE(window->Label44->text(), QStringLiteral("Fermi-Dirac statistics"));
+        QCOMPARE(window->Controls().Label44->text(), QStringLiteral("Fermi-Dirac statistics"));
         window.SaveData(path);
         QCOMPARE(ReadBytes(path), ExpectedResave(golden + "Statistics: Fermi-Dirac\r\n"));
         // All Clear and the example both start from Boltzmann statistics.
         window.Command("AllClear1");
         QVERIFY(!item->isChecked());
-        QCOMPARE(window->Label43->text(), QString());
-        QCOMPARE(window->Label44->text(), QString());
+        QCOMPARE(window->Controls().Label43->text(), QString());
+        QCOMPARE(window->Controls().Label44->text(), QString());
         item->setChecked(true);
         window.Command("defult1");
         QVERIFY(!item->isChecked());
@@ -245,11 +247,11 @@ class TestFiles : public QObject {
         TestWindow window;
         window.Command("defult1");
         if (tableLines == 19) {
-            window->Edit6->setText("50");
+            window->Controls().Edit6->setText("50");
             window.Command("RunR2");
         }
         // Inputs edited after the run are saved with the results of that run.
-        window->Edit8->setText(QString());
+        window->Controls().Edit8->setText(QString());
         QTemporaryDir dir;
         window.SaveData(dir.filePath(name));
         // Save dialogs add the data file's extension to a name typed without one (they used to
@@ -287,9 +289,9 @@ class TestFiles : public QObject {
         TestWindow window;
         window.Command("defult1");
         if (control == "ComboBox3")
-            window->ComboBox3->SetText(text);
+            window->Controls().ComboBox3->SetText(text);
         else if (control == "StringGrid2")
-            window->StringGrid2->SetCell(0, 1, text);
+            window->Controls().StringGrid2->SetCell(0, 1, text);
         else
             window->findChild<QLineEdit *>(control)->setText(text);
         QTemporaryDir dir;
@@ -353,35 +355,35 @@ class TestFiles : public QObject {
         TestWindow window;
         // A busy window first: Open starts from All Clear whatever was there.
         window.Command("defult1");
-        window->CheckBox3->setChecked(true);
-        window->RadioButton3->setChecked(true);
-        window->CheckBox2->setChecked(false);
+        window->Controls().CheckBox3->setChecked(true);
+        window->Controls().RadioButton3->setChecked(true);
+        window->Controls().CheckBox2->setChecked(false);
 
         window.Open(DataPath(file));
         QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
         QVERIFY(window.dialogs->Boxes.empty());
         QCOMPARE(window->LastFileName, DataPath(file));
-        QCOMPARE(window->ComboBox3->Text(), material);
-        QCOMPARE(window->Edit5->text(), QStringLiteral("10"));
-        QCOMPARE(window->Edit9->text(), QStringLiteral("4.73"));
-        QCOMPARE(window->Edit10->text(), QStringLiteral("636"));
-        QCOMPARE(window->Edit15->text(), massText);
-        QCOMPARE(window->Edit16->text(), QStringLiteral("0.55"));
+        QCOMPARE(window->Controls().ComboBox3->Text(), material);
+        QCOMPARE(window->Controls().Edit5->text(), QStringLiteral("10"));
+        QCOMPARE(window->Controls().Edit9->text(), QStringLiteral("4.73"));
+        QCOMPARE(window->Controls().Edit10->text(), QStringLiteral("636"));
+        QCOMPARE(window->Controls().Edit15->text(), massText);
+        QCOMPARE(window->Controls().Edit16->text(), QStringLiteral("0.55"));
         // The last field set shows its prompt.
         QCOMPARE(window->StatusPanel(0), QStringLiteral("Input effective mass (at 300[K])"));
-        QCOMPARE(Entries(window->StringGrid2, window->DonorCount), donors);
-        QCOMPARE(Entries(window->StringGrid3, window->AcceptorCount), acceptors);
+        QCOMPARE(Entries(window->Controls().StringGrid2, window->DonorCount), donors);
+        QCOMPARE(Entries(window->Controls().StringGrid3, window->AcceptorCount), acceptors);
         QCOMPARE(window->DonorCount, int(donors.size()));
         QCOMPARE(window->AcceptorCount, int(acceptors.size()));
-        QCOMPARE(window->StringGrid2->RowCount(), donorGridRows);
-        QCOMPARE(window->StringGrid3->RowCount(), 5);
+        QCOMPARE(window->Controls().StringGrid2->RowCount(), donorGridRows);
+        QCOMPARE(window->Controls().StringGrid3->RowCount(), 5);
         // All Clear ran first: the view options are back to their defaults.
-        QVERIFY(window->RadioButton4->isChecked());
-        QVERIFY(window->CheckBox2->isChecked());
+        QVERIFY(window->Controls().RadioButton4->isChecked());
+        QVERIFY(window->Controls().CheckBox2->isChecked());
         // The check passed and the run filled the table: 10 K to 1000 K in steps of 10 K.
-        QCOMPARE(window->StringGrid1->RowCount(), 101);
-        QCOMPARE(window->StringGrid1->Cell(0, 100), QStringLiteral("1000"));
-        QVERIFY(window->SaveS1->menuAction()->isEnabled());
+        QCOMPARE(window->Controls().StringGrid1->RowCount(), 101);
+        QCOMPARE(window->Controls().StringGrid1->Cell(0, 100), QStringLiteral("1000"));
+        QVERIFY(window->Controls().SaveS1->menuAction()->isEnabled());
 
         // Saved again: the file the core's own run of these inputs gives.
         QTemporaryDir dir;
@@ -432,7 +434,7 @@ class TestFiles : public QObject {
         MainWindow &f = *window;
         f.show();
         if (!before.isEmpty())
-            PickItem(f.ComboBox3, before);
+            PickItem(f.Controls().ComboBox3, before);
         window.Open(path);
         QVERIFY2(window.dialogs->Errors.isEmpty(), qPrintable(window.dialogs->Errors.join('\n')));
 
@@ -444,17 +446,18 @@ class TestFiles : public QObject {
             for (const veltrane::CatalogueEntry &entry : preset->Acceptors)
                 acceptors << QString::fromUtf8(entry.Species);
         }
-        QCOMPARE(f.ComboBox3->Text(), material);
-        QCOMPARE(f.ComboBox1->Items(), donors);
-        QCOMPARE(f.ComboBox2->Items(), acceptors);
-        QCOMPARE(f.ComboBox1->Text(), QStringLiteral("Donor"));
-        QCOMPARE(Entries(f.StringGrid2, f.DonorCount), QStringList{"Sb|39|1E16"});
-        QCOMPARE(Entries(f.StringGrid3, f.AcceptorCount), QStringList{"B|45|10000000000"});
-        QCOMPARE(f.Edit8->text(), QStringLiteral("1.17"));
-        QCOMPARE(f.StringGrid1->RowCount(), 101);
+        QCOMPARE(f.Controls().ComboBox3->Text(), material);
+        QCOMPARE(f.Controls().ComboBox1->Items(), donors);
+        QCOMPARE(f.Controls().ComboBox2->Items(), acceptors);
+        QCOMPARE(f.Controls().ComboBox1->Text(), QStringLiteral("Donor"));
+        QCOMPARE(Entries(f.Controls().StringGrid2, f.DonorCount), QStringList{"Sb|39|1E16"});
+        QCOMPARE(Entries(f.Controls().StringGrid3, f.AcceptorCount),
+                 QStringList{"B|45|10000000000"});
+        QCOMPARE(f.Controls().Edit8->text(), QStringLiteral("1.17"));
+        QCOMPARE(f.Controls().StringGrid1->RowCount(), 101);
         if (!sbEnergy.isEmpty()) {
-            PickItem(f.ComboBox1, "Sb");
-            QCOMPARE(f.Edit1->text(), sbEnergy);
+            PickItem(f.Controls().ComboBox1, "Sb");
+            QCOMPARE(f.Controls().Edit1->text(), sbEnergy);
         }
     }
 
@@ -500,15 +503,15 @@ class TestFiles : public QObject {
             QVERIFY2(window.dialogs->Errors[0].contains(error),
                      qPrintable(window.dialogs->Errors[0]));
         }
-        QCOMPARE(window->CheckBox3->isChecked(), advanced);
-        QCOMPARE(window->Panel2->isVisible(), advanced && window->isVisible());
+        QCOMPARE(window->Controls().CheckBox3->isChecked(), advanced);
+        QCOMPARE(window->Controls().Panel2->isVisible(), advanced && window->isVisible());
         // The file's inputs are in the window, the results are empty.
         QCOMPARE(window->LastFileName, DataPath(file));
         QCOMPARE(window->DonorCount, 1);
         QCOMPARE(window->AcceptorCount, 1);
-        QCOMPARE(window->StringGrid2->Cell(0, 1), QStringLiteral("Sb"));
-        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
-        QCOMPARE(window->Series(window->Chart1, 0)->PointCount(), 0);
+        QCOMPARE(window->Controls().StringGrid2->Cell(0, 1), QStringLiteral("Sb"));
+        QVERIFY(!window->Controls().SaveS1->menuAction()->isEnabled());
+        QCOMPARE(window->Series(window->Controls().Chart1, 0)->PointCount(), 0);
     }
 
     void malformedFileLeavesWindowAlone_data() {
@@ -528,8 +531,8 @@ class TestFiles : public QObject {
         QFETCH(QStringList, mentions);
         TestWindow window;
         window.Command("defult1");
-        window->CheckBox3->setChecked(true);
-        window->Edit7->setText("20");
+        window->Controls().CheckBox3->setChecked(true);
+        window->Controls().Edit7->setText("20");
         const QStringList before = Snapshot(*window.form);
 
         window.Open(path);
@@ -720,7 +723,8 @@ class TestFiles : public QObject {
 
         const QByteArray bytes = ReadBytes(dir.filePath(saved));
         QVERIFY2(bytes.startsWith(signature), bytes.left(16).toHex().constData());
-        QCustomPlot *const charts[] = {window->Chart1, window->Chart2, window->Chart3};
+        QCustomPlot *const charts[] = {window->Controls().Chart1, window->Controls().Chart2,
+                                       window->Controls().Chart3};
         QCustomPlot *const own = window->findChild<QCustomPlot *>(
             chart.startsWith("Chart") ? chart : QStringLiteral("Chart1"));
         if (size.isValid()) {
@@ -731,7 +735,7 @@ class TestFiles : public QObject {
             QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::white));
             QCOMPARE(picture.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::white));
             // Its own chart: the carrier chart has the blue and red curves, the others none.
-            const bool carriers = own == window->Chart1;
+            const bool carriers = own == window->Controls().Chart1;
             QCOMPARE(CountPixels(picture, true) > 100, carriers);
             QCOMPARE(CountPixels(picture, false) > 100, carriers);
             if (lossless)
@@ -740,8 +744,9 @@ class TestFiles : public QObject {
         } else if (name.endsWith("svg", Qt::CaseInsensitive)) {
             QVERIFY(bytes.contains("<svg"));
             // The foot text names the chart.
-            const char *foot = own == window->Chart2 ? "Temperature dependence of Fermi level"
-                                                     : "Temperature dependence of Energy bandgap";
+            const char *foot = own == window->Controls().Chart2
+                                   ? "Temperature dependence of Fermi level"
+                                   : "Temperature dependence of Energy bandgap";
             QVERIFY2(bytes.contains(foot), foot);
         } else {
             QVERIFY(bytes.contains("%%EOF"));
@@ -841,8 +846,10 @@ class TestFiles : public QObject {
         QFETCH(bool, semilog);
         TestWindow window;
         window.Command("defult1");
-        (inverse ? window->RadioButton4 : window->RadioButton3)->setChecked(true);
-        (semilog ? window->RadioButton2 : window->RadioButton1)->setChecked(true);
+        (inverse ? window->Controls().RadioButton4 : window->Controls().RadioButton3)
+            ->setChecked(true);
+        (semilog ? window->Controls().RadioButton2 : window->Controls().RadioButton1)
+            ->setChecked(true);
         QTemporaryDir dir;
         const auto save = [&](const QString &name) {
             window.dialogs->NextPath = dir.filePath(name);
@@ -852,7 +859,7 @@ class TestFiles : public QObject {
             return picture.convertToFormat(QImage::Format_RGB32);
         };
         const QImage both = save("both.bmp");
-        window->CheckBox2->setChecked(false);
+        window->Controls().CheckBox2->setChecked(false);
         const QImage electrons = save("electrons.png");
         QVERIFY(window.dialogs->Errors.isEmpty());
         QVERIFY(CountPixels(both, true) > 100);

@@ -90,44 +90,45 @@ class TestFit : public QObject {
         QCOMPARE(measured.Inverse()->lineStyle(), QCPGraph::lsNone);
         QCOMPARE(measured.Inverse()->scatterStyle().shape(), QCPScatterStyle::ssCircle);
         QCOMPARE(measured.Inverse()->pen().color(), QColor(Qt::blue));
-        QVERIFY(w->Chart1->legend->visible());
-        QCOMPARE(w->Chart1->legend->itemCount(), 1);
-        QCOMPARE(w->Chart1->legend->item(0)->metaObject()->className(), "QCPPlottableLegendItem");
+        QVERIFY(w->Controls().Chart1->legend->visible());
+        QCOMPARE(w->Controls().Chart1->legend->itemCount(), 1);
+        QCOMPARE(w->Controls().Chart1->legend->item(0)->metaObject()->className(),
+                 "QCPPlottableLegendItem");
         QCOMPARE(measured.Kelvin()->name(), QStringLiteral("measured"));
         // In view after the automatic rescale: the coldest point (30 K) lies far right.
-        QVERIFY(w->Chart1->xAxis->range().contains(1000.0 / 30));
+        QVERIFY(w->Controls().Chart1->xAxis->range().contains(1000.0 / 30));
         // Against T, and on a linear scale.
-        w->RadioButton3->click();
+        w->Controls().RadioButton3->click();
         QVERIFY(measured.Kelvin()->Active());
         QVERIFY(!measured.Inverse()->Active());
-        QVERIFY(w->Chart1->xAxis->range().contains(400));
-        w->RadioButton1->click();
+        QVERIFY(w->Controls().Chart1->xAxis->range().contains(400));
+        w->Controls().RadioButton1->click();
         QVERIFY(measured.Kelvin()->Active());
         // A run and a zoom keep them.
         w.Command(QStringLiteral("RunR2"));
         QCOMPARE(measured.Kelvin()->PointCount(), 38);
-        w->Chart1->xAxis->setRange(100, 200);
-        ChartInteraction::Of(w->Chart1)->ShowAutomaticView();
+        w->Controls().Chart1->xAxis->setRange(100, 200);
+        ChartInteraction::Of(w->Controls().Chart1)->ShowAutomaticView();
         QCOMPARE(measured.Kelvin()->PointCount(), 38);
         // Save As -> Picture draws the chart as shown, markers included: a picture with and
         // one without them differ.
-        const QImage with = w->Chart1->toPixmap(521, 385).toImage();
+        const QImage with = w->Controls().Chart1->toPixmap(521, 385).toImage();
         // The readout names them.
         const QCPGraphData point = measured.Kelvin()->PointAt(10);
-        const QPointF pixel(w->Chart1->xAxis->coordToPixel(point.key),
-                            w->Chart1->yAxis->coordToPixel(point.value));
+        const QPointF pixel(w->Controls().Chart1->xAxis->coordToPixel(point.key),
+                            w->Controls().Chart1->yAxis->coordToPixel(point.value));
         const std::optional<ReadoutPoint> nearest =
-            ChartInteraction::Of(w->Chart1)->NearestPoint(pixel);
+            ChartInteraction::Of(w->Controls().Chart1)->NearestPoint(pixel);
         QVERIFY(nearest);
-        const QString readout = ChartInteraction::Of(w->Chart1)->ReadoutText(*nearest);
+        const QString readout = ChartInteraction::Of(w->Controls().Chart1)->ReadoutText(*nearest);
         QVERIFY2(readout.contains(QStringLiteral("measured = ")), qPrintable(readout));
         QVERIFY2(readout.startsWith(QStringLiteral("T = 130 K")), qPrintable(readout));
         // All Clear forgets them.
         w.Command(QStringLiteral("AllClear1"));
         QVERIFY(!measured.HasData());
-        QVERIFY(!w->Chart1->legend->visible());
+        QVERIFY(!w->Controls().Chart1->legend->visible());
         QCOMPARE(measured.Kelvin()->PointCount(), 0);
-        QVERIFY(w->Chart1->toPixmap(521, 385).toImage() != with);
+        QVERIFY(w->Controls().Chart1->toPixmap(521, 385).toImage() != with);
     }
 
     void aFileThatDoesNotReadKeepsThePointsShown() {
@@ -166,7 +167,8 @@ class TestFit : public QObject {
         TestWindow w;
         w.Open(kInput);
         OpenMeasured(w, kMeasured);
-        const QStringList before = Cells(w->StringGrid2) + Cells(w->StringGrid3);
+        const QStringList before =
+            Cells(w->Controls().StringGrid2) + Cells(w->Controls().StringGrid3);
         FitDialog *dialog = Fit(w, {"Nd1", "Ed1", "Na1"});
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
@@ -189,18 +191,18 @@ class TestFit : public QObject {
         dialog->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
         QCOMPARE(QString::fromUtf8(ReadBytes(report)), cli.Out);
         // Nothing is applied before Apply.
-        QCOMPARE(Cells(w->StringGrid2) + Cells(w->StringGrid3), before);
+        QCOMPARE(Cells(w->Controls().StringGrid2) + Cells(w->Controls().StringGrid3), before);
 
         // Apply: the fitted texts in the lists and a run; saved, it is the command line's file.
         dialog->findChild<QPushButton *>(QStringLiteral("applyButton"))->click();
         QVERIFY(!dialog->isVisible());
         const veltrane::ParsedDataFile expected =
             veltrane::ParseDataFile(ReadBytes(cliOutput).toStdString());
-        QCOMPARE(w->StringGrid2->Cell(1, 1),
+        QCOMPARE(w->Controls().StringGrid2->Cell(1, 1),
                  QString::fromStdString(expected.Inputs.Donors[0].Energy));
-        QCOMPARE(w->StringGrid2->Cell(2, 1),
+        QCOMPARE(w->Controls().StringGrid2->Cell(2, 1),
                  QString::fromStdString(expected.Inputs.Donors[0].Density));
-        QCOMPARE(w->StringGrid3->Cell(2, 1),
+        QCOMPARE(w->Controls().StringGrid3->Cell(2, 1),
                  QString::fromStdString(expected.Inputs.Acceptors[0].Density));
         const QString saved = folder.filePath(QStringLiteral("window.txt"));
         w.SaveData(saved);
@@ -211,21 +213,24 @@ class TestFit : public QObject {
         TestWindow w;
         w.Open(kInput);
         OpenMeasured(w, kMeasured);
-        TypeInto(w->Edit6, QStringLiteral("300")); // below the hottest point, 400 K
-        const QStringList before = Cells(w->StringGrid2) + Cells(w->StringGrid3);
+        TypeInto(w->Controls().Edit6, QStringLiteral("300")); // below the hottest point, 400 K
+        const QStringList before =
+            Cells(w->Controls().StringGrid2) + Cells(w->Controls().StringGrid3);
         FitDialog *dialog = Fit(w, {"Nd1", "Ed1", "Na1"});
         QVERIFY(dialog);
         dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(Cells(w->StringGrid2) + Cells(w->StringGrid3), before);
-        QCOMPARE(w->Edit6->text(), QStringLiteral("300"));
+        QCOMPARE(Cells(w->Controls().StringGrid2) + Cells(w->Controls().StringGrid3), before);
+        QCOMPARE(w->Controls().Edit6->text(), QStringLiteral("300"));
 
         dialog = Fit(w, {"Nd1", "Ed1", "Na1"});
         QVERIFY(dialog);
         dialog->findChild<QPushButton *>(QStringLiteral("applyButton"))->click();
-        QCOMPARE(w->Edit5->text(), QStringLiteral("10")); // already below the coldest, 30 K
-        QCOMPARE(w->Edit6->text(), QStringLiteral("400"));
-        QVERIFY(Cells(w->StringGrid2) != before.mid(0, Cells(w->StringGrid2).size()));
+        QCOMPARE(w->Controls().Edit5->text(),
+                 QStringLiteral("10")); // already below the coldest, 30 K
+        QCOMPARE(w->Controls().Edit6->text(), QStringLiteral("400"));
+        QVERIFY(Cells(w->Controls().StringGrid2) !=
+                before.mid(0, Cells(w->Controls().StringGrid2).size()));
         QVERIFY(w.dialogs->Errors.isEmpty());
     }
 
@@ -242,7 +247,7 @@ class TestFit : public QObject {
         QVERIFY(warning->isHidden());
         dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
 
-        w->StringGrid3->SetCell(1, 1, QStringLiteral("0.045"));
+        w->Controls().StringGrid3->SetCell(1, 1, QStringLiteral("0.045"));
         dialog = Fit(w, {"Nd1", "Ed1"});
         QVERIFY(dialog);
         QVERIFY(!warning->isHidden());

@@ -14,9 +14,9 @@ namespace {
 
 // The example, with a step that makes the run long enough to go to the background.
 void StartExampleWithStep(MainWindow &f, const QString &step) {
-    f.defult1->trigger();
-    f.Edit7->setText(step);
-    f.RunR2->trigger();
+    f.Controls().defult1->trigger();
+    f.Controls().Edit7->setText(step);
+    f.Controls().RunR2->trigger();
 }
 
 // About a million temperatures: seconds of work, far more than any wait below.
@@ -55,19 +55,19 @@ int PublishedRows(const MainWindow &f) {
 
 // Everything a finished run leaves for the user to see or save.
 QStringList Snapshot(const MainWindow &f) {
-    QStringList state{f.Edit11->text(),
-                      f.Edit12->text(),
-                      f.Edit13->text(),
+    QStringList state{f.Controls().Edit11->text(),
+                      f.Controls().Edit12->text(),
+                      f.Controls().Edit13->text(),
                       f.StatusPanel(1),
-                      QString::number(f.ProgressBar1->value()),
-                      QString::number(f.ProgressBar1->maximum()),
-                      QString::number(f.StringGrid1->RowCount()),
-                      f.PageControl1->currentWidget()->objectName(),
-                      f.PageControl2->currentWidget()->objectName(),
-                      f.SaveS1->menuAction()->isEnabled() ? "save" : "no save"};
-    for (int row = 0; row < f.StringGrid1->RowCount(); ++row)
+                      QString::number(f.Controls().ProgressBar1->value()),
+                      QString::number(f.Controls().ProgressBar1->maximum()),
+                      QString::number(f.Controls().StringGrid1->RowCount()),
+                      f.Controls().PageControl1->currentWidget()->objectName(),
+                      f.Controls().PageControl2->currentWidget()->objectName(),
+                      f.Controls().SaveS1->menuAction()->isEnabled() ? "save" : "no save"};
+    for (int row = 0; row < f.Controls().StringGrid1->RowCount(); ++row)
         for (int col = 0; col < 5; ++col)
-            state << f.StringGrid1->Cell(col, row);
+            state << f.Controls().StringGrid1->Cell(col, row);
     for (std::size_t id = 0; id < SeriesCount; ++id) {
         const ChartSeries *series = f.Series(static_cast<SeriesId>(id));
         for (auto it = series->data()->constBegin(); it != series->data()->constEnd(); ++it)
@@ -78,12 +78,13 @@ QStringList Snapshot(const MainWindow &f) {
 
 // The controls a run in progress must keep from being used, and those it must leave alone.
 void VerifyInputsEnabled(const MainWindow &f, bool enabled) {
-    QCOMPARE(f.TabSheet1->isEnabled(), enabled);
-    for (const QAction *action : {f.RunR2, f.defult1, f.OpenO1, f.AllClear1})
+    QCOMPARE(f.Controls().TabSheet1->isEnabled(), enabled);
+    for (const QAction *action :
+         {f.Controls().RunR2, f.Controls().defult1, f.Controls().OpenO1, f.Controls().AllClear1})
         QCOMPARE(action->isEnabled(), enabled);
-    QVERIFY(f.VersionA1->isEnabled());
-    QVERIFY(f.TabSheet2->isEnabled() && f.TabSheet3->isEnabled());
-    QCOMPARE(f.CancelButton->isVisible(), !enabled);
+    QVERIFY(f.Controls().VersionA1->isEnabled());
+    QVERIFY(f.Controls().TabSheet2->isEnabled() && f.Controls().TabSheet3->isEnabled());
+    QCOMPARE(f.Controls().CancelButton->isVisible(), !enabled);
 }
 
 } // namespace
@@ -103,20 +104,20 @@ class TestLongRun : public QObject {
         TestWindow window;
         MainWindow &f = *window;
         f.show();
-        const QRect bar = f.ProgressBar1->geometry();
+        const QRect bar = f.Controls().ProgressBar1->geometry();
         StartExampleWithStep(f, LongStep);
         QVERIFY(f.RunInProgress());
         VerifyInputsEnabled(f, false);
-        QVERIFY(!f.SaveS1->menuAction()->isEnabled());
+        QVERIFY(!f.Controls().SaveS1->menuAction()->isEnabled());
         // The button sits over the bar's right end; nothing moves.
-        QCOMPARE(f.ProgressBar1->geometry(), bar);
-        QVERIFY(bar.contains(f.CancelButton->geometry()));
-        QCOMPARE(f.CancelButton->geometry().right(), bar.right());
+        QCOMPARE(f.Controls().ProgressBar1->geometry(), bar);
+        QVERIFY(bar.contains(f.Controls().CancelButton->geometry()));
+        QCOMPARE(f.Controls().CancelButton->geometry().right(), bar.right());
 
         // The window keeps answering: a page switch and a chart view change during the run.
-        f.PageControl1->setCurrentWidget(f.TabSheet3);
-        f.RadioButton1->click();
-        QCOMPARE(f.Chart1->yAxis->scaleType(), QCPAxis::stLinear);
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().TabSheet3);
+        f.Controls().RadioButton1->click();
+        QCOMPARE(f.Controls().Chart1->yAxis->scaleType(), QCPAxis::stLinear);
 
         const int cancelAfter = static_cast<int>(QRandomGenerator::global()->bounded(1, 20000));
         qInfo("cancelling after %d rows", cancelAfter);
@@ -124,11 +125,11 @@ class TestLongRun : public QObject {
         if (escape)
             QTest::keyClick(&f, Qt::Key_Escape);
         else
-            QTest::mouseClick(f.CancelButton, Qt::LeftButton);
+            QTest::mouseClick(f.Controls().CancelButton, Qt::LeftButton);
 
         QVERIFY(!f.RunInProgress());
         QCOMPARE(f.StatusPanel(1), QStringLiteral("Cancelled"));
-        QVERIFY(!f.SaveS1->menuAction()->isEnabled());
+        QVERIFY(!f.Controls().SaveS1->menuAction()->isEnabled());
         VerifyInputsEnabled(f, true);
         QVERIFY(window.dialogs->Errors.isEmpty());
         const int rows = PublishedRows(f);
@@ -142,14 +143,14 @@ class TestLongRun : public QObject {
         for (const int row : {1, rows / 2 + 1, rows}) {
             QStringList shown;
             for (int col = 0; col < 5; ++col)
-                shown << f.StringGrid1->Cell(col, row);
+                shown << f.Controls().StringGrid1->Cell(col, row);
             QCOMPARE(shown, expected[row - 1]);
         }
-        QVERIFY(f.StringGrid1->Cell(0, rows + 1).isEmpty());
+        QVERIFY(f.Controls().StringGrid1->Cell(0, rows + 1).isEmpty());
 
         // A new run starts from scratch and ends as a fresh window's run ends.
-        f.Edit7->setText(MediumStep);
-        f.RunR2->trigger();
+        f.Controls().Edit7->setText(MediumStep);
+        f.Controls().RunR2->trigger();
         QVERIFY(f.RunInProgress());
         QTRY_VERIFY_WITH_TIMEOUT(!f.RunInProgress(), 120000);
         TestWindow fresh;
@@ -158,7 +159,7 @@ class TestLongRun : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!fresh->RunInProgress(), 120000);
         QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
         QCOMPARE(Snapshot(f), Snapshot(*fresh));
-        QVERIFY(f.StringGrid1->RowCount() > 40000);
+        QVERIFY(f.Controls().StringGrid1->RowCount() > 40000);
         VerifyInputsEnabled(f, true);
     }
 
@@ -188,10 +189,10 @@ class TestLongRun : public QObject {
         TestWindow window;
         MainWindow &f = *window;
         f.show();
-        f.defult1->trigger(); // small: complete before the command returns
+        f.Controls().defult1->trigger(); // small: complete before the command returns
         QVERIFY(!f.RunInProgress());
-        QVERIFY(!f.CancelButton->isVisible());
-        QVERIFY(!f.CancelAction->isEnabled());
+        QVERIFY(!f.Controls().CancelButton->isVisible());
+        QVERIFY(!f.Controls().CancelAction->isEnabled());
         const QStringList before = Snapshot(f);
         QTest::keyClick(&f, Qt::Key_Escape);
         f.CancelRunClick();
@@ -206,46 +207,47 @@ class TestLongRun : public QObject {
         TestWindow window;
         MainWindow &f = *window;
         f.show();
-        f.defult1->trigger();
+        f.Controls().defult1->trigger();
         // Forty donors more make the run last seconds, so it cannot end under the checks.
         for (int i = 0; i < 40; ++i) {
-            f.Edit1->setText(QStringLiteral("45"));
-            f.Edit2->setText(QStringLiteral("1E10"));
-            f.Button1->click();
+            f.Controls().Edit1->setText(QStringLiteral("45"));
+            f.Controls().Edit2->setText(QStringLiteral("1E10"));
+            f.Controls().Button1->click();
         }
-        f.Edit7->setText(LongStep);
-        f.PageControl1->setCurrentWidget(f.TabSheet2);
-        f.PageControl2->setCurrentWidget(f.Chart1->parentWidget());
-        f.RunR2->trigger();
+        f.Controls().Edit7->setText(LongStep);
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().TabSheet2);
+        f.Controls().PageControl2->setCurrentWidget(f.Controls().Chart1->parentWidget());
+        f.Controls().RunR2->trigger();
         QVERIFY(f.RunInProgress());
         QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(f) > 1000, 60000);
         const int followedAt = PublishedRows(f);
-        const QCPRange followed = f.Chart1->xAxis->range();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            PublishedRows(f) > followedAt + 1000 && f.Chart1->xAxis->range() != followed, 60000);
+        const QCPRange followed = f.Controls().Chart1->xAxis->range();
+        QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(f) > followedAt + 1000 &&
+                                     f.Controls().Chart1->xAxis->range() != followed,
+                                 60000);
 
-        const QPoint middle = f.Chart1->rect().center();
-        QWheelEvent wheel(middle, f.Chart1->mapToGlobal(middle), QPoint(), QPoint(0, 360),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(f.Chart1, &wheel);
-        const QCPRange zoomedX = f.Chart1->xAxis->range();
-        const QCPRange zoomedY = f.Chart1->yAxis->range();
+        const QPoint middle = f.Controls().Chart1->rect().center();
+        QWheelEvent wheel(middle, f.Controls().Chart1->mapToGlobal(middle), QPoint(),
+                          QPoint(0, 360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.Controls().Chart1, &wheel);
+        const QCPRange zoomedX = f.Controls().Chart1->xAxis->range();
+        const QCPRange zoomedY = f.Controls().Chart1->yAxis->range();
         const int zoomedAt = PublishedRows(f);
         QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(f) > zoomedAt + 1000, 60000);
         QTest::qWait(100); // a few publications more
         QVERIFY(f.RunInProgress());
-        QCOMPARE(f.Chart1->xAxis->range(), zoomedX);
-        QCOMPARE(f.Chart1->yAxis->range(), zoomedY);
+        QCOMPARE(f.Controls().Chart1->xAxis->range(), zoomedX);
+        QCOMPARE(f.Controls().Chart1->yAxis->range(), zoomedY);
 
         f.CancelRunClick();
-        const ChartSeries *shown = f.Series(f.Chart1, 0);
+        const ChartSeries *shown = f.Series(f.Controls().Chart1, 0);
         for (int i = 0; !shown->Active(); ++i)
-            shown = f.Series(f.Chart1, i + 1);
+            shown = f.Series(f.Controls().Chart1, i + 1);
         bool found = false;
         const QCPRange all = shown->getKeyRange(found);
         QVERIFY(found);
-        QVERIFY(f.Chart1->xAxis->range().contains(all.lower));
-        QVERIFY(f.Chart1->xAxis->range().contains(all.upper));
+        QVERIFY(f.Controls().Chart1->xAxis->range().contains(all.lower));
+        QVERIFY(f.Controls().Chart1->xAxis->range().contains(all.upper));
     }
 
     // The reading phase stays on the window's thread: a bad cell of a long run is reported
@@ -253,15 +255,15 @@ class TestLongRun : public QObject {
     void refusedLongRunPublishesNothing() {
         TestWindow window;
         MainWindow &f = *window;
-        f.defult1->trigger();
-        f.StringGrid2->SetCell(2, 1, QStringLiteral("many"));
-        f.Edit7->setText(LongStep);
+        f.Controls().defult1->trigger();
+        f.Controls().StringGrid2->SetCell(2, 1, QStringLiteral("many"));
+        f.Controls().Edit7->setText(LongStep);
         const QString panel = f.StatusPanel(1);
-        f.RunR2->trigger();
+        f.Controls().RunR2->trigger();
         QCOMPARE(window.dialogs->Errors.size(), 1);
         QVERIFY(!f.RunInProgress());
         QCOMPARE(f.ResultRow, 1);
-        QVERIFY(f.StringGrid1->Cell(0, 1).isEmpty());
+        QVERIFY(f.Controls().StringGrid1->Cell(0, 1).isEmpty());
         QCOMPARE(f.Series(SeriesId::ElectronsKelvin)->PointCount(), 0);
         QCOMPARE(f.StatusPanel(1), panel);
         VerifyInputsEnabled(f, true);

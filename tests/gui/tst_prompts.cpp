@@ -32,7 +32,7 @@ class TestPrompts : public QObject {
         QFETCH(QString, prompt);
         TestWindow window;
         window->show();
-        window->CheckBox3->setChecked(true);
+        window->Controls().CheckBox3->setChecked(true);
         auto *field = window->findChild<QLineEdit *>(edit);
         window->SetStatusPanel(0, "before");
         QTest::keyClicks(field, "1");
@@ -66,39 +66,39 @@ class TestPrompts : public QObject {
         combo->hidePopup();
         // The prompt stays until a field changes.
         QCOMPARE(window->StatusPanel(0), prompt);
-        QTest::keyClicks(window->Edit5, "0");
+        QTest::keyClicks(window->Controls().Edit5, "0");
         QCOMPARE(window->StatusPanel(0), QStringLiteral("Input start temperature[K]"));
     }
 
     void advancedMode() {
         TestWindow window;
         window->show();
-        QTest::mouseClick(window->CheckBox3, Qt::LeftButton, {}, QPoint(6, 8));
-        QVERIFY(window->CheckBox3->isChecked());
-        QVERIFY(window->Panel2->isVisible());
-        QTest::mouseClick(window->CheckBox3, Qt::LeftButton, {}, QPoint(6, 8));
-        QVERIFY(!window->Panel2->isVisible());
+        QTest::mouseClick(window->Controls().CheckBox3, Qt::LeftButton, {}, QPoint(6, 8));
+        QVERIFY(window->Controls().CheckBox3->isChecked());
+        QVERIFY(window->Controls().Panel2->isVisible());
+        QTest::mouseClick(window->Controls().CheckBox3, Qt::LeftButton, {}, QPoint(6, 8));
+        QVERIFY(!window->Controls().Panel2->isVisible());
         // Shown by "Original", hidden again by the next change of the box.
-        PickItem(window->ComboBox3, "Original");
-        QVERIFY(window->Panel2->isVisible());
-        QVERIFY(!window->CheckBox3->isChecked());
-        QTest::mouseClick(window->CheckBox3, Qt::LeftButton, {}, QPoint(6, 8));
-        QTest::mouseClick(window->CheckBox3, Qt::LeftButton, {}, QPoint(6, 8));
-        QVERIFY(!window->Panel2->isVisible());
+        PickItem(window->Controls().ComboBox3, "Original");
+        QVERIFY(window->Controls().Panel2->isVisible());
+        QVERIFY(!window->Controls().CheckBox3->isChecked());
+        QTest::mouseClick(window->Controls().CheckBox3, Qt::LeftButton, {}, QPoint(6, 8));
+        QTest::mouseClick(window->Controls().CheckBox3, Qt::LeftButton, {}, QPoint(6, 8));
+        QVERIFY(!window->Controls().Panel2->isVisible());
     }
 
     void presetEndsOnTheMassPrompt() {
         TestWindow window;
         window->show();
-        PickItem(window->ComboBox3, "Si");
+        PickItem(window->Controls().ComboBox3, "Si");
         QCOMPARE(window->StatusPanel(0), QStringLiteral("Input effective mass (at 300[K])"));
-        PickItem(window->ComboBox3, "Ge");
+        PickItem(window->Controls().ComboBox3, "Ge");
         QCOMPARE(window->StatusPanel(0), QStringLiteral("Input effective mass (at 300[K])"));
     }
 
     void runLeavesPanelZeroAlone() {
         TestWindow window;
-        window->defult1->trigger();
+        window->Controls().defult1->trigger();
         QCOMPARE(window->StatusPanel(0),
                  QStringLiteral("Input acceptor impurity density Na[cm^-3]"));
     }

@@ -17,6 +17,7 @@
 #include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
 #include "dialogs.h"
+#include "guitest.h"
 #include "io/numtext.h"
 #include "mainwindow/mainwindow.h"
 
@@ -83,37 +84,6 @@ bool Near(double a, double b) {
     return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
 }
 
-void Wheel(QCustomPlot *chart, QPoint at, int steps, Qt::KeyboardModifiers modifiers = {},
-           bool sideways = false) {
-    const QPoint delta = sideways ? QPoint(120 * steps, 0) : QPoint(0, 120 * steps);
-    QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(chart, &event);
-}
-
-void Mouse(QCustomPlot *chart, QEvent::Type type, QPoint at, Qt::MouseButton button,
-           Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(at), chart->mapToGlobal(QPointF(at)), button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(chart, &event);
-}
-
-void Drag(QCustomPlot *chart, Qt::MouseButton button, QPoint from, QPoint to) {
-    Mouse(chart, QEvent::MouseButtonPress, from, button, button);
-    Mouse(chart, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button);
-    Mouse(chart, QEvent::MouseMove, to, Qt::NoButton, button);
-    Mouse(chart, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
-}
-
-void Hover(QCustomPlot *chart, QPoint at) {
-    Mouse(chart, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-}
-
-void Leave(QCustomPlot *chart) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(chart, &event);
-}
-
 QPoint PixelOf(const QCustomPlot *chart, double key, double value) {
     return QPointF(chart->xAxis->coordToPixel(key), chart->yAxis->coordToPixel(value)).toPoint();
 }
@@ -124,19 +94,21 @@ QPoint Middle(const QCustomPlot *chart) {
 
 // The results-table row of a temperature.
 int RowOf(const MainWindow &form, const QString &temperature) {
-    for (int row = 1; row < form.StringGrid1->RowCount(); ++row)
-        if (form.StringGrid1->Cell(0, row) == temperature)
+    for (int row = 1; row < form.Controls().StringGrid1->RowCount(); ++row)
+        if (form.Controls().StringGrid1->Cell(0, row) == temperature)
             return row;
     return -1;
 }
 
 QCustomPlot *ChartNamed(const MainWindow &form, const QString &name) {
-    return name == "Chart1" ? form.Chart1 : name == "Chart2" ? form.Chart2 : form.Chart3;
+    return name == "Chart1"   ? form.Controls().Chart1
+           : name == "Chart2" ? form.Controls().Chart2
+                              : form.Controls().Chart3;
 }
 
 void ShowChart(MainWindow &form, QCustomPlot *chart) {
-    form.PageControl1->setCurrentWidget(form.TabSheet2);
-    form.PageControl2->setCurrentWidget(chart->parentWidget());
+    form.Controls().PageControl1->setCurrentWidget(form.Controls().TabSheet2);
+    form.Controls().PageControl2->setCurrentWidget(chart->parentWidget());
     chart->replot();
 }
 
@@ -165,8 +137,8 @@ class TestReading : public QObject {
         QFETCH(bool, values);
         QFETCH(bool, sideways);
         Window window;
-        window->defult1->trigger();
-        QCustomPlot *chart = window->Chart1;
+        window->Controls().defult1->trigger();
+        QCustomPlot *chart = window->Controls().Chart1;
         const Ranges before = RangesOf(chart);
         const QPoint at = Middle(chart) + QPoint(60, -40);
         const double keyAt = chart->xAxis->pixelToCoord(at.x());
@@ -196,10 +168,11 @@ class TestReading : public QObject {
 
     void leftDragPansBothAxes() {
         Window window;
-        window->defult1->trigger();
+        window->Controls().defult1->trigger();
         for (const bool logarithmic : {true, false}) {
-            (logarithmic ? window->RadioButton2 : window->RadioButton1)->click();
-            QCustomPlot *chart = window->Chart1;
+            (logarithmic ? window->Controls().RadioButton2 : window->Controls().RadioButton1)
+                ->click();
+            QCustomPlot *chart = window->Controls().Chart1;
             const Ranges before = RangesOf(chart);
             const QPoint from = Middle(chart);
             const QPoint to = from + QPoint(50, -30);
@@ -222,8 +195,8 @@ class TestReading : public QObject {
 
     void rightDragZoomsToTheRectangle() {
         Window window;
-        window->defult1->trigger();
-        for (QCustomPlot *chart : {window->Chart1, window->Chart2}) {
+        window->Controls().defult1->trigger();
+        for (QCustomPlot *chart : {window->Controls().Chart1, window->Controls().Chart2}) {
             ShowChart(*window, chart);
             const Ranges before = RangesOf(chart);
             const QPoint from = Middle(chart) + QPoint(-80, -60);
@@ -245,11 +218,11 @@ class TestReading : public QObject {
             QVERIFY(after.Y.lower <= bottom && after.Y.lower >= bottomBeyond);
         }
         // A right click without a drag zooms nowhere.
-        const Ranges before = RangesOf(window->Chart2);
-        Drag(window->Chart2, Qt::RightButton, Middle(window->Chart2),
-             Middle(window->Chart2) + QPoint(1, 1));
-        QVERIFY(Same(RangesOf(window->Chart2).X, before.X));
-        QVERIFY(Same(RangesOf(window->Chart2).Y, before.Y));
+        const Ranges before = RangesOf(window->Controls().Chart2);
+        Drag(window->Controls().Chart2, Qt::RightButton, Middle(window->Controls().Chart2),
+             Middle(window->Controls().Chart2) + QPoint(1, 1));
+        QVERIFY(Same(RangesOf(window->Controls().Chart2).X, before.X));
+        QVERIFY(Same(RangesOf(window->Controls().Chart2).Y, before.Y));
     }
 
     // Each row zooms the carrier chart, then gives one command; the chart must then show what
@@ -266,8 +239,8 @@ class TestReading : public QObject {
         QTemporaryDir dir;
         const QString saved = dir.filePath("example.txt");
         const auto give = [&](Window &window, bool zoom) {
-            window->defult1->trigger();
-            QCustomPlot *chart = window->Chart1;
+            window->Controls().defult1->trigger();
+            QCustomPlot *chart = window->Controls().Chart1;
             if (zoom) {
                 const Ranges automatic = RangesOf(chart);
                 Wheel(chart, Middle(chart), 3);
@@ -275,41 +248,34 @@ class TestReading : public QObject {
                 QVERIFY(!Same(RangesOf(chart).X, automatic.X));
             }
             if (command == "double-click") {
-                Mouse(chart, QEvent::MouseButtonPress, Middle(chart), Qt::LeftButton,
-                      Qt::LeftButton);
-                Mouse(chart, QEvent::MouseButtonRelease, Middle(chart), Qt::LeftButton,
-                      Qt::NoButton);
-                Mouse(chart, QEvent::MouseButtonDblClick, Middle(chart), Qt::LeftButton,
-                      Qt::LeftButton);
-                Mouse(chart, QEvent::MouseButtonRelease, Middle(chart), Qt::LeftButton,
-                      Qt::NoButton);
+                DoubleClick(chart, Middle(chart));
             } else if (command == "Home") {
                 window->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
                 QTest::keyClick(window.form.get(), Qt::Key_Home);
             } else if (command == "hole box") {
-                window->CheckBox2->click();
+                window->Controls().CheckBox2->click();
             } else if (command == "scale Linear") {
-                window->RadioButton1->click();
+                window->Controls().RadioButton1->click();
             } else if (command == "temperature Linear") {
-                window->RadioButton3->click();
+                window->Controls().RadioButton3->click();
             } else if (command == "Run") {
-                window->RunR2->trigger();
+                window->Controls().RunR2->trigger();
             } else if (command == "All Clear") {
-                window->AllClear1->trigger();
+                window->Controls().AllClear1->trigger();
             } else if (command == "Open") {
                 window.dialogs->NextPath = saved;
                 if (!QFile::exists(saved))
-                    window->Date1->trigger();
-                window->OpenO1->trigger();
+                    window->Controls().Date1->trigger();
+                window->Controls().OpenO1->trigger();
             }
         };
         Window plain;
         give(plain, false);
         Window zoomed;
         give(zoomed, true);
-        const Ranges expected = RangesOf(plain->Chart1);
-        const Ranges shown = RangesOf(zoomed->Chart1);
+        const Ranges expected = RangesOf(plain->Controls().Chart1);
+        const Ranges shown = RangesOf(zoomed->Controls().Chart1);
         QVERIFY2(Same(shown.X, expected.X) && Same(shown.Y, expected.Y),
                  qPrintable(QString("x %1..%2 y %3..%4, expected x %5..%6 y %7..%8")
                                 .arg(shown.X.lower)
@@ -369,9 +335,9 @@ class TestReading : public QObject {
         QFETCH(QString, symbol);
         QFETCH(QString, unit);
         Window window;
-        window->defult1->trigger();
+        window->Controls().defult1->trigger();
         if (!inverse)
-            window->RadioButton3->click();
+            window->Controls().RadioButton3->click();
         QCustomPlot *plot = ChartNamed(*window, chart);
         ShowChart(*window, plot);
         const int row = RowOf(*window, temperature);
@@ -387,9 +353,9 @@ class TestReading : public QObject {
         plot->replot();
 
         Hover(plot, PixelOf(plot, key, value) + QPoint(2, -1));
-        const QString expected = "T = " + temperature + " K" +
-                                 (inverse ? " (" + inverseText + " /1000K)" : "") + "   " + symbol +
-                                 " = " + window->StringGrid1->Cell(column, row) + " " + unit;
+        const QString expected =
+            "T = " + temperature + " K" + (inverse ? " (" + inverseText + " /1000K)" : "") + "   " +
+            symbol + " = " + window->Controls().StringGrid1->Cell(column, row) + " " + unit;
         QCOMPARE(window->StatusPanel(0), expected);
         QCPItemTracer *mark = ChartInteraction::Of(plot)->Mark();
         QVERIFY(mark->visible());
@@ -402,17 +368,17 @@ class TestReading : public QObject {
 
     void readoutIgnoresHiddenSeries() {
         Window window;
-        window->defult1->trigger();
-        QCustomPlot *chart = window->Chart1;
+        window->Controls().defult1->trigger();
+        QCustomPlot *chart = window->Controls().Chart1;
         // On the hole curve at 50 K, with the hole series hidden: the electron curve answers.
-        window->CheckBox2->click();
+        window->Controls().CheckBox2->click();
         const double key = 1000.0 / 50;
         const double hole = window->Series(chart, 1)->data()->findBegin(key - 1e-12)->value;
         chart->replot();
         Hover(chart, PixelOf(chart, key, hole));
         QVERIFY2(window->StatusPanel(0).contains("   n = "), qPrintable(window->StatusPanel(0)));
         // Away from every point of an empty chart nothing is read.
-        window->AllClear1->trigger();
+        window->Controls().AllClear1->trigger();
         const QString prompt = window->StatusPanel(0);
         Hover(chart, Middle(chart));
         QCOMPARE(window->StatusPanel(0), prompt);
@@ -423,10 +389,10 @@ class TestReading : public QObject {
     // search finds the same point as looking at every point.
     void nearestPointEqualsLookingAtEveryPoint() {
         Window window;
-        QCustomPlot *chart = window->Chart1;
+        QCustomPlot *chart = window->Controls().Chart1;
         ChartSeries *series = window->Series(chart, 0);
         ShowChart(*window, chart);
-        window->CheckBox2->click(); // the electron series alone
+        window->Controls().CheckBox2->click(); // the electron series alone
         for (int i = 0; i < 5000; ++i)
             series->AddPoint(1 + i * 0.02,
                              std::pow(10.0, 5 + 4 * std::sin(i * 0.37) * (i % 700 < 350) +
@@ -436,7 +402,8 @@ class TestReading : public QObject {
         interaction->ShowAutomaticView();
         for (const bool zoomed : {false, true}) {
             for (const bool logarithmic : {true, false}) {
-                (logarithmic ? window->RadioButton2 : window->RadioButton1)->click();
+                (logarithmic ? window->Controls().RadioButton2 : window->Controls().RadioButton1)
+                    ->click();
                 if (zoomed)
                     chart->xAxis->setRange(30, 42);
                 chart->replot();
@@ -471,11 +438,11 @@ class TestReading : public QObject {
     void pictureShowsTheZoomWithoutTheMark() {
         QTemporaryDir dir;
         Window window;
-        window->defult1->trigger();
-        QCustomPlot *chart = window->Chart1;
+        window->Controls().defult1->trigger();
+        QCustomPlot *chart = window->Controls().Chart1;
         const auto picture = [&](const QString &name) {
             window.dialogs->NextPath = dir.filePath(name);
-            window->DensityofFreeCarrier1->trigger();
+            window->Controls().DensityofFreeCarrier1->trigger();
             return ReadBytes(dir.filePath(name));
         };
         const QByteArray automatic = picture("automatic.png");
@@ -496,9 +463,9 @@ class TestReading : public QObject {
 
     void copyRowsOneAndTwo() {
         Window window;
-        window->defult1->trigger();
-        ResultGrid *grid = window->StringGrid1;
-        window->PageControl1->setCurrentWidget(grid->parentWidget());
+        window->Controls().defult1->trigger();
+        ResultGrid *grid = window->Controls().StringGrid1;
+        window->Controls().PageControl1->setCurrentWidget(grid->parentWidget());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(0, 0)).center());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier,
@@ -534,9 +501,9 @@ class TestReading : public QObject {
         QFETCH(QString, how);
         QFETCH(QString, expected);
         Window window;
-        window->defult1->trigger();
-        ResultGrid *grid = window->StringGrid1;
-        window->PageControl1->setCurrentWidget(grid->parentWidget());
+        window->Controls().defult1->trigger();
+        ResultGrid *grid = window->Controls().StringGrid1;
+        window->Controls().PageControl1->setCurrentWidget(grid->parentWidget());
         const auto click = [&](int row, int col, Qt::KeyboardModifiers modifiers) {
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers,
                               grid->visualRect(grid->model()->index(row, col)).center());
@@ -582,14 +549,14 @@ class TestReading : public QObject {
 
     void contextMenuAndWiderColumns() {
         Window window;
-        ResultGrid *grid = window->StringGrid1;
+        ResultGrid *grid = window->Controls().StringGrid1;
         QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
         QStringList texts;
         for (const QAction *action : grid->actions())
             texts << action->text();
         QCOMPARE(texts, (QStringList{"Copy", "Select All"}));
 
-        window->PageControl1->setCurrentWidget(grid->parentWidget());
+        window->Controls().PageControl1->setCurrentWidget(grid->parentWidget());
         QCOMPARE(grid->columnWidth(1), 165);
         QHeaderView *header = grid->horizontalHeader();
         const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
@@ -621,20 +588,21 @@ class TestReading : public QObject {
         QTemporaryDir dir;
         Window window;
         // In the Save As submenu between Data and Picture, and off until a run completes.
-        QCOMPARE(window->SaveS1->actions().indexOf(window->CSV1),
-                 window->SaveS1->actions().indexOf(window->Date1) + 1);
-        QCOMPARE(window->SaveS1->actions().indexOf(window->Picture1->menuAction()),
-                 window->SaveS1->actions().indexOf(window->CSV1) + 1);
-        QCOMPARE(window->CSV1->text(), QString("CSV"));
-        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
-        window->defult1->trigger();
-        QVERIFY(window->SaveS1->menuAction()->isEnabled());
+        QCOMPARE(window->Controls().SaveS1->actions().indexOf(window->Controls().CSV1),
+                 window->Controls().SaveS1->actions().indexOf(window->Controls().Date1) + 1);
+        QCOMPARE(
+            window->Controls().SaveS1->actions().indexOf(window->Controls().Picture1->menuAction()),
+            window->Controls().SaveS1->actions().indexOf(window->Controls().CSV1) + 1);
+        QCOMPARE(window->Controls().CSV1->text(), QString("CSV"));
+        QVERIFY(!window->Controls().SaveS1->menuAction()->isEnabled());
+        window->Controls().defult1->trigger();
+        QVERIFY(window->Controls().SaveS1->menuAction()->isEnabled());
 
         // Typed without an extension: the save dialogs add the table's .csv now (the name was
         // used as typed before).
         const QString path = dir.filePath("table.csv");
         window.dialogs->NextPath = dir.filePath("table");
-        window->CSV1->trigger();
+        window->Controls().CSV1->trigger();
         QCOMPARE(window.dialogs->SaveAsks.size(), std::size_t{1});
         QCOMPARE(window.dialogs->SaveAsks[0].InitialName, QString("*.csv"));
         QCOMPARE(window.dialogs->SaveAsks[0].Filter, QString("CSV file (*.csv)|*.csv"));
@@ -647,14 +615,14 @@ class TestReading : public QObject {
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write(QByteArray(200000, 'x'));
         existing.close();
-        window->CSV1->trigger();
+        window->Controls().CSV1->trigger();
         QCOMPARE(window.dialogs->Boxes, QStringList{"Same file name"});
         QCOMPARE(ReadBytes(path), fromCli);
 
         // A file that cannot be written is reported, and nothing is left behind.
         const QString nowhere = dir.filePath("missing/table.csv");
         window.dialogs->NextPath = nowhere;
-        window->CSV1->trigger();
+        window->Controls().CSV1->trigger();
         QCOMPARE(window.dialogs->Errors.size(), 1);
         QVERIFY(!QFile::exists(nowhere));
         QVERIFY(window.dialogs->Errors[0].contains("missing"));

@@ -60,30 +60,30 @@ class TestRunCheck : public QObject {
         Fill(*window, Silicon);
         Fill(*window, changes);
         const QString panelBefore = window->StatusPanel(0);
-        window->RunR2->trigger();
+        window->Controls().RunR2->trigger();
         QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
         const FakeDialogs::Box &box = window.dialogs->Boxes.front();
         QCOMPARE(box.Text, message);
         QCOMPARE(box.Title, QStringLiteral("Error"));
         QVERIFY(box.Kind == Dialogs::Buttons::Ok);
-        QCOMPARE(window->CheckBox3->isChecked(), advanced);
-        QCOMPARE(window->Panel2->isHidden(), !advanced);
+        QCOMPARE(window->Controls().CheckBox3->isChecked(), advanced);
+        QCOMPARE(window->Controls().Panel2->isHidden(), !advanced);
         // Nothing else of the window changed.
         QVERIFY(window.dialogs->Errors.isEmpty());
         QCOMPARE(window->StatusPanel(0), panelBefore);
-        QCOMPARE(window->StringGrid1->Cell(0, 0), QStringLiteral("Temperature[K]"));
+        QCOMPARE(window->Controls().StringGrid1->Cell(0, 0), QStringLiteral("Temperature[K]"));
         QCOMPARE(window->ResultRow, 0);
-        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
+        QVERIFY(!window->Controls().SaveS1->menuAction()->isEnabled());
     }
 
     void advancedModeAlreadyOnStaysOn() {
         TestWindow window;
         Fill(*window, Silicon);
-        window->CheckBox3->setChecked(true);
-        window->Edit8->clear();
-        window->RunR2->trigger();
-        QVERIFY(window->CheckBox3->isChecked());
-        QVERIFY(!window->Panel2->isHidden());
+        window->Controls().CheckBox3->setChecked(true);
+        window->Controls().Edit8->clear();
+        window->Controls().RunR2->trigger();
+        QVERIFY(window->Controls().CheckBox3->isChecked());
+        QVERIFY(!window->Controls().Panel2->isHidden());
     }
 
     void conversionErrors_data() {
@@ -99,35 +99,35 @@ class TestRunCheck : public QObject {
         QFETCH(Fields, changes);
         TestWindow window;
         Fill(*window, Silicon);
-        window->RunR2->trigger(); // a first run leaves results
-        const int rows = window->StringGrid1->RowCount();
-        const QString cell = window->StringGrid1->Cell(1, 30);
+        window->Controls().RunR2->trigger(); // a first run leaves results
+        const int rows = window->Controls().StringGrid1->RowCount();
+        const QString cell = window->Controls().StringGrid1->Cell(1, 30);
         QVERIFY(!cell.isEmpty());
         Fill(*window, changes);
-        window->RunR2->trigger();
+        window->Controls().RunR2->trigger();
         QCOMPARE(window.dialogs->Errors.size(), 1);
         QVERIFY(!window.dialogs->Errors.front().isEmpty());
         QVERIFY(window.dialogs->Boxes.empty());
-        QCOMPARE(window->StringGrid1->RowCount(), rows);
-        QCOMPARE(window->StringGrid1->Cell(1, 30), cell);
-        QCOMPARE(window->Series(window->Chart1, 0)->PointCount(), rows - 1);
+        QCOMPARE(window->Controls().StringGrid1->RowCount(), rows);
+        QCOMPARE(window->Controls().StringGrid1->Cell(1, 30), cell);
+        QCOMPARE(window->Series(window->Controls().Chart1, 0)->PointCount(), rows - 1);
     }
 
     void equalStartAndEndRuns() {
         TestWindow window;
         Fill(*window, Silicon);
         Fill(*window, {{"Edit6", "10"}});
-        window->RunR2->trigger();
+        window->Controls().RunR2->trigger();
         QVERIFY(window.dialogs->Boxes.empty());
-        QCOMPARE(window->StringGrid1->Cell(0, 1), QStringLiteral("10"));
-        QCOMPARE(window->StringGrid1->Cell(0, 2), QString());
+        QCOMPARE(window->Controls().StringGrid1->Cell(0, 1), QStringLiteral("10"));
+        QCOMPARE(window->Controls().StringGrid1->Cell(0, 2), QString());
         QCOMPARE(window->ResultRow, 2);
     }
 
     static void AddDonor(MainWindow &form, const QString &energy, const QString &density) {
-        form.Edit1->setText(energy);
-        form.Edit2->setText(density);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        form.Controls().Edit1->setText(energy);
+        form.Controls().Edit2->setText(density);
+        QTest::mouseClick(form.Controls().Button1, Qt::LeftButton);
     }
 
     // A negative density is refused like the other checks, before anything is reset.
@@ -136,13 +136,13 @@ class TestRunCheck : public QObject {
         Fill(*window, Silicon);
         AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E16"));
         AddDonor(*window, QStringLiteral("39"), QStringLiteral("-1E15"));
-        window->RunR2->trigger();
+        window->Controls().RunR2->trigger();
         QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
         QVERIFY2(
             window.dialogs->Boxes.front().Text.startsWith(QStringLiteral("The density of donor 2")),
             qPrintable(window.dialogs->Boxes.front().Text));
         QCOMPARE(window->ResultRow, 0);
-        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
+        QVERIFY(!window->Controls().SaveS1->menuAction()->isEnabled());
     }
 
     // A degenerate sample under Boltzmann statistics: the run completes, and the window says
@@ -151,7 +151,7 @@ class TestRunCheck : public QObject {
         TestWindow window;
         Fill(*window, Silicon);
         AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E21"));
-        window->RunR2->trigger();
+        window->Controls().RunR2->trigger();
         QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
         auto *notice = window->findChild<QLabel *>(QStringLiteral("ValidityNotice"));
         QVERIFY(notice);
@@ -160,8 +160,8 @@ class TestRunCheck : public QObject {
             QStringLiteral("Boltzmann statistics is not valid from 50 K to 1000 K")));
         QVERIFY(window->StatusPanel(0).contains(QStringLiteral("conduction band")));
 
-        window->FermiDiracstatistics1->setChecked(true);
-        window->RunR2->trigger();
+        window->Controls().FermiDiracstatistics1->setChecked(true);
+        window->Controls().RunR2->trigger();
         QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
         QVERIFY(!notice->isVisibleTo(&*window));
     }
@@ -213,8 +213,8 @@ class TestRunCheck : public QObject {
         Fill(*window, Silicon);
         Fill(*window, changes);
         AddDonor(*window, energy, density);
-        window->FermiDiracstatistics1->setChecked(fermiDirac);
-        window->RunR2->trigger();
+        window->Controls().FermiDiracstatistics1->setChecked(fermiDirac);
+        window->Controls().RunR2->trigger();
         QVERIFY(window.dialogs->Boxes.empty());
         QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
         auto *notice = window->findChild<QLabel *>(QStringLiteral("ValidityNotice"));
@@ -231,13 +231,13 @@ class TestRunCheck : public QObject {
         Fill(*window, Silicon);
         Fill(*window, {{"Edit6", "1E200"}, {"Edit7", "1E199"}});
         AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E16"));
-        window->RunR2->trigger();
+        window->Controls().RunR2->trigger();
         QCOMPARE(window.dialogs->Errors.size(), 1);
         QVERIFY2(window.dialogs->Errors.front().contains(QStringLiteral("overflows at 1E199 K")),
                  qPrintable(window.dialogs->Errors.front()));
-        QCOMPARE(window->StringGrid1->Cell(0, 1), QStringLiteral("10"));
-        QCOMPARE(window->StringGrid1->Cell(0, 2), QString());
-        QVERIFY(!window->SaveS1->menuAction()->isEnabled());
+        QCOMPARE(window->Controls().StringGrid1->Cell(0, 1), QStringLiteral("10"));
+        QCOMPARE(window->Controls().StringGrid1->Cell(0, 2), QString());
+        QVERIFY(!window->Controls().SaveS1->menuAction()->isEnabled());
     }
 
     void f5RunsFromTheWindow() {
@@ -245,8 +245,8 @@ class TestRunCheck : public QObject {
         Fill(*window, Silicon);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(&*window));
-        window->Edit5->setFocus();
-        QTest::keyClick(window->Edit5, Qt::Key_F5);
+        window->Controls().Edit5->setFocus();
+        QTest::keyClick(window->Controls().Edit5, Qt::Key_F5);
         QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
     }
 };

@@ -41,7 +41,7 @@ struct NextSession {
 QString ShownSeries(const MainWindow &f) {
     QString shown;
     // The chart's own series, not the Fermi level chart's band-edge lines.
-    for (QCustomPlot *chart : {f.Chart1, f.Chart2, f.Chart3})
+    for (QCustomPlot *chart : {f.Controls().Chart1, f.Controls().Chart2, f.Controls().Chart3})
         for (int i = 0; i < SeriesIn(f, chart); ++i)
             shown += f.Series(chart, i)->Active() ? '1' : '0';
     return shown;
@@ -49,7 +49,7 @@ QString ShownSeries(const MainWindow &f) {
 
 QStringList RecentItems(const MainWindow &f) {
     QStringList items;
-    for (QAction *action : f.RecentFiles1->actions())
+    for (QAction *action : f.Controls().RecentFiles1->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return items;
 }
@@ -71,10 +71,10 @@ class TestSession : public QObject {
         {
             TestWindow first;
             first->show();
-            first->CheckBox2->setChecked(false);   // electrons only
-            first->RadioButton1->setChecked(true); // linear scale
-            first->RadioButton3->setChecked(true); // against T
-            first->FermiDiracstatistics1->setChecked(true);
+            first->Controls().CheckBox2->setChecked(false);   // electrons only
+            first->Controls().RadioButton1->setChecked(true); // linear scale
+            first->Controls().RadioButton3->setChecked(true); // against T
+            first->Controls().FermiDiracstatistics1->setChecked(true);
             first->resize(900, 700);
             first->move(40, 30);
             first->close();
@@ -82,31 +82,31 @@ class TestSession : public QObject {
         NextSession next;
         QCOMPARE(next->size(), QSize(900, 700));
         QCOMPARE(next->pos(), QPoint(40, 30));
-        QVERIFY(next->CheckBox1->isChecked());
-        QVERIFY(!next->CheckBox2->isChecked());
-        QVERIFY(next->RadioButton1->isChecked());
-        QVERIFY(next->RadioButton3->isChecked());
-        QVERIFY(next->FermiDiracstatistics1->isChecked());
+        QVERIFY(next->Controls().CheckBox1->isChecked());
+        QVERIFY(!next->Controls().CheckBox2->isChecked());
+        QVERIFY(next->Controls().RadioButton1->isChecked());
+        QVERIFY(next->Controls().RadioButton3->isChecked());
+        QVERIFY(next->Controls().FermiDiracstatistics1->isChecked());
         // The handlers ran: the charts show what the options say.
-        QCOMPARE(next->Chart1->yAxis->scaleType(), QCPAxis::stLinear);
-        QCOMPARE(next->Chart1->xAxis->label(), QStringLiteral("Temperature[K]"));
+        QCOMPARE(next->Controls().Chart1->yAxis->scaleType(), QCPAxis::stLinear);
+        QCOMPARE(next->Controls().Chart1->xAxis->label(), QStringLiteral("Temperature[K]"));
         QCOMPARE(ShownSeries(*next.form), QStringLiteral("00101010"));
         // The window grew from its first size: the charts with it.
-        QCOMPARE(next->Chart1->size(), QSize(521 + 247, 381 + 210));
+        QCOMPARE(next->Controls().Chart1->size(), QSize(521 + 247, 381 + 210));
         // A run uses the remembered statistics.
-        next->defult1->trigger();
-        QVERIFY(!next->FermiDiracstatistics1->isChecked()); // the example is Boltzmann's
+        next->Controls().defult1->trigger();
+        QVERIFY(!next->Controls().FermiDiracstatistics1->isChecked()); // the example is Boltzmann's
     }
 
     void restartKeepsTheHoleWithoutTheElectron() {
         {
             TestWindow first;
-            first->CheckBox1->setChecked(false);
+            first->Controls().CheckBox1->setChecked(false);
             first->close();
         }
         NextSession next;
-        QVERIFY(!next->CheckBox1->isChecked());
-        QVERIFY(next->CheckBox2->isChecked());
+        QVERIFY(!next->Controls().CheckBox1->isChecked());
+        QVERIFY(next->Controls().CheckBox2->isChecked());
         QCOMPARE(ShownSeries(*next.form), QStringLiteral("01000101"));
     }
 
@@ -156,8 +156,8 @@ class TestSession : public QObject {
     void resetBringsBackTheFirstShownState() {
         {
             TestWindow first;
-            first->RadioButton1->setChecked(true);
-            first->FermiDiracstatistics1->setChecked(true);
+            first->Controls().RadioButton1->setChecked(true);
+            first->Controls().FermiDiracstatistics1->setChecked(true);
             first->resize(900, 700);
             first->close();
             first->Recent()->Add(DataPath("example.txt"));
@@ -165,10 +165,10 @@ class TestSession : public QObject {
         ResetSettings();
         NextSession next;
         QCOMPARE(next->size(), QSize(653, 490));
-        QVERIFY(next->RadioButton2->isChecked());
-        QVERIFY(!next->FermiDiracstatistics1->isChecked());
+        QVERIFY(next->Controls().RadioButton2->isChecked());
+        QVERIFY(!next->Controls().FermiDiracstatistics1->isChecked());
         QVERIFY(next->Recent()->Files().isEmpty());
-        QVERIFY(!next->RecentFiles1->menuAction()->isEnabled());
+        QVERIFY(!next->Controls().RecentFiles1->menuAction()->isEnabled());
     }
 
     void resetSettingsOption_data() {
@@ -206,10 +206,10 @@ class TestSession : public QObject {
     void dataFileDecidesTheStatistics() {
         OpenSettings()->setValue("run/statistics", "fermi-dirac");
         NextSession next;
-        QVERIFY(next->FermiDiracstatistics1->isChecked());
+        QVERIFY(next->Controls().FermiDiracstatistics1->isChecked());
         OpenAtStartup(*next.form, DataPath("example.txt"));
-        QTRY_VERIFY(!next->FermiDiracstatistics1->isChecked());
-        QCOMPARE(next->Label43->text(), QStringLiteral("Boltzmann statistics"));
+        QTRY_VERIFY(!next->Controls().FermiDiracstatistics1->isChecked());
+        QCOMPARE(next->Controls().Label43->text(), QStringLiteral("Boltzmann statistics"));
         QVERIFY(next.dialogs->Errors.isEmpty());
     }
 
@@ -219,7 +219,7 @@ class TestSession : public QObject {
     void recentFilesListOpenedAndSavedFilesMostRecentFirst() {
         QTemporaryDir dir;
         TestWindow window;
-        QVERIFY(!window->RecentFiles1->menuAction()->isEnabled()); // nothing yet
+        QVERIFY(!window->Controls().RecentFiles1->menuAction()->isEnabled()); // nothing yet
         QVERIFY(Copy(DataPath("example.txt"), dir.filePath("a.txt")));
         QVERIFY(Copy(DataPath("intrinsic.txt"), dir.filePath("b.txt")));
         window.Open(dir.filePath("a.txt"));
@@ -229,7 +229,7 @@ class TestSession : public QObject {
         QCOMPARE(
             window->Recent()->Files(),
             (QStringList{dir.filePath("a.txt"), dir.filePath("b.txt"), dir.filePath("saved.txt")}));
-        QVERIFY(window->RecentFiles1->menuAction()->isEnabled());
+        QVERIFY(window->Controls().RecentFiles1->menuAction()->isEnabled());
         const QStringList items = RecentItems(*window);
         QCOMPARE(items.size(), 5);
         QVERIFY2(items[0].startsWith("&1 a.txt") && items[0].contains(dir.path()),
@@ -242,9 +242,9 @@ class TestSession : public QObject {
         QCOMPARE(window->Recent()->Files().size(), 3);
         // Picking an item opens it as File -> Open does.
         window.Command("AllClear1");
-        window->RecentFiles1->actions()[1]->trigger();
+        window->Controls().RecentFiles1->actions()[1]->trigger();
         QCOMPARE(window->LastFileName, dir.filePath("b.txt"));
-        QCOMPARE(window->ComboBox3->Text(), QStringLiteral("Si"));
+        QCOMPARE(window->Controls().ComboBox3->Text(), QStringLiteral("Si"));
         QCOMPARE(window->Recent()->Files().first(), dir.filePath("b.txt"));
         QVERIFY(window.dialogs->Errors.isEmpty());
         // And the next session has the list.
@@ -275,12 +275,13 @@ class TestSession : public QObject {
         window.Open(dir.filePath("kept.txt"));
         window.Command("AllClear1");
         QVERIFY(QFile::remove(dir.filePath("gone.txt")));
-        window->RecentFiles1->actions()[1]->trigger();
+        window->Controls().RecentFiles1->actions()[1]->trigger();
         QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
         QVERIFY(window.dialogs->Boxes[0].Text.contains(dir.filePath("gone.txt")));
         QVERIFY(window.dialogs->Errors.isEmpty());
         QCOMPARE(window->Recent()->Files(), QStringList{dir.filePath("kept.txt")});
-        QCOMPARE(window->ComboBox3->Text(), QStringLiteral("Materials")); // nothing opened
+        QCOMPARE(window->Controls().ComboBox3->Text(),
+                 QStringLiteral("Materials")); // nothing opened
         QCOMPARE(OpenSettings()->value("recent/files").toStringList(),
                  QStringList{dir.filePath("kept.txt")});
     }
@@ -288,12 +289,12 @@ class TestSession : public QObject {
     void clearListEmptiesIt() {
         TestWindow window;
         window->Recent()->Add(DataPath("example.txt"));
-        QAction *clear = window->RecentFiles1->actions().last();
+        QAction *clear = window->Controls().RecentFiles1->actions().last();
         QCOMPARE(clear->text(), QStringLiteral("Clear list"));
         QVERIFY(clear->isEnabled());
         clear->trigger();
         QVERIFY(window->Recent()->Files().isEmpty());
-        QVERIFY(!window->RecentFiles1->menuAction()->isEnabled());
+        QVERIFY(!window->Controls().RecentFiles1->menuAction()->isEnabled());
         QVERIFY(!OpenSettings()->contains("recent/files"));
     }
 

@@ -20,74 +20,83 @@ class TestStartup : public QObject {
         const std::map<QString, std::function<QVariant()>> probes = {
             {"StatusPanel0", [&] { return f.StatusPanel(0); }},
             {"StatusPanel1", [&] { return f.StatusPanel(1); }},
-            {"SaveS1.enabled", [&] { return f.SaveS1->menuAction()->isEnabled(); }},
-            {"Help1.visible", [&] { return f.Help1->isVisible(); }},
-            {"VersionA1.visible", [&] { return f.VersionA1->isVisible(); }},
-            {"RunR2.shortcut", [&] { return f.RunR2->shortcut().toString(); }},
-            {"PageControl1.page", [&] { return f.PageControl1->currentWidget()->objectName(); }},
-            {"PageControl2.page", [&] { return f.PageControl2->currentWidget()->objectName(); }},
-            {"StringGrid1.rows", [&] { return f.StringGrid1->RowCount(); }},
-            {"StringGrid2.rows", [&] { return f.StringGrid2->RowCount(); }},
-            {"StringGrid3.rows", [&] { return f.StringGrid3->RowCount(); }},
+            {"SaveS1.enabled", [&] { return f.Controls().SaveS1->menuAction()->isEnabled(); }},
+            {"Help1.visible", [&] { return f.Controls().Help1->isVisible(); }},
+            {"VersionA1.visible", [&] { return f.Controls().VersionA1->isVisible(); }},
+            {"RunR2.shortcut", [&] { return f.Controls().RunR2->shortcut().toString(); }},
+            {"PageControl1.page",
+             [&] { return f.Controls().PageControl1->currentWidget()->objectName(); }},
+            {"PageControl2.page",
+             [&] { return f.Controls().PageControl2->currentWidget()->objectName(); }},
+            {"StringGrid1.rows", [&] { return f.Controls().StringGrid1->RowCount(); }},
+            {"StringGrid2.rows", [&] { return f.Controls().StringGrid2->RowCount(); }},
+            {"StringGrid3.rows", [&] { return f.Controls().StringGrid3->RowCount(); }},
             {"StringGrid1.header",
              [&] {
                  QStringList cells;
                  for (int c = 0; c < 5; ++c)
-                     cells << f.StringGrid1->Cell(c, 0);
+                     cells << f.Controls().StringGrid1->Cell(c, 0);
                  return cells.join('|');
              }},
             {"StringGrid2.header",
              [&] {
-                 return QStringList{f.StringGrid2->Cell(0, 0), f.StringGrid2->Cell(1, 0),
-                                    f.StringGrid2->Cell(2, 0)}
+                 return QStringList{f.Controls().StringGrid2->Cell(0, 0),
+                                    f.Controls().StringGrid2->Cell(1, 0),
+                                    f.Controls().StringGrid2->Cell(2, 0)}
                      .join('|');
              }},
             {"StringGrid3.header",
              [&] {
-                 return QStringList{f.StringGrid3->Cell(0, 0), f.StringGrid3->Cell(1, 0),
-                                    f.StringGrid3->Cell(2, 0)}
+                 return QStringList{f.Controls().StringGrid3->Cell(0, 0),
+                                    f.Controls().StringGrid3->Cell(1, 0),
+                                    f.Controls().StringGrid3->Cell(2, 0)}
                      .join('|');
              }},
             {"StringGrid1.widths",
              [&] {
                  QStringList w;
                  for (int c = 0; c < 5; ++c)
-                     w << QString::number(f.StringGrid1->columnWidth(c));
+                     w << QString::number(f.Controls().StringGrid1->columnWidth(c));
                  return w.join(',');
              }},
             {"StringGrid2.widths",
              [&] {
                  return QStringLiteral("%1,%2,%3")
-                     .arg(f.StringGrid2->columnWidth(0))
-                     .arg(f.StringGrid2->columnWidth(1))
-                     .arg(f.StringGrid2->columnWidth(2));
+                     .arg(f.Controls().StringGrid2->columnWidth(0))
+                     .arg(f.Controls().StringGrid2->columnWidth(1))
+                     .arg(f.Controls().StringGrid2->columnWidth(2));
              }},
-            {"Chart1.log", [&] { return f.Chart1->yAxis->scaleType() == QCPAxis::stLogarithmic; }},
+            {"Chart1.log",
+             [&] { return f.Controls().Chart1->yAxis->scaleType() == QCPAxis::stLogarithmic; }},
             {"BottomTitles",
              [&] {
-                 return QStringList{f.Chart1->xAxis->label(), f.Chart2->xAxis->label(),
-                                    f.Chart3->xAxis->label()}
+                 return QStringList{f.Controls().Chart1->xAxis->label(),
+                                    f.Controls().Chart2->xAxis->label(),
+                                    f.Controls().Chart3->xAxis->label()}
                      .join('|');
              }},
             {"Captions",
              [&] {
                  QStringList captions;
-                 for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3})
+                 for (QCustomPlot *c :
+                      {f.Controls().Chart1, f.Controls().Chart2, f.Controls().Chart3})
                      captions
                          << static_cast<QCPTextElement *>(c->plotLayout()->element(2, 0))->text();
                  return captions.join('|');
              }},
             {"LeftTitles",
              [&] {
-                 return QStringList{f.Chart1->yAxis->label(), f.Chart2->yAxis->label(),
-                                    f.Chart3->yAxis->label()}
+                 return QStringList{f.Controls().Chart1->yAxis->label(),
+                                    f.Controls().Chart2->yAxis->label(),
+                                    f.Controls().Chart3->yAxis->label()}
                      .join('|');
              }},
             {"ShownSeries",
              [&] {
                  QString shown;
                  // The results' series only: the Fermi level chart's band edges follow them.
-                 for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3})
+                 for (QCustomPlot *c :
+                      {f.Controls().Chart1, f.Controls().Chart2, f.Controls().Chart3})
                      for (int i = 0; i < SeriesIn(f, c); ++i)
                          shown += f.Series(c, i)->Active() ? '1' : '0';
                  return shown;
@@ -95,7 +104,8 @@ class TestStartup : public QObject {
             {"PointCount",
              [&] {
                  int n = 0;
-                 for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3})
+                 for (QCustomPlot *c :
+                      {f.Controls().Chart1, f.Controls().Chart2, f.Controls().Chart3})
                      for (int i = 0; i < c->graphCount(); ++i)
                          n += f.Series(c, i)->PointCount();
                  return n;
@@ -104,7 +114,8 @@ class TestStartup : public QObject {
              [&] {
                  QStringList colours;
                  // The results' series only: the Fermi level chart's band edges follow them.
-                 for (QCustomPlot *c : {f.Chart1, f.Chart2, f.Chart3})
+                 for (QCustomPlot *c :
+                      {f.Controls().Chart1, f.Controls().Chart2, f.Controls().Chart3})
                      for (int i = 0; i < SeriesIn(f, c); ++i)
                          colours << f.Series(c, i)->pen().color().name();
                  return colours.join(',');
@@ -112,8 +123,8 @@ class TestStartup : public QObject {
             {"ProgressBar1.range",
              [&] {
                  return QStringLiteral("%1..%2")
-                     .arg(f.ProgressBar1->minimum())
-                     .arg(f.ProgressBar1->maximum());
+                     .arg(f.Controls().ProgressBar1->minimum())
+                     .arg(f.Controls().ProgressBar1->maximum());
              }},
             {"Counts",
              [&] {
@@ -122,22 +133,22 @@ class TestStartup : public QObject {
                      .arg(f.DonorCount)
                      .arg(f.AcceptorCount);
              }},
-            {"ComboBox1.items", [&] { return f.ComboBox1->Items().join('|'); }},
-            {"ComboBox2.items", [&] { return f.ComboBox2->Items().join('|'); }},
-            {"ComboBox3.items", [&] { return f.ComboBox3->Items().join('|'); }},
-            {"Label40.shown", [&] { return !f.Label40->isHidden(); }},
-            {"Label41.shown", [&] { return !f.Label41->isHidden(); }},
+            {"ComboBox1.items", [&] { return f.Controls().ComboBox1->Items().join('|'); }},
+            {"ComboBox2.items", [&] { return f.Controls().ComboBox2->Items().join('|'); }},
+            {"ComboBox3.items", [&] { return f.Controls().ComboBox3->Items().join('|'); }},
+            {"Label40.shown", [&] { return !f.Controls().Label40->isHidden(); }},
+            {"Label41.shown", [&] { return !f.Controls().Label41->isHidden(); }},
             {"Menus",
              [&] {
                  QStringList titles;
-                 for (QAction *a : f.MainMenu1->actions())
+                 for (QAction *a : f.Controls().MainMenu1->actions())
                      titles << a->text();
                  return titles.join('|');
              }},
             {"FileMenu",
              [&] {
                  QStringList items;
-                 for (QAction *a : f.FileF1->actions())
+                 for (QAction *a : f.Controls().FileF1->actions())
                      items << (a->isSeparator() ? QStringLiteral("-") : a->text());
                  return items.join('|');
              }},
@@ -296,16 +307,16 @@ class TestStartup : public QObject {
         QCOMPARE(about.ProductName->text(), QStringLiteral("Veltrane"));
         QCOMPARE(about.Version->text(), QStringLiteral("Version: 1.00"));
         QVERIFY(about.OKButton->isDefault());
-        window->VersionA1->trigger();
+        window->Controls().VersionA1->trigger();
         QVERIFY(about.isVisible());
         QVERIFY(!about.isModal());
         const QPoint first = about.pos();
         QCOMPARE(first, MainWindow::AboutBoxPosition(window->frameGeometry()));
-        window->VersionA1->trigger();
+        window->Controls().VersionA1->trigger();
         QCOMPARE(about.pos(), first);
         // Moving the main window moves the next placement with it.
         window->move(window->pos() + QPoint(40, 20));
-        window->VersionA1->trigger();
+        window->Controls().VersionA1->trigger();
         QCOMPARE(about.pos(), MainWindow::AboutBoxPosition(window->frameGeometry()));
         // Enter presses the default button, which hides the window.
         QTest::keyClick(about.OKButton, Qt::Key_Return);
@@ -316,7 +327,7 @@ class TestStartup : public QObject {
     void exitClosesWithoutPrompt() {
         TestWindow other;
         other->show();
-        other->ExitX1->trigger();
+        other->Controls().ExitX1->trigger();
         QVERIFY(!other->isVisible());
         QVERIFY(other.dialogs->Boxes.empty());
     }
@@ -329,8 +340,8 @@ class TestStartup : public QObject {
         main->SetAboutBox(&about);
         main->show();
         QTimer::singleShot(0, &*main, [&main] {
-            main->VersionA1->trigger();
-            main->ExitX1->trigger();
+            main->Controls().VersionA1->trigger();
+            main->Controls().ExitX1->trigger();
         });
         // A program that keeps running is stopped here.
         bool keptRunning = false;

@@ -21,10 +21,10 @@ QStringList Inputs(const MainWindow &f) {
     const auto add = [&](const QString &name, const QString &value) {
         state << name + QLatin1Char('=') + value;
     };
-    add("ComboBox3", f.ComboBox3->Text());
+    add("ComboBox3", f.Controls().ComboBox3->Text());
     for (QLineEdit *edit : f.findChildren<QLineEdit *>(QRegularExpression("^Edit\\d+$")))
         add(edit->objectName(), edit->text());
-    for (const StringGrid *grid : {f.StringGrid2, f.StringGrid3})
+    for (const StringGrid *grid : {f.Controls().StringGrid2, f.Controls().StringGrid3})
         for (int row = 0; row < grid->RowCount(); ++row)
             for (int col = 0; col < grid->ColCount(); ++col)
                 add(QStringLiteral("%1[%2,%3]").arg(grid->objectName()).arg(col).arg(row),
@@ -122,14 +122,14 @@ class TestStartupFile : public QObject {
         OpenAtStartup(*window, DataPath("example.txt"));
         QCOMPARE(window->LastFileName, QString()); // nothing happens before the loop runs
         RunEvents();
-        QCOMPARE(window->ComboBox3->Text(), QStringLiteral("Si"));
-        QCOMPARE(window->Edit5->text(), QStringLiteral("10"));
-        QCOMPARE(window->Edit6->text(), QStringLiteral("1000"));
-        QCOMPARE(window->Edit8->text(), QStringLiteral("1.17"));
-        QCOMPARE(window->StringGrid2->Cell(0, 1), QStringLiteral("Sb"));
-        QCOMPARE(window->StringGrid2->Cell(2, 1), QStringLiteral("1E16"));
-        QCOMPARE(window->StringGrid3->Cell(0, 1), QStringLiteral("B"));
-        QCOMPARE(window->StringGrid3->Cell(2, 1), QStringLiteral("10000000000"));
+        QCOMPARE(window->Controls().ComboBox3->Text(), QStringLiteral("Si"));
+        QCOMPARE(window->Controls().Edit5->text(), QStringLiteral("10"));
+        QCOMPARE(window->Controls().Edit6->text(), QStringLiteral("1000"));
+        QCOMPARE(window->Controls().Edit8->text(), QStringLiteral("1.17"));
+        QCOMPARE(window->Controls().StringGrid2->Cell(0, 1), QStringLiteral("Sb"));
+        QCOMPARE(window->Controls().StringGrid2->Cell(2, 1), QStringLiteral("1E16"));
+        QCOMPARE(window->Controls().StringGrid3->Cell(0, 1), QStringLiteral("B"));
+        QCOMPARE(window->Controls().StringGrid3->Cell(2, 1), QStringLiteral("10000000000"));
     }
 
     // A file that is not a data file: the error box, then the window as it first showed.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "inputerror.h"
 #include "io/measured.h"
 #include "physics/calculation.h"
 #include "transport/transport.h"
@@ -88,9 +89,9 @@ struct FitOptions {
 // any influence on the data), too few points, equal totals without a carrier, a density the
 // start values cannot compute, a sigma column that holds relative uncertainties, a transport
 // model refused for the material. The message is the whole report.
-class FitError : public std::runtime_error {
+class FitError : public InputError {
   public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 enum class FitStatus {

@@ -10,8 +10,7 @@
 namespace veltrane {
 
 ParseError::ParseError(std::size_t line, std::string_view problem)
-    : std::runtime_error("line " + std::to_string(line) + ": " + std::string(problem)),
-      line_(line) {}
+    : InputError("line " + std::to_string(line) + ": " + std::string(problem)), line_(line) {}
 
 namespace {
 

@@ -7,19 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "inputerror.h"
 #include "physics/calculation.h"
 
 namespace veltrane {
 
 // A text cannot be written: CP932 has no code for it, or it holds a line break. Nothing is
 // written; the message names the field.
-class EncodingError : public std::runtime_error {
+class EncodingError : public InputError {
   public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 // The file is malformed; message names the line number and what was expected.
-class ParseError : public std::runtime_error {
+class ParseError : public InputError {
   public:
     ParseError(std::size_t line, std::string_view expected);
     std::size_t Line() const { return line_; }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "inputerror.h"
+
 namespace veltrane {
 
 struct MeasuredPoint {
@@ -62,9 +64,9 @@ std::string ColumnsByPositionNote(const MeasuredData &data);
 
 // A file that does not read; what() names the file and, where there is one, the line:
 // "measured.txt line 7: the density is not a positive number".
-class MeasuredDataError : public std::runtime_error {
+class MeasuredDataError : public InputError {
   public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 // Parses the text of a measured-data file. `name` is how messages call the file. Blank lines

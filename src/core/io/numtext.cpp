@@ -8,7 +8,7 @@
 namespace veltrane {
 
 ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid floating point value") {}
+    : InputError("'" + std::string(text) + "' is not a valid floating point value") {}
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "inputerror.h"
+
 namespace veltrane {
 
 // Raised when a text is not a number; the message is what the user sees.
-class ConversionError : public std::runtime_error {
+class ConversionError : public InputError {
   public:
     explicit ConversionError(std::string_view text);
 };

@@ -13,11 +13,11 @@
 
 namespace veltrane {
 
-TooManyStepsError::TooManyStepsError() : std::runtime_error(TooManyStepsMessage) {}
+TooManyStepsError::TooManyStepsError() : InputError(TooManyStepsMessage) {}
 
 OverflowError::OverflowError(double temperature)
-    : std::runtime_error("The calculation overflows at " + FormatGeneral(temperature) +
-                         " K: the run stopped there"),
+    : InputError("The calculation overflows at " + FormatGeneral(temperature) +
+                 " K: the run stopped there"),
       Temperature(temperature) {}
 
 const char *StatisticsName(CarrierStatistics statistics) {

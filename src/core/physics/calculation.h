@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "inputerror.h"
+
 namespace veltrane {
 
 // One dopant entry as the lists hold it: texts, converted only when a run reads them.
@@ -245,14 +247,14 @@ inline constexpr const char *TooManyStepsMessage = "Too many temperature steps (
 
 // Raised by the sweeps when CountTemperatures refuses the temperature range; what() is
 // TooManyStepsMessage.
-class TooManyStepsError : public std::runtime_error {
+class TooManyStepsError : public InputError {
   public:
     TooManyStepsError();
 };
 
 // Raised by a sweep when the model overflows at a temperature (a row would hold a number that is
 // not finite): every temperature before it has been published, none from it on.
-class OverflowError : public std::runtime_error {
+class OverflowError : public InputError {
   public:
     explicit OverflowError(double temperature);
     double Temperature;

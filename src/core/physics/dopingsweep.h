@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inputerror.h"
 #include "physics/calculation.h"
 #include "physics/validity.h"
 
@@ -48,9 +49,9 @@ struct TemperatureGrid {
 inline constexpr std::size_t MaxDopingPoints = 1000000;
 
 // An input a doping sweep refuses; what() is the message the user sees.
-class DopingSweepError : public std::runtime_error {
+class DopingSweepError : public InputError {
   public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 // The grids alone; both throw DopingSweepError for a refused range.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inputerror.h"
 #include "physics/dopingsweep.h"
 #include "transport/transport.h"
 
@@ -18,9 +19,9 @@ inline constexpr double LowestSearchedDensity = 1e10;
 inline constexpr double HighestSearchedDensity = 1e21;
 
 // A resistivity or density refused, or no density found; what() is the message the user sees.
-class ResistivityError : public std::runtime_error {
+class ResistivityError : public InputError {
   public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 // The sample with the entry at one density, at the solver's temperature.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "inputerror.h"
 #include "physics/calculation.h"
 #include "physics/samplestate.h"
 #include "transport/hall.h"
@@ -41,9 +42,9 @@ struct TransportOptions {
 };
 
 // A model or option refused for this sample; what() is the message the user sees.
-class TransportError : public std::runtime_error {
+class TransportError : public InputError {
   public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 // "MUMAX,MUMIN,NREF,ALPHA,GAMMA:MUMAX,MUMIN,NREF,ALPHA,GAMMA", electrons then holes, each number

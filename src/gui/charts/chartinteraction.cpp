@@ -21,10 +21,12 @@ QString Text(const std::string &text) {
 
 } // namespace
 
-ChartInteraction::ChartInteraction(QCustomPlot *chart, QLabel *statusPanel,
-                                   std::vector<ReadoutSeries> series)
-    : QObject(chart), chart_(chart), statusPanel_(statusPanel), series_(std::move(series)),
-      mark_(new QCPItemTracer(chart)) {
+ChartInteraction::ChartInteraction(QCPAxisRect *rect, QLabel *statusPanel, ReadoutFunction readout,
+                                   std::function<void()> automaticView)
+    : QObject(rect->parentPlot()), chart_(rect->parentPlot()), rect_(rect),
+      zoomable_(rect->rangeZoom()), statusPanel_(statusPanel), readout_(std::move(readout)),
+      automaticView_(std::move(automaticView)), mark_(new QCPItemTracer(chart_)) {
+    QCustomPlot *chart = chart_;
     chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     chart->setSelectionRectMode(QCP::srmNone);
     chart->setMouseTracking(true);
@@ -56,11 +58,26 @@ ChartInteraction::ChartInteraction(QCustomPlot *chart, QLabel *statusPanel,
     connect(chart, &QCustomPlot::beforeReplot, this, [this] { drawnWhenShown_ = false; });
 }
 
+ChartInteraction::ChartInteraction(QCustomPlot *chart, QLabel *statusPanel,
+                                   std::vector<ReadoutSeries> series)
+    : ChartInteraction(
+          chart->axisRect(), statusPanel,
+          [this](const QPointF &pixel) { return SeriesReadout(pixel); },
+          [this] { ShowSeriesView(); }) {
+    series_ = std::move(series);
+}
+
 ChartInteraction *ChartInteraction::Of(const QCustomPlot *chart) {
     return chart->findChild<ChartInteraction *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void ChartInteraction::ShowAutomaticView() {
+    automaticView_();
+    departed_ = false;
+    ForgetPoints();
+}
+
+void ChartInteraction::ShowSeriesView() {
     bool any = false;
     for (int index = 0; index < chart_->graphCount(); ++index)
         any = any || (chart_->graph(index)->visible() && chart_->graph(index)->dataCount() > 0);
@@ -71,8 +88,6 @@ void ChartInteraction::ShowAutomaticView() {
         chart_->xAxis->setRange(automatic_->first);
         chart_->yAxis->setRange(automatic_->second);
     }
-    departed_ = false;
-    ForgetPoints();
 }
 
 void ChartInteraction::FollowNewPoints() {
@@ -101,14 +116,17 @@ void ChartInteraction::BeforeWheel(QWheelEvent *event) {
         zoom = Qt::Vertical;
     else if (event->modifiers() & Qt::ShiftModifier)
         zoom = Qt::Horizontal;
-    QCPAxisRect *rect = chart_->axisRect();
-    rect->setRangeZoom(zoom);
+    // A rectangle that zooms one direction only keeps it whatever the modifiers.
+    if (!(zoom & zoomable_))
+        zoom = zoomable_;
+    zoom &= zoomable_;
+    rect_->setRangeZoom(zoom);
     departed_ = true;
     // Some systems turn Shift+wheel into a sideways wheel, which the chart itself ignores.
     const QPoint delta = event->angleDelta();
     if (zoom == Qt::Horizontal && delta.y() == 0 && delta.x() != 0) {
-        const double factor = std::pow(rect->rangeZoomFactor(Qt::Horizontal), delta.x() / 120.0);
-        for (QCPAxis *axis : rect->rangeZoomAxes(Qt::Horizontal))
+        const double factor = std::pow(rect_->rangeZoomFactor(Qt::Horizontal), delta.x() / 120.0);
+        for (QCPAxis *axis : rect_->rangeZoomAxes(Qt::Horizontal))
             axis->scaleRange(factor, axis->pixelToCoord(event->position().x()));
     }
 }
@@ -268,21 +286,35 @@ QString ChartInteraction::ReadoutText(const ReadoutPoint &point) const {
            Text(entry.Format(shown.value)) + QLatin1Char(' ') + entry.Unit;
 }
 
+ChartReadout ChartInteraction::SeriesReadout(const QPointF &pixel) const {
+    const std::optional<ReadoutPoint> point = NearestPoint(pixel);
+    if (!point)
+        return {};
+    const ChartSeries *series = point->Series->Series;
+    const QCPGraphData &shown = *(series->data()->constBegin() + point->Index);
+    return {ReadoutText(*point), series->keyAxis(), series->valueAxis(), shown.key, shown.value};
+}
+
 void ChartInteraction::ShowReadout(const QPointF &pixel) {
     pointer_ = pixel;
-    const std::optional<ReadoutPoint> point = NearestPoint(pixel);
-    if (!point) {
+    const ChartReadout readout = readout_(pixel);
+    if (readout.Text.isEmpty()) {
         ClearReadout();
         return;
     }
-    const ChartSeries *series = point->Series->Series;
-    const QCPGraphData &shown = *(series->data()->constBegin() + point->Index);
-    mark_->position->setAxes(series->keyAxis(), series->valueAxis());
-    mark_->position->setCoords(shown.key, shown.value);
-    mark_->setVisible(true);
-    mark_->layer()->replot();
-    readout_ = ReadoutText(*point);
-    statusPanel_->setText(readout_);
+    const bool marked = readout.KeyAxis && readout.ValueAxis;
+    if (marked) {
+        mark_->position->setAxes(readout.KeyAxis, readout.ValueAxis);
+        mark_->position->setCoords(readout.Key, readout.Value);
+        mark_->setClipAxisRect(readout.KeyAxis->axisRect());
+    }
+    if (marked || mark_->visible()) {
+        mark_->setVisible(marked);
+        mark_->layer()->replot();
+    }
+    readoutText_ = readout.Text;
+    if (statusPanel_ && statusPanel_->text() != readoutText_)
+        statusPanel_->setText(readoutText_);
 }
 
 void ChartInteraction::HideReadout() {
@@ -296,9 +328,9 @@ void ChartInteraction::ClearReadout() {
         mark_->layer()->replot();
     }
     // A prompt written since stays.
-    if (!readout_.isEmpty() && statusPanel_->text() == readout_)
+    if (statusPanel_ && !readoutText_.isEmpty() && statusPanel_->text() == readoutText_)
         statusPanel_->clear();
-    readout_.clear();
+    readoutText_.clear();
 }
 
 ReadoutMarkHidden::ReadoutMarkHidden(const QCustomPlot *chart) {

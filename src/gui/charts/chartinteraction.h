@@ -1,12 +1,14 @@
 // Looking closer at a chart: the mouse wheel zooms about the pointer, the left button pans,
 // the right button draws a rectangle to zoom to, a double-click or Home goes back to the
-// automatic view, and the published point nearest to the pointer is marked and read out in
-// the status bar.
+// automatic view, and what lies under the pointer is marked and read out in the status bar.
+// For the charts of published series that is the nearest point; a chart of another kind (the
+// energy diagram) brings its own readout and automatic view.
 #pragma once
 
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +40,29 @@ struct ReadoutPoint {
     int Index;
 };
 
+// What the readout says at a pointer position, and where its mark goes.
+struct ChartReadout {
+    QString Text; // empty: nothing to read there
+    // The mark's axes and coordinates; no mark when the axes are null.
+    QCPAxis *KeyAxis = nullptr;
+    QCPAxis *ValueAxis = nullptr;
+    double Key = 0;
+    double Value = 0;
+};
+
 class ChartInteraction final : public QObject {
     Q_OBJECT
   public:
-    // Attaches itself to `chart` (which owns it) and writes its readout into `statusPanel`.
+    using ReadoutFunction = std::function<ChartReadout(const QPointF &pixel)>;
+
+    // Attaches itself to the chart of `rect` (which owns it): the wheel zooms and the left
+    // button pans the axes `rect` zooms and drags (Ctrl keeps the horizontal range, Shift the
+    // vertical one, within what `rect` allows); Home and a double-click call `automaticView`;
+    // `readout` is written into `statusPanel`.
+    ChartInteraction(QCPAxisRect *rect, QLabel *statusPanel, ReadoutFunction readout,
+                     std::function<void()> automaticView);
+    // A chart of published series: the readout names the nearest shown point of `series`, and
+    // the automatic view holds every shown point.
     ChartInteraction(QCustomPlot *chart, QLabel *statusPanel, std::vector<ReadoutSeries> series);
 
     // One more series to read out (series added to the chart later, such as measured points).
@@ -49,6 +70,10 @@ class ChartInteraction final : public QObject {
         series_.push_back(series);
         ForgetPoints();
     }
+
+    // After a change of what the chart shows: the series' search blocks go, and the readout at
+    // a pointer still over the chart is read again.
+    void ForgetPoints();
 
     // The interaction attached to a chart, or null.
     static ChartInteraction *Of(const QCustomPlot *chart);
@@ -64,7 +89,8 @@ class ChartInteraction final : public QObject {
     // a page the user is not looking at is not drawn for nothing at the end of a long run.
     void Replot();
 
-    // The shown point nearest to `pixel` within the visible ranges, in screen pixels.
+    // The shown point nearest to `pixel` within the visible ranges, in screen pixels (series
+    // charts).
     std::optional<ReadoutPoint> NearestPoint(const QPointF &pixel) const;
     // The readout of a point, e.g. "T = 300 K   Eg = 1.124519231 eV".
     QString ReadoutText(const ReadoutPoint &point) const;
@@ -78,14 +104,18 @@ class ChartInteraction final : public QObject {
     void BeforeWheel(QWheelEvent *event);
     void BeforePress(QMouseEvent *event);
     void RestoreView();
+    void ShowSeriesView(); // the series charts' automatic view
+    ChartReadout SeriesReadout(const QPointF &pixel) const;
     void ShowReadout(const QPointF &pixel);
-    // After a change of the points: the search blocks go, the readout is read again.
-    void ForgetPoints();
     void HideReadout();  // the pointer has left
     void ClearReadout(); // no mark, and no readout text in the status panel
 
     QCustomPlot *chart_;
+    QCPAxisRect *rect_;
+    Qt::Orientations zoomable_; // what `rect_` zooms, of which the wheel's modifiers choose
     QLabel *statusPanel_;
+    ReadoutFunction readout_;
+    std::function<void()> automaticView_;
     std::vector<ReadoutSeries> series_;
 
     // Per series, the points in blocks of consecutive points with the ranges of their keys and
@@ -100,7 +130,7 @@ class ChartInteraction final : public QObject {
     const std::vector<Block> &BlocksOf(std::size_t entry) const;
     mutable std::vector<std::pair<int, std::vector<Block>>> blocks_; // point count, blocks
     QCPItemTracer *mark_;
-    QString readout_; // the text this readout last wrote into the status panel
+    QString readoutText_; // the text this readout last wrote into the status panel
     std::optional<QPointF> pointer_;
     // The ranges of the last automatic view, and whether the user has moved away from them.
     std::optional<std::pair<QCPRange, QCPRange>> automatic_;

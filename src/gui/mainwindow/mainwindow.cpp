@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "fonts.h"
 #include "qtdialogs.h"
 #include "widgets/resultgrid.h"
@@ -123,7 +124,7 @@ void MainWindow::SetUpCombos() {
 }
 
 void MainWindow::SetUpGrids() {
-    StringGrid1->SetColWidths({81, 165, 149, 119, 105});
+    StringGrid1->SetColWidths(kResultColumnWidths);
     StringGrid2->SetColWidths({53, 68, 112});
     StringGrid3->SetColWidths({53, 68, 117});
 }
@@ -139,18 +140,14 @@ void MainWindow::SetUpStatusBar() {
 }
 
 void MainWindow::SetUpChart(QCustomPlot *chart, const QString &foot, const QString &leftTitle) {
-    chart->setBackground(Qt::white);
+    StyleChartPage(chart);
     chart->legend->setVisible(false);
     chart->plotLayout()->insertRow(0);
     chart->plotLayout()->addElement(0, 0, new QCPTextElement(chart, QString(), CenturyFont(12)));
     chart->plotLayout()->addElement(2, 0, new QCPTextElement(chart, foot, CenturyFont(12)));
-    for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
-        axis->setTickLabelFont(MinchoFont(12));
-        axis->setLabelFont(MinchoFont(12));
-        axis->setTickLabelColor(Qt::black);
-        axis->setLabelColor(Qt::black);
-    }
-    chart->xAxis->setLabel(QStringLiteral("Temperature[K]"));
+    for (QCPAxis *axis : {chart->xAxis, chart->yAxis})
+        StyleAxis(axis);
+    chart->xAxis->setLabel(TemperatureAxisTitle());
     chart->yAxis->setLabel(leftTitle);
     chart->axisRect()->setMargins(QMargins(0, 0, 0, 0));
 }
@@ -226,29 +223,18 @@ void MainWindow::BindMenus() {
 }
 
 void MainWindow::BindInputs() {
-    const std::pair<QLineEdit *, Handler> edits[] = {
-        {Edit1, &MainWindow::Edit1Change},   {Edit2, &MainWindow::Edit2Change},
-        {Edit3, &MainWindow::Edit3Change},   {Edit4, &MainWindow::Edit4Change},
-        {Edit5, &MainWindow::Edit5Change},   {Edit6, &MainWindow::Edit6Change},
-        {Edit7, &MainWindow::Edit7Change},   {Edit8, &MainWindow::Edit8Change},
-        {Edit9, &MainWindow::Edit9Change},   {Edit10, &MainWindow::Edit10Change},
-        {Edit14, &MainWindow::Edit14Change}, {Edit15, &MainWindow::Edit15Change},
-        {Edit16, &MainWindow::Edit16Change},
-    };
-    for (const auto &[edit, handler] : edits)
-        Bind(edit, &QLineEdit::textChanged, handler);
+    BindPrompts();
 
     // A combo box's change runs on a pick from the list and on every edit typed; its text
     // set from code runs nothing.
-    const std::tuple<DropDownComboBox *, Handler, Handler> combos[] = {
-        {ComboBox1, &MainWindow::ComboBox1Change, &MainWindow::ComboBox1DropDown},
-        {ComboBox2, &MainWindow::ComboBox2Change, &MainWindow::ComboBox2DropDown},
-        {ComboBox3, &MainWindow::ComboBox3Change, &MainWindow::ComboBox3DropDown},
+    const std::pair<DropDownComboBox *, Handler> combos[] = {
+        {ComboBox1, &MainWindow::ComboBox1Change},
+        {ComboBox2, &MainWindow::ComboBox2Change},
+        {ComboBox3, &MainWindow::ComboBox3Change},
     };
-    for (const auto &[box, change, dropDown] : combos) {
+    for (const auto &[box, change] : combos) {
         Bind(box, &QComboBox::textActivated, change);
         Bind(box->lineEdit(), &QLineEdit::textEdited, change);
-        Bind(box, &DropDownComboBox::DropDown, dropDown);
     }
 
     // Enter in a dopant's energy or density field adds the entry, as its Add button does.

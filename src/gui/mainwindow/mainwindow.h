@@ -31,7 +31,27 @@ class RecentFiles;
 class AboutBox;
 class DopingPage;
 
-class MainWindow : public QMainWindow, public Ui::MainWindow {
+// The window's controls: the form's under their control names, then those made in code.
+struct MainWindowControls : Ui::MainWindow {
+    QMenu *RecentFiles1 = nullptr; // File -> "Recent files"
+    // The doping dependence page (pages/dopingpage.*, inserted by mainwindow_doping.cpp).
+    DopingPage *DopingPage1 = nullptr;
+    QAction *OpenMeasuredData1 = nullptr;
+    QAction *Fit1 = nullptr;
+    // The "Energy diagram" sub-page, its picture command and the Fermi level chart's band
+    // edges with their box (mainwindow_energydiagram.cpp).
+    EnergyDiagram *EnergyDiagramPage = nullptr;
+    BandEdgeLines *BandEdges = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+    QAction *EnergyDiagram1 = nullptr;
+    // Shown over the right end of the progress bar while a long run is in progress.
+    QPushButton *CancelButton = nullptr;
+    QAction *CancelAction = nullptr; // Esc, enabled while a long run is in progress
+};
+
+// The controls are the window's own: its commands are the way to change what they show, and
+// tests read and drive them through Controls().
+class MainWindow : public QMainWindow, private MainWindowControls {
     Q_OBJECT
   public:
     // Without `dialogs` the window uses the real message boxes and file dialogs.
@@ -39,6 +59,7 @@ class MainWindow : public QMainWindow, public Ui::MainWindow {
     ~MainWindow() override;
 
     void SetAboutBox(AboutBox *aboutBox) { aboutBox_ = aboutBox; }
+    const MainWindowControls &Controls() const { return *this; }
     Dialogs &UserDialogs() { return *dialogs_; }
 
     // Runs `action` as a handler is run: an error ends it and is shown, and never travels
@@ -79,22 +100,6 @@ class MainWindow : public QMainWindow, public Ui::MainWindow {
 
     // Advanced mode and prompts (mainwindow_prompts.cpp)
     void CheckBox3Click();
-    void Edit1Change();
-    void Edit2Change();
-    void Edit3Change();
-    void Edit4Change();
-    void Edit5Change();
-    void Edit6Change();
-    void Edit7Change();
-    void Edit8Change();
-    void Edit9Change();
-    void Edit10Change();
-    void Edit14Change();
-    void Edit15Change();
-    void Edit16Change();
-    void ComboBox1DropDown();
-    void ComboBox2DropDown();
-    void ComboBox3DropDown();
     void ExitX1Click();
     void VersionA1Click();
 
@@ -130,12 +135,9 @@ class MainWindow : public QMainWindow, public Ui::MainWindow {
     void RestorePlacement();
     void SaveSession() const;
     RecentFiles *Recent() const { return recent_; }
-    QMenu *RecentFiles1 = nullptr; // File -> "Recent files"
     // A chart picture's size: the chart's as shown (mainwindow_layout.cpp).
     QSize PictureSize(const QCustomPlot *chart) const;
 
-    // The doping dependence page (dopingpage.*, inserted by mainwindow_doping.cpp).
-    DopingPage *DopingPage1 = nullptr;
     // Measured data and the fit (mainwindow_measured.cpp)
     void OpenMeasuredData1Click();
     void OpenMeasuredData(const QString &path);
@@ -143,19 +145,10 @@ class MainWindow : public QMainWindow, public Ui::MainWindow {
     void ApplyFit(); // the fit dialog's Apply
     const MeasuredOverlay &Measured() const { return *measured_; }
     FitDialog *FitWindow() const { return fitDialog_; }
-    QAction *OpenMeasuredData1 = nullptr;
-    QAction *Fit1 = nullptr;
     // The "Energy diagram" sub-page and the Fermi level chart's band edges
     // (mainwindow_energydiagram.cpp): Save As -> Picture -> "Energy diagram", the "Band edges" box.
     void EnergyDiagram1Click();
     void CheckBox4Click();
-    EnergyDiagram *EnergyDiagramPage = nullptr;
-    BandEdgeLines *BandEdges = nullptr;
-    QCheckBox *CheckBox4 = nullptr;
-    QAction *EnergyDiagram1 = nullptr;
-    // The inputs the results on show were computed from (statistics included), as their run
-    // started; none before a run and after a reset.
-    std::optional<veltrane::RunInputs> ResultInputs;
 
     // State shared by several commands of the window.
     int DonorCount = 0;
@@ -163,11 +156,6 @@ class MainWindow : public QMainWindow, public Ui::MainWindow {
     int ResultRow = 0;
     QString LastFileName;
     QString MaterialName;
-    // The statistics the results on show were computed with (what Save As -> Data writes).
-    veltrane::CarrierStatistics ResultStatistics = veltrane::CarrierStatistics::Boltzmann;
-    // Shown over the right end of the progress bar while a long run is in progress.
-    QPushButton *CancelButton = nullptr;
-    QAction *CancelAction = nullptr; // Esc, enabled while a long run is in progress
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -175,6 +163,12 @@ class MainWindow : public QMainWindow, public Ui::MainWindow {
     void changeEvent(QEvent *event) override;
 
   private:
+    // The inputs the results on show were computed from (statistics included), as their run
+    // started; none before a run and after a reset.
+    std::optional<veltrane::RunInputs> ResultInputs;
+    // The statistics the results on show were computed with (what Save As -> Data writes).
+    veltrane::CarrierStatistics ResultStatistics = veltrane::CarrierStatistics::Boltzmann;
+
     class RunPublisher;
     class BackgroundRun;
     using Handler = void (MainWindow::*)();
@@ -243,6 +237,8 @@ class MainWindow : public QMainWindow, public Ui::MainWindow {
     void SetUpMeasuredData(); // mainwindow_measured.cpp
     veltrane::FitCarrier MajorityCarrier() const;
     void SetUpToolTips();
+    // An input field's text change (a combo box's list opening) shows its prompt.
+    void BindPrompts();
     void ShowPrompt(const QWidget *control);
     // How the window grows (mainwindow_layout.cpp)
     class WindowLayout;

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "anchors.h"
+#include "charts/chartstyle.h"
 #include "mainwindow/mainwindow.h"
 
 namespace {
 
 // The window's size as designed: every control has its designed geometry at this size.
 constexpr QSize DesignedSize(653, 490);
-
-// The results table's column widths at the first size.
-const std::vector<int> kResultColumns{81, 165, 149, 119, 105};
 
 } // namespace
 
@@ -131,21 +129,22 @@ void MainWindow::FitResultColumns() {
     const int extra = layout_->anchors.GrowthOf(StringGrid1).width();
     const QFontMetrics metrics(StringGrid1->horizontalHeader()->font());
     std::vector<int> lacking;
-    for (std::size_t col = 0; col < kResultColumns.size(); ++col) {
+    for (std::size_t col = 0; col < kResultColumnWidths.size(); ++col) {
         const QString header = StringGrid1->Cell(static_cast<int>(col), 0);
         const int needed = metrics.horizontalAdvance(header) + 8;
-        lacking.push_back(std::max(0, needed - kResultColumns[col]));
+        lacking.push_back(std::max(0, needed - kResultColumnWidths[col]));
     }
     const int totalLacking = std::accumulate(lacking.begin(), lacking.end(), 0);
-    const int totalDesign = std::accumulate(kResultColumns.begin(), kResultColumns.end(), 0);
-    std::vector<int> widths(kResultColumns);
+    const int totalDesign =
+        std::accumulate(kResultColumnWidths.begin(), kResultColumnWidths.end(), 0);
+    std::vector<int> widths(kResultColumnWidths.begin(), kResultColumnWidths.end());
     if (extra > 0) {
         const int forHeaders = std::min(extra, totalLacking);
         const int rest = extra - forHeaders;
         for (std::size_t col = 0; col < widths.size(); ++col) {
             if (totalLacking > 0)
                 widths[col] += lacking[col] * forHeaders / totalLacking;
-            widths[col] += kResultColumns[col] * rest / totalDesign;
+            widths[col] += kResultColumnWidths[col] * rest / totalDesign;
         }
     }
     layout_->fitting = true;

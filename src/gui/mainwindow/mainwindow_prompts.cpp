@@ -4,6 +4,7 @@
 
 #include "mainwindow/mainwindow.h"
 #include "pages/aboutbox.h"
+#include "widgets/dropdowncombobox.h"
 
 void MainWindow::SetStatusPanel(int panel, const QString &text) {
     QLabel *label = panel == 0 ? StatusPanel0 : StatusPanel1;
@@ -25,7 +26,7 @@ void MainWindow::CheckBox3Click() {
 namespace {
 
 // The prompt each input field shows in the status bar when its text changes (combo boxes: when
-// their list opens), and as its tooltip.
+// their list opens), and as its tooltip. BindPrompts and SetUpToolTips both read this table.
 const std::pair<const char *, const char *> kPrompts[] = {
     {"Edit5", "Input start temperature[K]"},
     {"Edit6", "Input end temperature[K]"},
@@ -64,53 +65,15 @@ void MainWindow::SetUpToolTips() {
             control->setToolTip(QString::fromUtf8(text));
 }
 
-void MainWindow::Edit5Change() {
-    ShowPrompt(Edit5);
-}
-void MainWindow::Edit6Change() {
-    ShowPrompt(Edit6);
-}
-void MainWindow::Edit7Change() {
-    ShowPrompt(Edit7);
-}
-void MainWindow::Edit8Change() {
-    ShowPrompt(Edit8);
-}
-void MainWindow::Edit9Change() {
-    ShowPrompt(Edit9);
-}
-void MainWindow::Edit10Change() {
-    ShowPrompt(Edit10);
-}
-void MainWindow::Edit14Change() {
-    ShowPrompt(Edit14);
-}
-void MainWindow::Edit15Change() {
-    ShowPrompt(Edit15);
-}
-void MainWindow::Edit16Change() {
-    ShowPrompt(Edit16);
-}
-void MainWindow::Edit1Change() {
-    ShowPrompt(Edit1);
-}
-void MainWindow::Edit2Change() {
-    ShowPrompt(Edit2);
-}
-void MainWindow::Edit3Change() {
-    ShowPrompt(Edit3);
-}
-void MainWindow::Edit4Change() {
-    ShowPrompt(Edit4);
-}
-void MainWindow::ComboBox3DropDown() {
-    ShowPrompt(ComboBox3);
-}
-void MainWindow::ComboBox1DropDown() {
-    ShowPrompt(ComboBox1);
-}
-void MainWindow::ComboBox2DropDown() {
-    ShowPrompt(ComboBox2);
+void MainWindow::BindPrompts() {
+    for (const auto &prompt : kPrompts) {
+        QWidget *control = findChild<QWidget *>(QLatin1String(prompt.first));
+        const auto show = [this, control] { Safely([this, control] { ShowPrompt(control); }); };
+        if (auto *box = qobject_cast<DropDownComboBox *>(control))
+            connect(box, &DropDownComboBox::DropDown, this, show);
+        else if (auto *edit = qobject_cast<QLineEdit *>(control))
+            connect(edit, &QLineEdit::textChanged, this, show);
+    }
 }
 
 void MainWindow::ExitX1Click() {

@@ -22,6 +22,7 @@
 
 #include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "mainwindow/mainwindow.h"
 #include "physics/inputcheck.h"
 #include "recentfiles.h"
@@ -571,11 +572,7 @@ veltrane::CarrierStatistics MainWindow::ChosenStatistics() const {
 }
 
 void MainWindow::ShowResultStatistics(std::optional<veltrane::CarrierStatistics> statistics) {
-    QString caption;
-    if (statistics)
-        caption = *statistics == veltrane::CarrierStatistics::FermiDirac
-                      ? QStringLiteral("Fermi-Dirac statistics")
-                      : QStringLiteral("Boltzmann statistics");
+    const QString caption = statistics ? StatisticsCaption(*statistics) : QString();
     // The Data page's caption sizes itself like the form's other plain labels; the chart
     // page's is centred in its box under the scroll buttons.
     Label43->setText(caption);

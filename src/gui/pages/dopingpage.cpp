@@ -14,6 +14,7 @@
 
 #include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "fonts.h"
 #include "io/dopingtable.h"
 #include "io/numtext.h"
@@ -60,24 +61,15 @@ std::optional<std::size_t> NearestIndex(const std::vector<double> &list, double 
 }
 
 void SetUpChartLook(QCustomPlot *chart, const QString &title) {
-    chart->setBackground(Qt::white);
+    StyleChartPage(chart);
     chart->plotLayout()->insertRow(0);
     chart->plotLayout()->addElement(0, 0, new QCPTextElement(chart, title, CenturyFont(11)));
-    for (QCPAxis *axis : {chart->xAxis, chart->yAxis, chart->yAxis2}) {
-        axis->setTickLabelFont(MinchoFont(10));
-        axis->setLabelFont(MinchoFont(11));
-        axis->setTickLabelColor(Qt::black);
-        axis->setLabelColor(Qt::black);
-    }
+    for (QCPAxis *axis : {chart->xAxis, chart->yAxis, chart->yAxis2})
+        StyleAxis(axis, {.TickLabels = 10, .Label = 11});
 }
 
 QCPTextElement *TitleOf(QCustomPlot *chart) {
     return static_cast<QCPTextElement *>(chart->plotLayout()->element(0, 0));
-}
-
-const char *StatisticsCaption(veltrane::CarrierStatistics statistics) {
-    return statistics == veltrane::CarrierStatistics::FermiDirac ? "Fermi-Dirac statistics"
-                                                                 : "Boltzmann statistics";
 }
 
 } // namespace
@@ -119,7 +111,7 @@ struct DopingPage::Computation {
 
 DopingPage::DopingPage(Hooks hooks, QWidget *parent) : QWidget(parent), hooks_(std::move(hooks)) {
     setupUi(this);
-    CancelButton->hide();
+    DopingCancelButton->hide();
     MapProgress->hide();
     MapProgress->setRange(0, 1000);
     SaveGroup->setEnabled(false);
@@ -135,7 +127,7 @@ DopingPage::DopingPage(Hooks hooks, QWidget *parent) : QWidget(parent), hooks_(s
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);
-    const auto cancel = [this] { hooks_.Safely([this] { CancelButtonClick(); }); };
+    const auto cancel = [this] { hooks_.Safely([this] { DopingCancelButtonClick(); }); };
     connect(escape_, &QShortcut::activated, this, cancel);
     connect(escape_, &QShortcut::activatedAmbiguously, this, cancel);
 }
@@ -211,7 +203,7 @@ void DopingPage::SetUpCharts() {
     // with its colour scale and the line where n = p.
     QCustomPlot *map = MapChart;
     SetUpChartLook(map, QStringLiteral("Fig.    Temperature × doping map"));
-    map->xAxis->setLabel(QStringLiteral("Temperature[K]"));
+    map->xAxis->setLabel(TemperatureAxisTitle());
     map->yAxis->setLabel(QStringLiteral("Dopant density[cm^-3]"));
     map->yAxis->setTicker(QSharedPointer<DecadeTicker>::create());
     colorMap_ = new QCPColorMap(map->xAxis, map->yAxis);
@@ -220,8 +212,7 @@ void DopingPage::SetUpCharts() {
     map->plotLayout()->addElement(1, 1, colorScale_);
     colorScale_->setType(QCPAxis::atRight);
     colorScale_->setBarWidth(10);
-    colorScale_->axis()->setTickLabelFont(MinchoFont(10));
-    colorScale_->axis()->setLabelFont(MinchoFont(10));
+    StyleAxis(colorScale_->axis(), {.TickLabels = 10, .Label = 10});
     colorMap_->setColorScale(colorScale_);
     auto *margins = new QCPMarginGroup(map);
     map->axisRect()->setMarginGroup(QCP::msBottom | QCP::msTop, margins);
@@ -273,7 +264,7 @@ void DopingPage::BindInputs() {
     });
     const std::pair<QPushButton *, void (DopingPage::*)()> buttons[] = {
         {RunButton, &DopingPage::RunButtonClick},
-        {CancelButton, &DopingPage::CancelButtonClick},
+        {DopingCancelButton, &DopingPage::DopingCancelButtonClick},
         {PictureButton, &DopingPage::PictureButtonClick},
         {CsvButton, &DopingPage::CsvButtonClick},
     };
@@ -373,7 +364,7 @@ void DopingPage::PollComputation() {
     Finish(computation_->Complete);
 }
 
-void DopingPage::CancelButtonClick() {
+void DopingPage::DopingCancelButtonClick() {
     if (!computation_)
         return;
     computation_->Stop();
@@ -382,7 +373,7 @@ void DopingPage::CancelButtonClick() {
 
 void DopingPage::SetRunning(bool running) {
     RunButton->setEnabled(!running);
-    CancelButton->setVisible(running);
+    DopingCancelButton->setVisible(running);
     escape_->setEnabled(running);
     MapProgress->setVisible(running);
     SweepGroup->setEnabled(!running);
@@ -439,7 +430,7 @@ void DopingPage::ShowSweep() {
         graph->Flush();
     TitleOf(chart)->setText(QStringLiteral("Fig.    Doping dependence at %1 K (%2)")
                                 .arg(Text(veltrane::FormatGeneral(sweep_->Temperatures().front())),
-                                     QString::fromLatin1(StatisticsCaption(sweep_->Model()))));
+                                     StatisticsCaption(sweep_->Model())));
     chart->xAxis->setLabel(QStringLiteral("%1 density[cm^-3] (%2)")
                                .arg(sweep_->Species().List == veltrane::DopantList::Donors
                                         ? QStringLiteral("Donor")
@@ -570,7 +561,7 @@ void DopingPage::ShowMap() {
     TitleOf(chart)->setText(
         QStringLiteral("Fig.    %1 over T and N (%2)")
             .arg(fermi ? QStringLiteral("Fermi level") : QStringLiteral("Majority carrier density"),
-                 QString::fromLatin1(StatisticsCaption(map_->Model()))));
+                 StatisticsCaption(map_->Model())));
 
     // n = p: where n - p changes sign along the densities of a temperature, by linear
     // interpolation of log(n / p) in log N; a temperature without a change breaks the line.

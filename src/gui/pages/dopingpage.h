@@ -50,7 +50,7 @@ class DopingPage : public QWidget, public Ui::DopingPage {
 
     // Handlers
     void RunButtonClick();
-    void CancelButtonClick();
+    void DopingCancelButtonClick();
     void PictureButtonClick();
     void CsvButtonClick();
     void ViewChange();

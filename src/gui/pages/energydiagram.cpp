@@ -1,14 +1,13 @@
 #include "pages/energydiagram.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QShortcut>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "fonts.h"
 #include "io/numtext.h"
 
@@ -32,12 +31,6 @@ QString Text(const std::string &text) {
 
 QString Percent(double fraction) {
     return QString::number(fraction * 100, 'g', 3) + QLatin1Char('%');
-}
-
-QString StatisticsCaption(veltrane::CarrierStatistics statistics) {
-    return statistics == veltrane::CarrierStatistics::FermiDirac
-               ? QStringLiteral("Fermi-Dirac statistics")
-               : QStringLiteral("Boltzmann statistics");
 }
 
 // A horizontal line of the level side from x0 to x1 (fractions of its width) at `energy`.
@@ -67,12 +60,16 @@ QCPItemText *LevelLabel(QCustomPlot *chart, QCPAxisRect *rect, const QString &te
 
 } // namespace
 
-EnergyDiagram::EnergyDiagram(QLabel *readoutPanel, QWidget *parent)
-    : QWidget(parent), readoutPanel_(readoutPanel) {
+EnergyDiagram::EnergyDiagram(QLabel *readoutPanel, QWidget *parent) : QWidget(parent) {
     setupUi(this);
     TemperatureCaption->setFont(WindowFont());
     TemperatureValue->setFont(WindowFont());
     SetUpChart();
+    // Energies pan and zoom on the level side (the distribution side shares them); the
+    // readout marks a point of a carrier curve.
+    interaction_ = new ChartInteraction(
+        levelRect_, readoutPanel, [this](const QPointF &pixel) { return Readout(pixel); },
+        [this] { ShowAutomaticView(); });
     connect(TemperatureSlider, &QSlider::valueChanged, this,
             [this](int index) { ChooseTemperatureIndex(index); });
     Draw();
@@ -80,7 +77,7 @@ EnergyDiagram::EnergyDiagram(QLabel *readoutPanel, QWidget *parent)
 
 void EnergyDiagram::SetUpChart() {
     QCustomPlot *chart = DiagramChart;
-    chart->setBackground(Qt::white);
+    StyleChartPage(chart);
     chart->plotLayout()->clear();
     levelRect_ = new QCPAxisRect(chart);
     distributionRect_ = new QCPAxisRect(chart);
@@ -96,12 +93,8 @@ void EnergyDiagram::SetUpChart() {
     auto *margins = new QCPMarginGroup(chart);
     for (QCPAxisRect *rect : {levelRect_, distributionRect_}) {
         rect->setupFullAxesBox(false);
-        for (QCPAxis *axis : rect->axes()) {
-            axis->setTickLabelFont(MinchoFont(12));
-            axis->setLabelFont(MinchoFont(12));
-            axis->setTickLabelColor(Qt::black);
-            axis->setLabelColor(Qt::black);
-        }
+        for (QCPAxis *axis : rect->axes())
+            StyleAxis(axis);
         rect->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
     }
     // The level side: energy up the left axis, no quantity across.
@@ -150,38 +143,6 @@ void EnergyDiagram::SetUpChart() {
     hint_->setClipToAxisRect(false);
     hint_->setText(QStringLiteral("No results yet.\nRun a calculation (F5) to see the energy\n"
                                   "diagram at a temperature of the run."));
-
-    mark_ = new QCPItemTracer(chart);
-    mark_->setLayer(QStringLiteral("overlay"));
-    mark_->setStyle(QCPItemTracer::tsCircle);
-    mark_->setSize(9);
-    mark_->setPen(QPen(Qt::black, 1.5));
-    mark_->setBrush(Qt::NoBrush);
-    mark_->position->setAxes(distributionX, distributionY);
-    mark_->setClipAxisRect(distributionRect_);
-    mark_->setVisible(false);
-
-    chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    chart->setMouseTracking(true);
-    chart->installEventFilter(this);
-    // As on the other charts: the left button pans, the right one draws the rectangle to zoom
-    // to, a double-click or Home goes back to the automatic view.
-    connect(chart, &QCustomPlot::mousePress, this, [chart](QMouseEvent *event) {
-        chart->setSelectionRectMode(event->button() == Qt::RightButton ? QCP::srmZoom
-                                                                       : QCP::srmNone);
-    });
-    connect(chart, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent *event) {
-        if (event->button() == Qt::LeftButton) {
-            ShowAutomaticView();
-            DiagramChart->replot();
-        }
-    });
-    auto *home = new QShortcut(QKeySequence(Qt::Key_Home), chart);
-    home->setContext(Qt::WindowShortcut);
-    connect(home, &QShortcut::activated, this, [this] {
-        ShowAutomaticView();
-        DiagramChart->replot();
-    });
 }
 
 void EnergyDiagram::SetResults(const std::optional<veltrane::RunInputs> &inputs,
@@ -251,7 +212,6 @@ void EnergyDiagram::Draw() {
     fermiLabel_ = nullptr;
     electrons_->data()->clear();
     holes_->data()->clear();
-    mark_->setVisible(false);
     hint_->setVisible(!state_);
     TemperatureValue->setText(state_ ? Text(veltrane::FormatGeneral(state_->Temperature)) +
                                            QStringLiteral(" K")
@@ -260,6 +220,7 @@ void EnergyDiagram::Draw() {
         foot_->setText(QStringLiteral("Fig.    Energy diagram"));
         levelRect_->axis(QCPAxis::atLeft)->setRange(-0.2, 1.4);
         distributionRect_->axis(QCPAxis::atBottom)->setRange(1, 1e20);
+        interaction_->ForgetPoints();
         chart->replot();
         return;
     }
@@ -268,7 +229,7 @@ void EnergyDiagram::Draw() {
                    StatisticsCaption(state_->Statistics));
     DrawLevels();
     DrawDistributions();
-    ShowAutomaticView();
+    interaction_->ShowAutomaticView();
     chart->replot();
 }
 
@@ -559,9 +520,8 @@ QString EnergyDiagram::ReadoutText(const QPointF &pixel) const {
     return QString();
 }
 
-void EnergyDiagram::ShowReadout(const QPointF &pixel) {
-    const QString text = ReadoutText(pixel);
-    bool marked = false;
+ChartReadout EnergyDiagram::Readout(const QPointF &pixel) const {
+    ChartReadout readout{ReadoutText(pixel)};
     if (state_ && distributionRect_->rect().contains(pixel.toPoint())) {
         const double energy = distributionRect_->axis(QCPAxis::atLeft)->pixelToCoord(pixel.y());
         const double value =
@@ -569,46 +529,11 @@ void EnergyDiagram::ShowReadout(const QPointF &pixel) {
             : energy < state_->ValenceEdge  ? veltrane::HoleDistribution(*state_, energy)
                                             : 0;
         if (value > 0 && distributionRect_->axis(QCPAxis::atBottom)->range().contains(value)) {
-            mark_->position->setCoords(value, energy);
-            marked = true;
+            readout.KeyAxis = distributionRect_->axis(QCPAxis::atBottom);
+            readout.ValueAxis = distributionRect_->axis(QCPAxis::atLeft);
+            readout.Key = value;
+            readout.Value = energy;
         }
     }
-    if (marked || mark_->visible()) {
-        mark_->setVisible(marked);
-        mark_->layer()->replot();
-    }
-    if (text != readout_ && readoutPanel_) {
-        readout_ = text;
-        readoutPanel_->setText(text);
-    }
-}
-
-void EnergyDiagram::HideReadout() {
-    if (mark_->visible()) {
-        mark_->setVisible(false);
-        mark_->layer()->replot();
-    }
-    if (!readout_.isEmpty() && readoutPanel_ && readoutPanel_->text() == readout_)
-        readoutPanel_->clear();
-    readout_.clear();
-}
-
-bool EnergyDiagram::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == DiagramChart) {
-        switch (event->type()) {
-        case QEvent::MouseMove: {
-            const auto *move = static_cast<QMouseEvent *>(event);
-            if (move->buttons() == Qt::NoButton)
-                ShowReadout(move->position());
-            break;
-        }
-        case QEvent::Leave:
-        case QEvent::Hide:
-            HideReadout();
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return readout;
 }

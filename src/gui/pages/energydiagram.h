@@ -14,6 +14,8 @@
 #include "ui_energydiagram.h"
 
 class QLabel;
+class ChartInteraction;
+struct ChartReadout;
 
 class EnergyDiagram final : public QWidget, public Ui::EnergyDiagram {
     Q_OBJECT
@@ -39,6 +41,8 @@ class EnergyDiagram final : public QWidget, public Ui::EnergyDiagram {
     void ShowAutomaticView();
     // The readout of the point at `pixel` of the chart, as the status bar shows it.
     QString ReadoutText(const QPointF &pixel) const;
+    // Zoom, pan, Home and the readout.
+    ChartInteraction *Interaction() const { return interaction_; }
 
     // The drawing's pieces, for the tests: the level side and the distribution side.
     QCPAxisRect *LevelRect() const { return levelRect_; }
@@ -49,9 +53,6 @@ class EnergyDiagram final : public QWidget, public Ui::EnergyDiagram {
     // The label texts of the dopant levels, in entry order (donors, then acceptors).
     QStringList LevelLabels() const;
 
-  protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
   private:
     void SetUpChart();
     void Draw();
@@ -59,14 +60,12 @@ class EnergyDiagram final : public QWidget, public Ui::EnergyDiagram {
     void DrawDistributions();
     void FitDensityAxis();
     void PlaceDopantLabels();
-    void ShowReadout(const QPointF &pixel);
-    void HideReadout();
+    // The readout's text and, on a carrier curve, its mark.
+    ChartReadout Readout(const QPointF &pixel) const;
 
-    QLabel *readoutPanel_;
     std::optional<veltrane::RunInputs> inputs_;
     std::vector<double> temperatures_;
     std::optional<veltrane::SampleState> state_;
-    QString readout_;
     bool stale_ = false;
 
     QCPAxisRect *levelRect_ = nullptr;
@@ -75,7 +74,7 @@ class EnergyDiagram final : public QWidget, public Ui::EnergyDiagram {
     QCPCurve *holes_ = nullptr;
     QCPItemText *hint_ = nullptr;
     QCPTextElement *foot_ = nullptr;
-    QCPItemTracer *mark_ = nullptr;
+    ChartInteraction *interaction_ = nullptr;
     QCPItemText *fermiLabel_ = nullptr;
     // Everything drawn for one state, removed when the next is drawn.
     std::vector<QCPAbstractItem *> items_;

@@ -11,6 +11,7 @@
 #include <qcustomplot.h>
 
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "charts/measuredoverlay.h"
 #include "dialogs.h"
 #include "io/fileio.h"
@@ -53,8 +54,8 @@ void ShowAllPoints(QCustomPlot *chart) {
 }
 
 void SetUpChart(QCustomPlot *chart, const QString &valueLabel) {
-    chart->setBackground(Qt::white);
-    chart->xAxis->setLabel(QStringLiteral("Temperature[K]"));
+    StyleChartPage(chart);
+    chart->xAxis->setLabel(TemperatureAxisTitle());
     chart->yAxis->setLabel(valueLabel);
 }
 

@@ -151,7 +151,7 @@ ResultGrid::ResultGrid(QWidget *parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void ResultGrid::SetColWidths(std::initializer_list<int> widths) {
+void ResultGrid::SetColWidths(std::span<const int> widths) {
     int col = 0;
     for (int width : widths)
         setColumnWidth(col++, width);

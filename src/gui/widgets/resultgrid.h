@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "physics/calculation.h"
@@ -84,7 +85,7 @@ class ResultGrid : public QTableView {
     QString Cell(int col, int row) const { return model_->Cell(col, row); }
     void SetHeader(int col, const QString &text) { model_->SetHeader(col, text); }
     void BlankRow(int row) { model_->BlankRow(row); }
-    void SetColWidths(std::initializer_list<int> widths);
+    void SetColWidths(std::span<const int> widths);
 
     // Ctrl+C and the context menu's "Copy": the selection to the clipboard.
     void CopySelection();

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (.clang-tidy at the top) over every source file under src/, two at a time,
+# with the compile commands of a configured build folder (BUILD, default build/; configured
+# here when it has none). Headers under src/ are checked as the sources include them. Fails on
+# any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${BUILD:-build}
+
+if ! command -v run-clang-tidy >/dev/null || ! command -v clang-tidy >/dev/null; then
+  scripts/deps.sh
+fi
+if [[ ! -f "$build/compile_commands.json" ]]; then
+  cmake -S . -B "$build" -G Ninja >/dev/null
+fi
+# The window's form headers (ui_*.h) are generated; its sources cannot be read without them.
+if [[ -f "$build/build.ninja" ]]; then
+  ninja -C "$build" -t targets all | grep -o '^[^:]*/ui_[a-z]*\.h' | sort -u |
+    xargs -r ninja -C "$build" >/dev/null
+fi
+
+run-clang-tidy -quiet -j2 -p "$build" -header-filter="^$root/src/" "^$root/src/"
