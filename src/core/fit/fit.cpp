@@ -481,30 +481,23 @@ std::vector<double> FitModelDensities(const RunInputs &inputs, FitCarrier carrie
     return densities;
 }
 
-FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
-                          const FitOptions &options) {
-    // GSL's default handler aborts; its statuses are read instead. Set once: fits and sweeps
-    // on other threads may be reading it.
+namespace {
+
+// GSL's default handler aborts; its statuses are read instead. Set once: fits and sweeps on
+// other threads may be reading it.
+void SwitchGslAbortOff() {
     static const bool quiet = [] {
         gsl_set_error_handler_off();
         return true;
     }();
     (void)quiet;
-    Problem problem;
-    ReadRunInputs(problem.Start, inputs);
-    problem.Statistics = inputs.Statistics;
-    problem.HallFactor = options.HallFactor;
-    if (!(options.HallFactor > 0) || !std::isfinite(options.HallFactor)) {
-        throw FitError("The Hall factor must be a positive number");
-    }
-    // The transport's start: the Hall factors of the options, the rest as the model has it.
-    ReadStart(problem, options);
-    // A fit of a density alone compares no transport (and stays as it always was).
-    const bool transport = !data.Columns.empty();
+}
 
-    // The free parameters.
-    const std::vector<FitParameterId> all = FitParametersOf(inputs);
-    const std::vector<FitParameterId> extras = FitTransportParameters();
+// The free parameters named in `options`, each checked against the input's dopants and its
+// start value, in report order whatever the order named: the dopants', then the transport's.
+void ChooseFreeParameters(Problem &problem, const RunInputs &inputs, const FitOptions &options,
+                          const std::vector<FitParameterId> &all,
+                          const std::vector<FitParameterId> &extras) {
     for (const std::string &name : options.Free) {
         const std::optional<FitParameterId> id = ParseFitParameterName(name);
         if (!id || (id->IsDopant() && std::find(all.begin(), all.end(), *id) == all.end())) {
@@ -525,7 +518,6 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     if (problem.Free.empty()) {
         throw FitError("No free parameter: name at least one (Nd1, Ed1, Na1, ...)");
     }
-    // Report order, whatever the order named: the dopants', then the transport's.
     const auto order = [&](FitParameterId id) {
         const auto dopant = std::find(all.begin(), all.end(), id);
         return dopant != all.end()
@@ -535,66 +527,60 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     };
     std::sort(problem.Free.begin(), problem.Free.end(),
               [&](FitParameterId a, FitParameterId b) { return order(a) < order(b); });
+}
 
-    // A sigma column of relative uncertainties (0.03 for 3 %) would weigh every point a
-    // million times too heavily, and the fit would look excellent.
-    if (data.HasDensity && data.HasSigma && !data.Points.empty()) {
-        double largest = 0;
-        bool small = true;
-        for (const MeasuredPoint &point : data.Points) {
-            small = small && point.Sigma < kSigmaFloor;
-            largest = std::max(largest, point.Density);
-        }
-        if (small && largest > kSigmaDensityFloor) {
-            throw FitError("Every sigma is below 1 cm^-3 while the densities reach " +
-                           Number6(largest) +
-                           " cm^-3: \u03c3 is the absolute uncertainty, in cm^-3");
-        }
+// A sigma column of relative uncertainties (0.03 for 3 %) would weigh every point a million
+// times too heavily, and the fit would look excellent.
+void CheckSigmaIsAbsolute(const MeasuredData &data) {
+    if (!data.HasDensity || !data.HasSigma || data.Points.empty()) {
+        return;
     }
+    double largest = 0;
+    bool small = true;
+    for (const MeasuredPoint &point : data.Points) {
+        small = small && point.Sigma < kSigmaFloor;
+        largest = std::max(largest, point.Density);
+    }
+    if (small && largest > kSigmaDensityFloor) {
+        throw FitError("Every sigma is below 1 cm^-3 while the densities reach " +
+                       Number6(largest) + " cm^-3: \u03c3 is the absolute uncertainty, in cm^-3");
+    }
+}
 
-    // The carrier compared. A measured density alone does not say whether it counts electrons
-    // or holes, so without a carrier named the start values' majority decides, and the
-    // report says so. Without a density the carrier only picks the level's search.
-    const SampleType startType = DecideType(problem.Start);
-    std::string carrierReason;
+// The carrier compared. A measured density alone does not say whether it counts electrons or
+// holes, so without a carrier named the start values' majority decides, and the report says
+// so: the reason returned, empty when the carrier was named or no density is compared. Without
+// a density the carrier only picks the level's search.
+std::string ChooseCarrier(Problem &problem, const MeasuredData &data, const FitOptions &options,
+                          SampleType startType) {
     if (options.Carrier) {
         problem.Carrier = *options.Carrier;
-    } else if (!data.HasDensity) {
+        return {};
+    }
+    if (!data.HasDensity) {
         problem.Carrier = startType == SampleType::PType ? FitCarrier::Hole : FitCarrier::Electron;
-    } else {
-        switch (startType) {
-        case SampleType::NType:
-            problem.Carrier = FitCarrier::Electron;
-            carrierReason = "the majority carrier of the start values (" +
-                            DescribeTotals(problem.Start, "above") + ")";
-            break;
-        case SampleType::PType:
-            problem.Carrier = FitCarrier::Hole;
-            carrierReason = "the majority carrier of the start values (" +
-                            DescribeTotals(problem.Start, "below") + ")";
-            break;
-        case SampleType::Intrinsic:
-            throw FitError("The start values have equal donor and acceptor totals: say which "
-                           "carrier was measured (electron or hole)");
-        }
+        return {};
     }
-    const std::string comparedText =
-        transport ? std::string("measured quantities")
-                  : std::string(FitCarrierName(problem.Carrier)) + " density";
-
-    // The transport model of rho, R_H, n_H and mu_H.
-    if (transport) {
-        try {
-            problem.Setup.emplace(options.Material, inputs, options.Transport);
-        } catch (const transport::TransportError &error) {
-            throw FitError(error.what());
-        }
+    switch (startType) {
+    case SampleType::NType:
+        problem.Carrier = FitCarrier::Electron;
+        return "the majority carrier of the start values (" +
+               DescribeTotals(problem.Start, "above") + ")";
+    case SampleType::PType:
+        problem.Carrier = FitCarrier::Hole;
+        return "the majority carrier of the start values (" +
+               DescribeTotals(problem.Start, "below") + ")";
+    case SampleType::Intrinsic:
+        break;
     }
+    throw FitError("The start values have equal donor and acceptor totals: say which carrier "
+                   "was measured (electron or hole)");
+}
 
-    // The points within the temperature range.
-    const std::vector<FitQuantityUse> quantities = AddComparisons(problem, data, options);
+// Enough points within the temperature range for the free parameters.
+void CheckPointCount(const Problem &problem, const FitOptions &options) {
     const std::size_t n = problem.Compared.size();
-    std::size_t p = problem.Free.size();
+    const std::size_t p = problem.Free.size();
     if (n < p + 1) {
         throw FitError(std::to_string(n) + (n == 1 ? " point" : " points") +
                        (options.MinTemperature || options.MaxTemperature
@@ -603,10 +589,14 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                        " cannot determine " + std::to_string(p) + " free parameter" +
                        (p == 1 ? "" : "s") + ": at least " + std::to_string(p + 1) + " are needed");
     }
+}
 
-    // The start must compute every quantity the points need. The records are those of the
-    // solver's first evaluation (the parameters as exp of their logarithms), which reuses them
-    // unless a parameter is held below: a long fit computes them once before Ctrl+C is read.
+// The start must compute every quantity the points need. The records are those of the
+// solver's first evaluation (the parameters as exp of their logarithms), which reuses them
+// unless a parameter is held: a long fit computes them once before Ctrl+C is read. Returns the
+// start's records.
+std::vector<ResultRecord> CheckStart(Problem &problem) {
+    const std::size_t p = problem.Free.size();
     problem.Work = problem.Start;
     problem.Trial = problem.StartTrial;
     {
@@ -620,7 +610,7 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
         }
         fitmodel::ComputeRecords(problem, named.get());
     }
-    const std::vector<ResultRecord> startRecords = problem.Records;
+    std::vector<ResultRecord> startRecords = problem.Records;
     for (const Comparison &comparison : problem.Compared) {
         const double temperature = problem.Temperatures[comparison.Point];
         if (comparison.Quantity == FitQuantity::Density) {
@@ -643,8 +633,26 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                            "): start closer or leave the point out with the temperature range");
         }
     }
+    return startRecords;
+}
 
-    // Free parameters without influence at the start are held there; the others are fitted.
+// What the fit compares, and why a parameter held at its start has no influence on it.
+struct Compared {
+    std::string Text; // "electron density", "measured quantities"
+    std::vector<FitQuantityUse> Quantities;
+    std::vector<ResultRecord> StartRecords;
+
+    std::string HeldReason(const Problem &problem, FitParameterId id) const {
+        return id.IsDopant() ? NoInfluenceReason(problem.Start, id, StartRecords, Text)
+                             : NoTransportInfluenceReason(id, Quantities);
+    }
+};
+
+// Free parameters without influence at the start are held there; problem.Free keeps the
+// others, which are fitted. Returns the held ones.
+std::vector<FitParameterId> HoldWithoutInfluence(Problem &problem, const Compared &compared) {
+    const std::size_t n = problem.Compared.size();
+    const std::size_t p = problem.Free.size();
     double largestHall = 0; // R_H compares its values, not their logarithms
     for (const Comparison &comparison : problem.Compared) {
         if (!fitmodel::IsLogarithmic(comparison.Quantity)) {
@@ -663,10 +671,6 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                                               : std::numeric_limits<double>::infinity();
         }
     }
-    const auto heldReason = [&](FitParameterId id) {
-        return id.IsDopant() ? NoInfluenceReason(problem.Start, id, startRecords, comparedText)
-                             : NoTransportInfluenceReason(id, quantities);
-    };
     std::vector<FitParameterId> held;
     std::vector<FitParameterId> fitted;
     for (std::size_t k = 0; k < p; ++k) {
@@ -675,34 +679,39 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     if (fitted.empty()) {
         std::string reasons;
         for (const FitParameterId id : held) {
-            reasons += (reasons.empty() ? "" : "; ") + FitParameterName(id) + ": " + heldReason(id);
+            reasons += (reasons.empty() ? "" : "; ") + FitParameterName(id) + ": " +
+                       compared.HeldReason(problem, id);
         }
-        throw FitError(std::string("No free parameter changes the ") + comparedText +
+        throw FitError(std::string("No free parameter changes the ") + compared.Text +
                        " at the measured temperatures (" + reasons + ")");
     }
     if (!held.empty()) {
         // Held parameters keep their exact start values, as a run of their texts reads them.
         problem.Free = fitted;
-        p = fitted.size();
         problem.Work = problem.Start;
         problem.Trial = problem.StartTrial;
         problem.RecordsAt.clear();
         problem.Derivatives.clear();
     }
+    return held;
+}
 
+// The report's account of what is fitted, before the solver starts.
+FitReport StartReport(const Problem &problem, const MeasuredData &data, const Compared &compared,
+                      const std::string &carrierReason) {
     FitReport report;
     report.Carrier = problem.Carrier;
     report.CarrierReason = carrierReason;
     report.HallFactor = problem.HallFactor;
     report.Statistics = problem.Statistics;
-    report.Quantities = quantities;
-    report.Transport = transport;
+    report.Quantities = compared.Quantities;
+    report.Transport = !data.Columns.empty();
     report.Temperatures = problem.Temperatures.size();
     // The covariance is taken as it is only when every quantity compared has its sigma.
-    report.HasSigma = std::all_of(quantities.begin(), quantities.end(),
+    report.HasSigma = std::all_of(compared.Quantities.begin(), compared.Quantities.end(),
                                   [](const FitQuantityUse &use) { return use.SigmaGiven; });
     report.CovarianceScaled = !report.HasSigma;
-    report.FreeCount = p;
+    report.FreeCount = problem.Free.size();
     if (!data.UnknownName.empty()) {
         report.Warnings.push_back(
             {WarningKind::MeasuredColumnsByPosition, ColumnsByPositionNote(data)});
@@ -717,8 +726,305 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
             report.Warnings.push_back(*note);
         }
     }
+    return report;
+}
+
+// The solver's iterations until it converges, fails, a parameter runs off, the fit is
+// cancelled or the limit is reached: the report's status and message.
+void Iterate(gsl_multifit_nlinear_workspace *workspace, const Problem &problem,
+             const FitOptions &options, FitReport &report) {
+    const std::size_t p = problem.Free.size();
     const double lowestTemperature =
         *std::min_element(problem.Temperatures.begin(), problem.Temperatures.end());
+    constexpr double kStepTolerance = 1e-8;
+    constexpr double kGradientTolerance = 1e-8;
+    constexpr double kChiSquareTolerance = 0;
+    report.Status = FitStatus::NotConverged;
+    report.Message =
+        "no convergence within " + std::to_string(options.MaxIterations) + " iterations";
+    for (int iteration = 0; iteration < options.MaxIterations; ++iteration) {
+        if (options.Cancel && options.Cancel->load()) {
+            report.Status = FitStatus::Cancelled;
+            report.Message = "cancelled";
+            return;
+        }
+        const int status = gsl_multifit_nlinear_iterate(workspace);
+        // A first iteration without progress found no step that lowers chi-square at all;
+        // later ones have reset the trust region and go on.
+        if (status == GSL_ENOPROG && iteration == 0) {
+            int info = 0;
+            if (gsl_multifit_nlinear_test(kStepTolerance, kGradientTolerance, kChiSquareTolerance,
+                                          &info, workspace) == GSL_SUCCESS) {
+                report.Status = FitStatus::Converged;
+                report.Message = StopReason(info);
+            } else {
+                report.Message = "no step from the start values lowers chi-square";
+            }
+            return;
+        }
+        if (status != GSL_SUCCESS && status != GSL_ENOPROG) {
+            report.Message = std::string("the solver failed: ") + gsl_strerror(status);
+            return;
+        }
+        // A free parameter beyond any physical value is chasing an unreachable density.
+        const gsl_vector *x = gsl_multifit_nlinear_position(workspace);
+        std::optional<std::size_t> runaway;
+        for (std::size_t k = 0; k < p && !runaway; ++k) {
+            const double value = fitmodel::ValueAt(problem.Free[k], gsl_vector_get(x, k));
+            const Limits limits = LimitsOf(problem.Free[k], lowestTemperature);
+            if (!(value >= limits.Low && value <= limits.High)) {
+                runaway = k;
+            }
+        }
+        if (runaway) {
+            const FitParameterId id = problem.Free[*runaway];
+            const Limits limits = LimitsOf(id, lowestTemperature);
+            const double value = fitmodel::ValueAt(id, gsl_vector_get(x, *runaway));
+            report.Status = FitStatus::Unreachable;
+            report.Message = FitParameterName(id) +
+                             (std::isfinite(value) && (value > 0 || !id.IsLogarithmic())
+                                  ? " ran off to " + WithUnit(value, limits.Unit)
+                                  : std::string(" ran off without bound")) +
+                             (id.IsDopant() ? ", beyond any dopant's (" : ", beyond its range (") +
+                             Number6(limits.Low) + " to " + WithUnit(limits.High, limits.Unit) +
+                             "): no value of the free parameters reaches the measured " +
+                             (report.Transport ? "quantities" : "densities") +
+                             " (or this one hardly changes them)";
+            return;
+        }
+        int info = 0;
+        if (gsl_multifit_nlinear_test(kStepTolerance, kGradientTolerance, kChiSquareTolerance,
+                                      &info, workspace) == GSL_SUCCESS) {
+            report.Status = FitStatus::Converged;
+            report.Message = StopReason(info);
+            return;
+        }
+    }
+}
+
+// The common cause of a density fit that trips at once, added to its message: start values on
+// the other side of compensation than the carrier compared.
+void AddStartHint(FitReport &report, const Problem &problem, SampleType startType,
+                  const FitOptions &options, const std::string &carrierReason) {
+    if (report.Status != FitStatus::NotConverged && report.Status != FitStatus::Unreachable) {
+        return;
+    }
+    const bool minority =
+        (problem.Carrier == FitCarrier::Electron && startType == SampleType::PType) ||
+        (problem.Carrier == FitCarrier::Hole && startType == SampleType::NType);
+    const bool electron = problem.Carrier == FitCarrier::Electron;
+    if (minority) {
+        report.Message +=
+            std::string(". The start values are ") + (electron ? "p-type (" : "n-type (") +
+            DescribeTotals(problem.Start, electron ? "below" : "above") + ") but the " +
+            FitCarrierName(problem.Carrier) + " density is compared: start with more " +
+            (electron ? "donors than acceptors" : "acceptors than donors") + ", or compare the " +
+            (electron ? "hole" : "electron") + " density (--carrier " +
+            (electron ? "hole" : "electron") + ") if that is what was measured";
+    } else if (!options.Carrier) {
+        report.Message += ". " + OtherCarrierHint(problem.Carrier, carrierReason);
+    }
+}
+
+// Each point's model value and residual at the final position, and chi-square.
+void AddPoints(FitReport &report, Problem &problem, const gsl_vector *x) {
+    const std::size_t n = problem.Compared.size();
+    std::unique_ptr<gsl_vector, VectorDeleter> f(gsl_vector_alloc(n));
+    fitmodel::Residuals(x, &problem, f.get());
+    report.ChiSquare = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        report.ChiSquare += gsl_vector_get(f.get(), i) * gsl_vector_get(f.get(), i);
+    }
+    report.ReducedChiSquare = report.ChiSquare / static_cast<double>(n - problem.Free.size());
+    for (const Comparison &comparison : problem.Compared) {
+        const double model = fitmodel::ModelValue(problem, comparison);
+        const double residual = fitmodel::IsLogarithmic(comparison.Quantity)
+                                    ? std::log(model) - std::log(comparison.Measured)
+                                    : model - comparison.Measured;
+        report.Points.push_back({problem.Temperatures[comparison.Point], comparison.Measured,
+                                 comparison.Sigma, model, residual, residual / comparison.Weight,
+                                 comparison.Quantity});
+    }
+}
+
+// Where R_H changes sign: along the measured points, and in the model between the same
+// neighbours.
+void AddSignChanges(FitReport &report, Problem &problem) {
+    std::vector<std::pair<double, std::pair<double, double>>> hall; // T, measured, model
+    for (const FitPoint &point : report.Points) {
+        if (point.Quantity == FitQuantity::HallCoefficient) {
+            hall.push_back({point.Temperature, {point.Measured, point.Model}});
+        }
+    }
+    if (hall.empty()) {
+        return;
+    }
+    report.ComparesHallCoefficient = true;
+    std::sort(hall.begin(), hall.end());
+    std::vector<double> temperatures, measured, model;
+    for (const auto &[t, values] : hall) {
+        temperatures.push_back(t);
+        measured.push_back(values.first);
+        model.push_back(values.second);
+    }
+    const std::vector<double> measuredChanges = transport::HallSignChanges(
+        std::span<const double>(temperatures), std::span<const double>(measured));
+    if (!measuredChanges.empty()) {
+        report.MeasuredSignChange = measuredChanges.front();
+    }
+    for (std::size_t i = 0; i + 1 < model.size() && !report.FittedSignChange; ++i) {
+        if (model[i] == 0) {
+            report.FittedSignChange = temperatures[i];
+        } else if (std::signbit(model[i]) != std::signbit(model[i + 1]) &&
+                   std::isfinite(model[i]) && std::isfinite(model[i + 1])) {
+            report.FittedSignChange =
+                fitmodel::ModelSignChange(problem, temperatures[i], temperatures[i + 1]);
+        }
+    }
+}
+
+// With sigma given, a reduced chi-square far from 1 says the sigma or the model is off.
+void WarnOfChiSquare(FitReport &report, const Problem &problem, const MeasuredData &data,
+                     const FitOptions &options, const std::string &carrierReason) {
+    if (!report.HasSigma || !report.Converged() ||
+        (report.ReducedChiSquare <= kHighReducedChiSquare &&
+         report.ReducedChiSquare >= kLowReducedChiSquare)) {
+        return;
+    }
+    std::string warning =
+        "the reduced chi-square " + Number6(report.ReducedChiSquare) + " is far from 1 (" +
+        (report.ReducedChiSquare > kHighReducedChiSquare ? "above 10" : "below 0.1") +
+        "): the sigma or the model is off";
+    if (!options.Carrier && data.HasDensity) {
+        warning += ". " + OtherCarrierHint(problem.Carrier, carrierReason);
+    }
+    report.Warnings.push_back({WarningKind::FitChiSquareFarFromOne, warning});
+}
+
+// Every dopant parameter, and the transport's when transport is compared (else those named),
+// with its value, standard error from the covariance at the final position (scaled by the
+// reduced chi-square unless every sigma was given) and why it is not determined; the
+// correlations of the fitted ones; the fitted inputs when the fit converged.
+void AddParameters(FitReport &report, Problem &problem, const RunInputs &inputs,
+                   const FitOptions &options, const std::vector<FitParameterId> &all,
+                   const std::vector<FitParameterId> &extras, const Compared &compared,
+                   const std::vector<FitParameterId> &held, const gsl_vector *x) {
+    const std::size_t n = problem.Compared.size();
+    const std::size_t p = problem.Free.size();
+    // Covariance (J^T J)^-1 of the solver's variables at the final position, from a Jacobian
+    // of its own (the workspace's may belong to an earlier position after a rejected step).
+    // Columns without influence are left out by the pivoted QR and come back as zero rows.
+    std::unique_ptr<gsl_matrix, MatrixDeleter> jacobian(gsl_matrix_alloc(n, p));
+    fitmodel::Jacobian(x, &problem, jacobian.get());
+    std::unique_ptr<gsl_matrix, MatrixDeleter> covariance(gsl_matrix_alloc(p, p));
+    gsl_multifit_nlinear_covar(jacobian.get(), 1.4901161193847656e-08, covariance.get());
+    const double scale = report.CovarianceScaled ? report.ReducedChiSquare : 1.0;
+
+    report.Fitted = inputs;
+    std::vector<double> error(p, 0); // of the solver's variable
+    std::vector<bool> determined(p, false);
+    for (std::size_t k = 0; k < p; ++k) {
+        const double variance = gsl_matrix_get(covariance.get(), k, k) * scale;
+        determined[k] = variance > 0 && std::isfinite(variance);
+        error[k] = determined[k] ? std::sqrt(variance) : 0;
+    }
+    std::vector<FitParameterId> listed = all;
+    for (const FitParameterId id : extras) {
+        if (report.Transport || std::find(options.Free.begin(), options.Free.end(),
+                                          FitParameterName(id)) != options.Free.end()) {
+            listed.push_back(id);
+        }
+    }
+    for (const FitParameterId id : listed) {
+        FitParameterResult result;
+        result.Name = FitParameterName(id);
+        result.Initial = id.IsDopant()
+                             ? ParseNumber(TextOf(report.Fitted, id))
+                             : fitmodel::ParameterOf(problem.Start, problem.StartTrial, id);
+        result.Value = result.Initial;
+        const auto position = std::find(problem.Free.begin(), problem.Free.end(), id);
+        if (position != problem.Free.end()) {
+            const auto k = static_cast<std::size_t>(position - problem.Free.begin());
+            result.Free = true;
+            result.Value = fitmodel::ValueAt(id, gsl_vector_get(x, k));
+            result.Determined = determined[k];
+            if (determined[k]) {
+                result.StdErr = id.IsLogarithmic() ? result.Value * error[k] : error[k];
+            } else {
+                result.Reason = "it has no influence of its own on the " + compared.Text +
+                                " at the fitted values";
+            }
+            // Only a converged fit hands its values on; the position of one that was stopped
+            // may be no number at all.
+            if (report.Converged() && id.IsDopant()) {
+                TextOf(report.Fitted, id) = FormatShortest(result.Value);
+            }
+        } else if (std::find(held.begin(), held.end(), id) != held.end()) {
+            result.Free = true;
+            result.Held = true;
+            result.Determined = false;
+            result.Reason = compared.HeldReason(problem, id);
+        }
+        report.Parameters.push_back(result);
+    }
+    for (std::size_t a = 0; a < p; ++a) {
+        for (std::size_t b = a + 1; b < p; ++b) {
+            if (!determined[a] || !determined[b]) {
+                continue;
+            }
+            const double c = gsl_matrix_get(covariance.get(), a, b) * scale / (error[a] * error[b]);
+            if (std::fabs(c) >= 0.1) {
+                report.Correlations.push_back(
+                    {FitParameterName(problem.Free[a]), FitParameterName(problem.Free[b]), c});
+            }
+        }
+    }
+}
+
+} // namespace
+
+FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
+                          const FitOptions &options) {
+    SwitchGslAbortOff();
+    Problem problem;
+    ReadRunInputs(problem.Start, inputs);
+    problem.Statistics = inputs.Statistics;
+    problem.HallFactor = options.HallFactor;
+    if (!(options.HallFactor > 0) || !std::isfinite(options.HallFactor)) {
+        throw FitError("The Hall factor must be a positive number");
+    }
+    // The transport's start: the Hall factors of the options, the rest as the model has it.
+    ReadStart(problem, options);
+    // A fit of a density alone compares no transport (and stays as it always was).
+    const bool transport = !data.Columns.empty();
+
+    const std::vector<FitParameterId> all = FitParametersOf(inputs);
+    const std::vector<FitParameterId> extras = FitTransportParameters();
+    ChooseFreeParameters(problem, inputs, options, all, extras);
+    CheckSigmaIsAbsolute(data);
+    const SampleType startType = DecideType(problem.Start);
+    const std::string carrierReason = ChooseCarrier(problem, data, options, startType);
+
+    // The transport model of rho, R_H, n_H and mu_H.
+    if (transport) {
+        try {
+            problem.Setup.emplace(options.Material, inputs, options.Transport);
+        } catch (const transport::TransportError &error) {
+            throw FitError(error.what());
+        }
+    }
+
+    Compared compared;
+    compared.Text = transport ? std::string("measured quantities")
+                              : std::string(FitCarrierName(problem.Carrier)) + " density";
+    compared.Quantities = AddComparisons(problem, data, options);
+    CheckPointCount(problem, options);
+    compared.StartRecords = CheckStart(problem);
+    const std::vector<FitParameterId> held = HoldWithoutInfluence(problem, compared);
+    const std::size_t n = problem.Compared.size();
+    const std::size_t p = problem.Free.size();
+
+    FitReport report = StartReport(problem, data, compared, carrierReason);
 
     gsl_multifit_nlinear_fdf fdf;
     fdf.f = fitmodel::Residuals;
@@ -748,230 +1054,19 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     }
     gsl_multifit_nlinear_init(start.get(), &fdf, workspace.get());
 
-    constexpr double kStepTolerance = 1e-8;
-    constexpr double kGradientTolerance = 1e-8;
-    constexpr double kChiSquareTolerance = 0;
-    report.Status = FitStatus::NotConverged;
-    report.Message =
-        "no convergence within " + std::to_string(options.MaxIterations) + " iterations";
-    for (int iteration = 0; iteration < options.MaxIterations; ++iteration) {
-        if (options.Cancel && options.Cancel->load()) {
-            report.Status = FitStatus::Cancelled;
-            report.Message = "cancelled";
-            break;
-        }
-        const int status = gsl_multifit_nlinear_iterate(workspace.get());
-        // A first iteration without progress found no step that lowers chi-square at all;
-        // later ones have reset the trust region and go on.
-        if (status == GSL_ENOPROG && iteration == 0) {
-            int info = 0;
-            if (gsl_multifit_nlinear_test(kStepTolerance, kGradientTolerance, kChiSquareTolerance,
-                                          &info, workspace.get()) == GSL_SUCCESS) {
-                report.Status = FitStatus::Converged;
-                report.Message = StopReason(info);
-            } else {
-                report.Message = "no step from the start values lowers chi-square";
-            }
-            break;
-        }
-        if (status != GSL_SUCCESS && status != GSL_ENOPROG) {
-            report.Message = std::string("the solver failed: ") + gsl_strerror(status);
-            break;
-        }
-        // A free parameter beyond any physical value is chasing an unreachable density.
-        const gsl_vector *x = gsl_multifit_nlinear_position(workspace.get());
-        std::optional<std::size_t> runaway;
-        for (std::size_t k = 0; k < p && !runaway; ++k) {
-            const double value = fitmodel::ValueAt(problem.Free[k], gsl_vector_get(x, k));
-            const Limits limits = LimitsOf(problem.Free[k], lowestTemperature);
-            if (!(value >= limits.Low && value <= limits.High)) {
-                runaway = k;
-            }
-        }
-        if (runaway) {
-            const FitParameterId id = problem.Free[*runaway];
-            const Limits limits = LimitsOf(id, lowestTemperature);
-            const double value = fitmodel::ValueAt(id, gsl_vector_get(x, *runaway));
-            report.Status = FitStatus::Unreachable;
-            report.Message = FitParameterName(id) +
-                             (std::isfinite(value) && (value > 0 || !id.IsLogarithmic())
-                                  ? " ran off to " + WithUnit(value, limits.Unit)
-                                  : std::string(" ran off without bound")) +
-                             (id.IsDopant() ? ", beyond any dopant's (" : ", beyond its range (") +
-                             Number6(limits.Low) + " to " + WithUnit(limits.High, limits.Unit) +
-                             "): no value of the free parameters reaches the measured " +
-                             (transport ? "quantities" : "densities") +
-                             " (or this one hardly changes them)";
-            break;
-        }
-        int info = 0;
-        if (gsl_multifit_nlinear_test(kStepTolerance, kGradientTolerance, kChiSquareTolerance,
-                                      &info, workspace.get()) == GSL_SUCCESS) {
-            report.Status = FitStatus::Converged;
-            report.Message = StopReason(info);
-            break;
-        }
-    }
-    if (data.HasDensity &&
-        (report.Status == FitStatus::NotConverged || report.Status == FitStatus::Unreachable)) {
-        // The common cause of a fit that trips at once: start values on the other side of
-        // compensation than the carrier compared.
-        const bool minority =
-            (problem.Carrier == FitCarrier::Electron && startType == SampleType::PType) ||
-            (problem.Carrier == FitCarrier::Hole && startType == SampleType::NType);
-        const bool electron = problem.Carrier == FitCarrier::Electron;
-        if (minority) {
-            report.Message +=
-                std::string(". The start values are ") + (electron ? "p-type (" : "n-type (") +
-                DescribeTotals(problem.Start, electron ? "below" : "above") + ") but the " +
-                FitCarrierName(problem.Carrier) + " density is compared: start with more " +
-                (electron ? "donors than acceptors" : "acceptors than donors") +
-                ", or compare the " + (electron ? "hole" : "electron") + " density (--carrier " +
-                (electron ? "hole" : "electron") + ") if that is what was measured";
-        } else if (!options.Carrier) {
-            report.Message += ". " + OtherCarrierHint(problem.Carrier, carrierReason);
-        }
+    Iterate(workspace.get(), problem, options, report);
+    if (data.HasDensity) {
+        AddStartHint(report, problem, startType, options, carrierReason);
     }
     report.Iterations = gsl_multifit_nlinear_niter(workspace.get());
     report.FunctionEvaluations = fdf.nevalf;
     report.JacobianEvaluations = fdf.nevaldf;
 
-    // The final position, its residuals and chi-square.
     const gsl_vector *x = gsl_multifit_nlinear_position(workspace.get());
-    std::unique_ptr<gsl_vector, VectorDeleter> f(gsl_vector_alloc(n));
-    fitmodel::Residuals(x, &problem, f.get());
-    report.ChiSquare = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        report.ChiSquare += gsl_vector_get(f.get(), i) * gsl_vector_get(f.get(), i);
-    }
-    const auto dof = static_cast<double>(n - p);
-    report.ReducedChiSquare = report.ChiSquare / dof;
-
-    // Covariance (J^T J)^-1 of the solver's variables at the final position, from a Jacobian
-    // of its own (the workspace's may belong to an earlier position after a rejected step).
-    // Columns without influence are left out by the pivoted QR and come back as zero rows.
-    std::unique_ptr<gsl_matrix, MatrixDeleter> jacobian(gsl_matrix_alloc(n, p));
-    fitmodel::Jacobian(x, &problem, jacobian.get());
-    std::unique_ptr<gsl_matrix, MatrixDeleter> covariance(gsl_matrix_alloc(p, p));
-    gsl_multifit_nlinear_covar(jacobian.get(), 1.4901161193847656e-08, covariance.get());
-    const double scale = report.CovarianceScaled ? report.ReducedChiSquare : 1.0;
-
-    for (const Comparison &comparison : problem.Compared) {
-        const double model = fitmodel::ModelValue(problem, comparison);
-        const double residual = fitmodel::IsLogarithmic(comparison.Quantity)
-                                    ? std::log(model) - std::log(comparison.Measured)
-                                    : model - comparison.Measured;
-        report.Points.push_back({problem.Temperatures[comparison.Point], comparison.Measured,
-                                 comparison.Sigma, model, residual, residual / comparison.Weight,
-                                 comparison.Quantity});
-    }
-
-    // Where R_H changes sign: along the measured points, and in the model between the same
-    // neighbours.
-    std::vector<std::pair<double, std::pair<double, double>>> hall; // T, measured, model
-    for (const FitPoint &point : report.Points) {
-        if (point.Quantity == FitQuantity::HallCoefficient) {
-            hall.push_back({point.Temperature, {point.Measured, point.Model}});
-        }
-    }
-    if (!hall.empty()) {
-        report.ComparesHallCoefficient = true;
-        std::sort(hall.begin(), hall.end());
-        std::vector<double> temperatures, measured, model;
-        for (const auto &[t, values] : hall) {
-            temperatures.push_back(t);
-            measured.push_back(values.first);
-            model.push_back(values.second);
-        }
-        const std::vector<double> measuredChanges = transport::HallSignChanges(
-            std::span<const double>(temperatures), std::span<const double>(measured));
-        if (!measuredChanges.empty()) {
-            report.MeasuredSignChange = measuredChanges.front();
-        }
-        for (std::size_t i = 0; i + 1 < model.size() && !report.FittedSignChange; ++i) {
-            if (model[i] == 0) {
-                report.FittedSignChange = temperatures[i];
-            } else if (std::signbit(model[i]) != std::signbit(model[i + 1]) &&
-                       std::isfinite(model[i]) && std::isfinite(model[i + 1])) {
-                report.FittedSignChange =
-                    fitmodel::ModelSignChange(problem, temperatures[i], temperatures[i + 1]);
-            }
-        }
-    }
-
-    if (report.HasSigma && report.Converged() &&
-        (report.ReducedChiSquare > kHighReducedChiSquare ||
-         report.ReducedChiSquare < kLowReducedChiSquare)) {
-        std::string warning =
-            "the reduced chi-square " + Number6(report.ReducedChiSquare) + " is far from 1 (" +
-            (report.ReducedChiSquare > kHighReducedChiSquare ? "above 10" : "below 0.1") +
-            "): the sigma or the model is off";
-        if (!options.Carrier && data.HasDensity) {
-            warning += ". " + OtherCarrierHint(problem.Carrier, carrierReason);
-        }
-        report.Warnings.push_back({WarningKind::FitChiSquareFarFromOne, warning});
-    }
-
-    report.Fitted = inputs;
-    std::vector<double> error(p, 0); // of the solver's variable
-    std::vector<bool> determined(p, false);
-    for (std::size_t k = 0; k < p; ++k) {
-        const double variance = gsl_matrix_get(covariance.get(), k, k) * scale;
-        determined[k] = variance > 0 && std::isfinite(variance);
-        error[k] = determined[k] ? std::sqrt(variance) : 0;
-    }
-    // Every dopant parameter; the transport's when transport is compared, else those named.
-    std::vector<FitParameterId> listed = all;
-    for (const FitParameterId id : extras) {
-        if (transport || std::find(options.Free.begin(), options.Free.end(),
-                                   FitParameterName(id)) != options.Free.end()) {
-            listed.push_back(id);
-        }
-    }
-    for (const FitParameterId id : listed) {
-        FitParameterResult result;
-        result.Name = FitParameterName(id);
-        result.Initial = id.IsDopant()
-                             ? ParseNumber(TextOf(report.Fitted, id))
-                             : fitmodel::ParameterOf(problem.Start, problem.StartTrial, id);
-        result.Value = result.Initial;
-        const auto position = std::find(problem.Free.begin(), problem.Free.end(), id);
-        if (position != problem.Free.end()) {
-            const auto k = static_cast<std::size_t>(position - problem.Free.begin());
-            result.Free = true;
-            result.Value = fitmodel::ValueAt(id, gsl_vector_get(x, k));
-            result.Determined = determined[k];
-            if (determined[k]) {
-                result.StdErr = id.IsLogarithmic() ? result.Value * error[k] : error[k];
-            } else {
-                result.Reason = "it has no influence of its own on the " + comparedText +
-                                " at the fitted values";
-            }
-            // Only a converged fit hands its values on; the position of one that was stopped
-            // may be no number at all.
-            if (report.Converged() && id.IsDopant()) {
-                TextOf(report.Fitted, id) = FormatShortest(result.Value);
-            }
-        } else if (std::find(held.begin(), held.end(), id) != held.end()) {
-            result.Free = true;
-            result.Held = true;
-            result.Determined = false;
-            result.Reason = heldReason(id);
-        }
-        report.Parameters.push_back(result);
-    }
-    for (std::size_t a = 0; a < p; ++a) {
-        for (std::size_t b = a + 1; b < p; ++b) {
-            if (!determined[a] || !determined[b]) {
-                continue;
-            }
-            const double c = gsl_matrix_get(covariance.get(), a, b) * scale / (error[a] * error[b]);
-            if (std::fabs(c) >= 0.1) {
-                report.Correlations.push_back(
-                    {FitParameterName(problem.Free[a]), FitParameterName(problem.Free[b]), c});
-            }
-        }
-    }
+    AddPoints(report, problem, x);
+    AddSignChanges(report, problem);
+    WarnOfChiSquare(report, problem, data, options, carrierReason);
+    AddParameters(report, problem, inputs, options, all, extras, compared, held, x);
     return report;
 }
 
