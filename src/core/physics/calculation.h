@@ -2,6 +2,7 @@
 // only through a SweepPublisher.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +79,7 @@ inline constexpr int InitialResultRows = 20;
 
 // The five cell texts of a results row (general, scientific x2, fixed x2).
 struct RowTexts {
-    std::string Cells[5];
+    std::array<std::string, 5> Cells;
 };
 RowTexts FormatResultRow(const ResultRecord &record);
 

@@ -84,7 +84,9 @@ class ChartSeries::Storage final : public QCPGraphDataContainer {
     // add() for points in ascending order, except that it keeps to the reserved storage.
     void AddSorted(const QCPGraphData *first, const QCPGraphData *last) {
         const int count = static_cast<int>(last - first);
-        if (isEmpty() && mPreallocSize == 0) {
+        // Two cases append, for different reasons: nothing is reserved to keep to, or the points
+        // follow the last one.
+        if (isEmpty() && mPreallocSize == 0) { // NOLINT(bugprone-branch-clone)
             Append(first, last);
         } else if (isEmpty() || !qcpLessThanSortKey<QCPGraphData>(*constBegin(), last[-1])) {
             if (mPreallocSize < count) {

@@ -596,7 +596,7 @@ void MainWindow::CalculateCarriers() {
         prepared.emplace(inputs);
     } catch (...) {
         // Nothing of the run is published, but the reset before it shows, as after any run.
-        RunPublisher{*this};
+        { const RunPublisher reset(*this); }
         throw;
     }
     veltrane::CarrierRun &run = *prepared;
