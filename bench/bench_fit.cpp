@@ -1,6 +1,8 @@
 // The fit of the worked example (3 free parameters, started a factor of 2 off) and of the
 // two-donor case (4 free): the core's share of `veltrane-cli fit`, whose whole process
-// bench/compare_scipy_fit.sh times against the SciPy peer.
+// bench/compare_scipy_fit.sh times against the SciPy peer; and the fit of rho and R_H of the
+// p-Ge example through the transport (60 points), whose Python call bench/python_hall_fit.py
+// times against the SciPy peer.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,11 +17,12 @@ namespace {
 
 void Fit(benchmark::State &state, const std::string &input, const std::string &measured,
          std::vector<std::string> free) {
-    const veltrane::RunInputs inputs =
-        veltrane::ParseDataFile(veltrane::ReadWholeFile(input)).Inputs;
+    const veltrane::ParsedDataFile file = veltrane::ParseDataFile(veltrane::ReadWholeFile(input));
+    const veltrane::RunInputs &inputs = file.Inputs;
     const veltrane::MeasuredData data = veltrane::ReadMeasuredData(measured);
     veltrane::FitOptions options;
     options.Free = std::move(free);
+    options.Material = file.Material;
     std::size_t evaluations = 0;
     for (auto _ : state) {
         const veltrane::FitReport report = veltrane::FitMeasuredData(inputs, data, options);
@@ -42,5 +45,14 @@ void BM_FitFourParameters(benchmark::State &state) {
         VELTRANE_SOURCE_DIR "/bench/data/two_donors_measured.txt", {"Nd1", "Ed1", "Nd2", "Ed2"});
 }
 BENCHMARK(BM_FitFourParameters)->Unit(benchmark::kMillisecond);
+
+void BM_FitHallQuantities(benchmark::State &state) {
+    std::vector<std::string> free = {"Na1", "MuN", "MuP"};
+    if (state.range(0) != 0)
+        free.push_back("dT");
+    Fit(state, VELTRANE_SOURCE_DIR "/examples/hall_input_pge.txt",
+        VELTRANE_SOURCE_DIR "/examples/hall_measured_pge.txt", free);
+}
+BENCHMARK(BM_FitHallQuantities)->Arg(0)->Arg(1)->ArgName("dT")->Unit(benchmark::kMillisecond);
 
 } // namespace

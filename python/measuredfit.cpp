@@ -2,36 +2,116 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <pybind11/numpy.h>
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
 #include "fit/fit.h"
 #include "interruptible.h"
+#include "io/fileio.h"
+#include "io/measured.h"
 #include "io/reportjson.h"
 #include "physics/inputcheck.h"
+#include "transport.h"
 
 namespace py = pybind11;
 using namespace py::literals;
 
 namespace veltrane::python {
 
-MeasuredData MeasuredFrom(const std::vector<double> &temperature,
-                          const std::vector<double> &density,
-                          const std::optional<std::vector<double>> &sigma) {
-    if (density.size() != temperature.size() || (sigma && sigma->size() != temperature.size()))
-        throw Refused("temperature, density and sigma must have the same length");
-    if (temperature.empty())
+namespace {
+
+struct Column {
+    const char *Keyword;
+    const char *Label;
+    const std::optional<std::vector<double>> *Values;
+    const std::optional<std::vector<double>> *Sigmas;
+    const char *SigmaKeyword;
+    std::optional<MeasuredQuantity> Quantity; // nullopt: the density
+};
+
+py::array Array(const std::vector<double> &values) {
+    return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+} // namespace
+
+MeasuredData MeasuredFrom(const MeasuredArrays &arrays) {
+    const std::size_t count = arrays.Temperature.size();
+    const Column columns[] = {
+        {"density", "density", &arrays.Density, &arrays.Sigma, "sigma", std::nullopt},
+        {"rho", "resistivity", &arrays.Resistivity, &arrays.SigmaResistivity, "sigma_rho",
+         MeasuredQuantity::Resistivity},
+        {"hall_coefficient", "Hall coefficient", &arrays.HallCoefficient,
+         &arrays.SigmaHallCoefficient, "sigma_hall_coefficient", MeasuredQuantity::HallCoefficient},
+        {"hall_density", "Hall density", &arrays.HallDensity, &arrays.SigmaHallDensity,
+         "sigma_hall_density", MeasuredQuantity::HallDensity},
+        {"hall_mobility", "Hall mobility", &arrays.HallMobility, &arrays.SigmaHallMobility,
+         "sigma_hall_mobility", MeasuredQuantity::HallMobility},
+    };
+    bool any = false;
+    for (const Column &column : columns) {
+        if (!*column.Values && *column.Sigmas)
+            throw Refused(std::string(column.SigmaKeyword) + " without " + column.Keyword);
+        if ((*column.Values && (*column.Values)->size() != count) ||
+            (*column.Sigmas && (*column.Sigmas)->size() != count))
+            throw Refused(std::string("temperature, ") + column.Keyword + " and " +
+                          column.SigmaKeyword + " must have the same length");
+        any = any || column.Values->has_value();
+    }
+    if (!any)
+        throw Refused("no measured quantity: give density, rho, hall_coefficient, hall_density "
+                      "or hall_mobility");
+    if (count == 0)
         throw Refused("no measured points");
+    const auto refuse = [](std::size_t i, const std::string &what, const char *kind) {
+        throw Refused("point " + std::to_string(i + 1) + ": the " + what + " is not a " + kind +
+                      " number");
+    };
     MeasuredData data;
-    data.HasSigma = sigma.has_value();
-    for (std::size_t i = 0; i < temperature.size(); ++i) {
-        const double values[3] = {temperature[i], density[i], sigma ? (*sigma)[i] : 1.0};
-        static constexpr const char *names[] = {"temperature", "density", "uncertainty"};
-        for (std::size_t k = 0; k < 3; ++k)
-            if (!(values[k] > 0) || !std::isfinite(values[k]))
-                throw Refused("point " + std::to_string(i + 1) + ": the " + names[k] +
-                              " is not a positive number");
-        data.Points.push_back({values[0], values[1], sigma ? values[2] : 0.0});
+    data.HasDensity = arrays.Density.has_value();
+    data.HasSigma = data.HasDensity && arrays.Sigma.has_value();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = arrays.Temperature[i];
+        if (!(t > 0) || !std::isfinite(t))
+            refuse(i, "temperature", "positive");
+        data.Points.push_back({t, 0, 0});
+    }
+    for (const Column &column : columns) {
+        if (!*column.Values)
+            continue;
+        const std::vector<double> &values = **column.Values;
+        const bool signedValues = column.Quantity == MeasuredQuantity::HallCoefficient;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (signedValues ? !std::isfinite(values[i])
+                             : !(values[i] > 0) || !std::isfinite(values[i]))
+                refuse(i, column.Label, signedValues ? "finite" : "positive");
+            if (*column.Sigmas &&
+                (!((**column.Sigmas)[i] > 0) || !std::isfinite((**column.Sigmas)[i])))
+                refuse(i,
+                       column.Quantity ? std::string("uncertainty of the ") + column.Label
+                                       : std::string("uncertainty"),
+                       "positive");
+        }
+        if (!column.Quantity) {
+            for (std::size_t i = 0; i < count; ++i) {
+                data.Points[i].Density = values[i];
+                data.Points[i].Sigma = *column.Sigmas ? (**column.Sigmas)[i] : 0;
+            }
+            continue;
+        }
+        MeasuredColumn measured;
+        measured.Quantity = *column.Quantity;
+        measured.Values = values;
+        if (*column.Sigmas)
+            measured.Sigmas = **column.Sigmas;
+        data.Columns.push_back(std::move(measured));
     }
     return data;
 }
@@ -52,6 +132,7 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
     RunInterruptible(std::numeric_limits<std::size_t>::max(), [&](const std::atomic<bool> *cancel) {
         FitOptions withCancel = options;
         withCancel.Cancel = cancel;
+        withCancel.Material = inputs.Material;
         report = FitMeasuredData(run, data, withCancel);
     });
     py::dict result = FromJson(FitReportJson(report));
@@ -62,14 +143,74 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
     return result;
 }
 
+py::dict ReadMeasured(const std::string &path) {
+    MeasuredData data;
+    {
+        py::gil_scoped_release release;
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(path);
+        } catch (const std::runtime_error &error) {
+            throw FileError(error.what());
+        }
+        try {
+            data = ParseMeasuredData(bytes, path);
+        } catch (const MeasuredDataError &error) {
+            throw Refused(error.what());
+        }
+    }
+    py::dict result;
+    std::vector<double> column;
+    for (const MeasuredPoint &point : data.Points)
+        column.push_back(point.Temperature);
+    result["T"] = Array(column);
+    if (data.HasDensity) {
+        const std::string name = data.DensityName.empty() ? "density" : data.DensityName;
+        column.clear();
+        for (const MeasuredPoint &point : data.Points)
+            column.push_back(point.Density);
+        result[py::str(name)] = Array(column);
+        if (data.HasSigma) {
+            column.clear();
+            for (const MeasuredPoint &point : data.Points)
+                column.push_back(point.Sigma);
+            result[py::str("sigma_" + name)] = Array(column);
+        }
+    }
+    for (const MeasuredColumn &measured : data.Columns) {
+        const std::string name = MeasuredQuantityName(measured.Quantity);
+        result[py::str(name)] = Array(measured.Values);
+        if (!measured.Sigmas.empty())
+            result[py::str("sigma_" + name)] = Array(measured.Sigmas);
+        if (!measured.RawName.empty()) {
+            result[py::str(measured.RawName)] = Array(measured.RawValues);
+            if (!measured.RawSigmas.empty())
+                result[py::str("sigma_" + measured.RawName)] = Array(measured.RawSigmas);
+        }
+    }
+    if (const std::string note = ColumnsByPositionNote(data); !note.empty())
+        IssueWarnings({{WarningKind::MeasuredColumnsByPosition, note}});
+    return result;
+}
+
 void BindFit(py::module_ &m) {
     m.def(
         "fit",
         [](const Inputs &inputs, const std::vector<double> &temperature,
-           const std::vector<double> &density, const std::optional<std::vector<double>> &sigma,
+           std::optional<std::vector<double>> density, std::optional<std::vector<double>> sigma,
            const std::vector<std::string> &free, const std::optional<std::string> &carrier,
            double hallFactor, std::optional<double> tmin, std::optional<double> tmax,
-           const std::optional<std::string> &statistics) {
+           const std::optional<std::string> &statistics, std::optional<std::vector<double>> rho,
+           std::optional<std::vector<double>> sigmaRho,
+           std::optional<std::vector<double>> hallCoefficient,
+           std::optional<std::vector<double>> sigmaHallCoefficient,
+           std::optional<std::vector<double>> hallDensity,
+           std::optional<std::vector<double>> sigmaHallDensity,
+           std::optional<std::vector<double>> hallMobility,
+           std::optional<std::vector<double>> sigmaHallMobility,
+           std::optional<std::string> mobility, std::optional<std::string> scattering,
+           std::optional<std::pair<double, double>> factors, py::object parameters,
+           const std::optional<std::map<std::string, double>> &start) {
             veltrane::FitOptions options;
             options.Free = free;
             if (carrier) {
@@ -83,19 +224,44 @@ void BindFit(py::module_ &m) {
             options.HallFactor = hallFactor;
             options.MinTemperature = tmin;
             options.MaxTemperature = tmax;
-            Inputs start = inputs;
+            options.Transport = TransportOptionsFrom(
+                {std::move(mobility), std::move(scattering), factors, std::move(parameters)});
+            if (start)
+                options.Start.assign(start->begin(), start->end());
+            Inputs startInputs = inputs;
             if (statistics)
-                start.Run.Statistics = StatisticsNamed(*statistics);
-            return Fit(start, MeasuredFrom(temperature, density, sigma), options);
+                startInputs.Run.Statistics = StatisticsNamed(*statistics);
+            const veltrane::MeasuredData data = MeasuredFrom(
+                {temperature, std::move(density), std::move(sigma), std::move(rho),
+                 std::move(sigmaRho), std::move(hallCoefficient), std::move(sigmaHallCoefficient),
+                 std::move(hallDensity), std::move(sigmaHallDensity), std::move(hallMobility),
+                 std::move(sigmaHallMobility)});
+            return Fit(startInputs, data, options);
         },
-        "inputs"_a, "temperature"_a, "density"_a, "sigma"_a = py::none(), py::kw_only(), "free"_a,
-        "carrier"_a = py::none(), "hall_factor"_a = 1.0, "tmin"_a = py::none(),
-        "tmax"_a = py::none(), "statistics"_a = py::none(),
-        "Fits the free dopant parameters (\"Nd1\", \"Ed1\", \"Na1\", ...) of `inputs` to a "
-        "measured density against temperature (K, cm^-3, sigma its absolute uncertainty), as "
-        "`veltrane-cli fit --json` reports it: a dict of the report's keys plus \"inputs\", the "
-        "fitted Inputs. A fit that does not converge returns with \"converged\" False and the "
-        "start values as \"inputs\".");
+        "inputs"_a, "temperature"_a, "density"_a = py::none(), "sigma"_a = py::none(),
+        py::kw_only(), "free"_a, "carrier"_a = py::none(), "hall_factor"_a = 1.0,
+        "tmin"_a = py::none(), "tmax"_a = py::none(), "statistics"_a = py::none(),
+        "rho"_a = py::none(), "sigma_rho"_a = py::none(), "hall_coefficient"_a = py::none(),
+        "sigma_hall_coefficient"_a = py::none(), "hall_density"_a = py::none(),
+        "sigma_hall_density"_a = py::none(), "hall_mobility"_a = py::none(),
+        "sigma_hall_mobility"_a = py::none(), "mobility"_a = py::none(),
+        "scattering_density"_a = py::none(), "hall_factors"_a = py::none(),
+        "mobility_parameters"_a = py::none(), "start"_a = py::none(),
+        "Fits the free parameters (\"Nd1\", \"Ed1\", \"Na1\", ...; \"MuN\", \"MuP\", "
+        "\"GammaN\", \"GammaP\", \"RHn\", \"RHp\", \"dT\", \"Geom\") of `inputs` to what a Hall "
+        "setup measured against temperature (K): a density (cm^-3, sigma its absolute "
+        "uncertainty), rho (Ohm cm), hall_coefficient (cm^3/C), hall_density (cm^-3), "
+        "hall_mobility (cm^2/Vs), each with its sigma_ keyword, as `veltrane-cli fit --json` "
+        "reports it: a dict of the report's keys plus \"inputs\", the fitted Inputs. A fit that "
+        "does not converge returns with \"converged\" False and the start values as "
+        "\"inputs\".");
+    m.def(
+        "read_measured",
+        [](const std::filesystem::path &path) { return ReadMeasured(path.string()); }, "path"_a,
+        "The columns of a measured file as float64 arrays keyed by their names: \"T\", the "
+        "density as \"n\" or \"p\" (\"density\" when read by position), \"rho\", \"R_H\", "
+        "\"n_H\", \"mu_H\", the raw \"U_H\" and \"U\" (with R_H and rho converted from them), "
+        "and \"sigma_\" with a name for each sigma column.");
 }
 
 } // namespace veltrane::python

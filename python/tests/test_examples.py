@@ -55,7 +55,8 @@ def test_tour_notebook_runs(tmp_path, monkeypatch):
     monkeypatch.delenv("MPLBACKEND", raising=False)
     monkeypatch.setenv("PYDEVD_DISABLE_FILE_VALIDATION", "1")
     # The Hall example's files lie beside the notebook, where a user opens it.
-    for name in ["hall_input.txt", "hall_measured.txt"]:
+    for name in ["hall_input.txt", "hall_measured.txt", "hall_input_pge.txt",
+                 "hall_measured_pge.txt"]:
         shutil.copy(os.path.join(EXAMPLES, name), tmp_path)
     nbclient.NotebookClient(notebook, timeout=300, kernel_name="python3",
                             resources={"metadata": {"path": str(tmp_path)}}).execute()
@@ -78,4 +79,13 @@ def test_tour_notebook_runs(tmp_path, monkeypatch):
     assert "- converged: True" in text
     energy = float(text.split("Ed1 = ")[1].split(" ")[0])
     assert 40 < energy < 48
-    assert pictures == 4
+    # rho and R_H of p-Ge: the acceptors and the mobility factors of the synthetic run (8e14,
+    # 0.9, 1.1), the sign change near the 377.5 K the data were made with.
+    hall = text.split("warned: ")[1]
+    assert hall.startswith("The Caughey-Thomas mobility model is fitted from 100 K to 300 K")
+    acceptors = float(hall.split("Na1 = ")[1].split(" ")[0])
+    assert 7.8e14 < acceptors < 8.2e14
+    assert 0.88 < float(hall.split("MuN = ")[1].split(" ")[0]) < 0.92
+    fitted = float(hall.split("K measured, ")[1].split(" K fitted")[0])
+    assert 376 < fitted < 379
+    assert pictures == 5

@@ -7,6 +7,7 @@ from typing import (
     Iterable,
     Iterator,
     Literal,
+    Mapping,
     MutableSequence,
     Optional,
     Sequence,
@@ -294,7 +295,7 @@ def resistivity(
 def fit(
     inputs: Inputs,
     temperature: npt.ArrayLike,
-    density: npt.ArrayLike,
+    density: Optional[npt.ArrayLike] = None,
     sigma: Optional[npt.ArrayLike] = None,
     *,
     free: Sequence[str],
@@ -303,17 +304,51 @@ def fit(
     tmin: Optional[float] = None,
     tmax: Optional[float] = None,
     statistics: Optional[_Statistics] = None,
+    rho: Optional[npt.ArrayLike] = None,
+    sigma_rho: Optional[npt.ArrayLike] = None,
+    hall_coefficient: Optional[npt.ArrayLike] = None,
+    sigma_hall_coefficient: Optional[npt.ArrayLike] = None,
+    hall_density: Optional[npt.ArrayLike] = None,
+    sigma_hall_density: Optional[npt.ArrayLike] = None,
+    hall_mobility: Optional[npt.ArrayLike] = None,
+    sigma_hall_mobility: Optional[npt.ArrayLike] = None,
+    mobility: Optional[_Mobility] = None,
+    scattering_density: Optional[_Scattering] = None,
+    hall_factors: Optional[Tuple[float, float]] = None,
+    mobility_parameters: Optional[_MobilityParameters] = None,
+    start: Optional[Mapping[str, float]] = None,
 ) -> dict[str, Any]:
-    """Fits the free dopant parameters ("Nd1", "Ed1", "Na1", ...) of `inputs` to a measured
-    density against temperature (K, cm^-3; sigma is its absolute uncertainty), as
-    `veltrane-cli fit --json` does.
+    """Fits the free parameters of `inputs` to what a Hall setup measured against temperature
+    (K), as `veltrane-cli fit --json` does: the dopants' ("Nd1", "Ed1", "Na1", ...) and the
+    transport's ("MuN", "MuP" factors on the mobilities, "GammaN", "GammaP" lattice exponents,
+    "RHn", "RHp" Hall factors, "dT" an offset in K on every temperature, "Geom" a factor on rho
+    and R_H; `start` gives their start values, else 1, 0, `hall_factors`, 0 and 1).
+
+    Any of: `density` (cm^-3, compared as the density of `carrier` / `hall_factor`), `rho`
+    (Ohm cm), `hall_coefficient` (cm^3/C), `hall_density` (cm^-3), `hall_mobility` (cm^2/Vs),
+    each with its absolute uncertainty (`sigma` for the density, `sigma_rho`, ...). Without one
+    the weights are assumed (w = 0.02 in ln rho, ln n_H, ln mu_H; 5 % of |R_H| at least 1 % of
+    the largest for R_H; w = 1 for a density) and the errors scaled by the reduced chi-square.
+    rho and the Hall quantities come from the transport chosen by `mobility`,
+    `scattering_density`, `hall_factors` and `mobility_parameters`, as for `sweep`.
 
     Returns the report's dict (converged, status, message, iterations, chi_square,
     reduced_chi_square, carrier_reason, covariance_scaled, warnings, parameters with
-    value/stderr/initial/free/held/reason, correlations, residuals, ...) plus "inputs", the
-    fitted Inputs with the values as their shortest texts. A fit that does not converge
+    value/stderr/initial/free/held/reason/unit, correlations, residuals, sign_change with the
+    measured and fitted temperatures where R_H changes sign, ...) plus "inputs", the fitted
+    Inputs with the dopants' values as their shortest texts. A fit that does not converge
     returns with "converged" False and the start values as "inputs"; one that cannot start
     raises ValueError with the CLI's message (a sigma below 1 everywhere for densities above
     1e6 among them: sigma is absolute, in cm^-3). The report's warnings are also issued as
-    RuntimeWarning; start values that look like a unit mix-up give a UserWarning. The GIL is released while it fits; Ctrl+C cancels it.
+    RuntimeWarning; start values that look like a unit mix-up give a UserWarning. The GIL is
+    released while it fits; Ctrl+C cancels it.
+    """
+
+def read_measured(path: _StrPath) -> dict[str, npt.NDArray[np.float64]]:
+    """The columns of a measured file (the CLI's MEASURED) as float64 arrays keyed by their
+    names: "T", the density as "n" or "p" ("density" when the columns are read by position),
+    "rho", "R_H", "n_H", "mu_H", the raw "U_H" and "U" beside the R_H and rho they convert to,
+    and "sigma_" with a name for each sigma column. A file that cannot be read raises OSError,
+    one that does not read ValueError naming the file and the line; a header read past for a
+    name of no column is said as a RuntimeWarning.
     """

@@ -1,5 +1,6 @@
-// fit: the dopant parameters of a data file fitted to a measured carrier density against
-// temperature; prints the report (text or JSON) and can write the run of the fitted values.
+// fit: the dopant parameters of a data file (and the transport's) fitted to what a Hall setup
+// measured against temperature, a carrier density or rho, R_H, n_H, mu_H; prints the report
+// (text or JSON) and can write the run of the fitted values.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -55,36 +56,60 @@ InputFile ReadFitInput(const std::string &input, const std::string &measured) {
 
 } // namespace
 
-const CommandSyntax kFitSyntax{
-    "fit",
-    {{"INPUT", "an INPUT file"}, {"MEASURED", "a MEASURED file"}},
-    {{"--free", "LIST",
-      "the parameters to fit, separated by commas: Nd1, Ed1, Nd2, ... for the donors' densities "
-      "(cm^-3) and ionisation energies (meV), Na1, Ea1, ... for the acceptors'; the others keep "
-      "the input's values",
-      true},
-     {"--carrier", "electron|hole",
-      "the measured carrier (default: the majority carrier of the start values)"},
-     {"--hall-factor", "R", "the Hall factor: measured density = true density / R (default 1)"},
-     {"--tmin", "T", "leave out the points below T kelvin"},
-     {"--tmax", "T", "leave out the points above T kelvin"},
-     kFileStatisticsOption,
-     {"--json", "", "print the report as one JSON object"},
-     {"--output", "FILE",
-      "write the data file of a run of the fitted values to FILE, only when the fit converged; "
-      "the report still goes to standard output"}},
-    "fit the free dopant parameters of INPUT to the carrier density against temperature in "
-    "MEASURED and print the report",
-    "Fits the free dopant parameters of the data file INPUT, starting from its values, to the "
-    "carrier density against temperature (a Hall measurement) in MEASURED, and prints the "
-    "report. At every measured temperature the model is the run's calculation, compared with "
-    "the density of the carrier of --carrier; the fit minimises the sum of squares of "
-    "(ln(model / R) - ln(measured)) / w, w = sigma / measured when the file gives sigma, else 1, "
-    "with GSL's trust-region Levenberg-Marquardt solver.\n\n"
-    "MEASURED is UTF-8 text, one point per line: T [K], the density [cm^-3] and optionally its "
-    "absolute standard uncertainty sigma [cm^-3] (on every line or on none), separated by "
-    "commas, tabs or spaces. Blank lines and lines starting with # are skipped.\n\n"
-    "Exit status 3 when the fit does not converge: the report is printed, nothing is written."};
+const CommandSyntax kFitSyntax = WithTransport(
+    CommandSyntax{
+        "fit",
+        {{"INPUT", "an INPUT file"}, {"MEASURED", "a MEASURED file"}},
+        {{"--free", "LIST",
+          "the parameters to fit, separated by commas: Nd1, Ed1, Nd2, ... for the donors' "
+          "densities "
+          "(cm^-3) and ionisation energies (meV), Na1, Ea1, ... for the acceptors'; MuN, MuP "
+          "(factors on the electron and hole mobilities, start 1), GammaN, GammaP (the lattice "
+          "mobility times (T/300)^Gamma, start 0), RHn, RHp (the Hall factors, start those of "
+          "--hall-factors), dT (K added to every measured temperature, start 0), Geom (a factor on "
+          "rho and R_H together, start 1); the others keep the input's values",
+          true},
+         {"--carrier", "electron|hole",
+          "the measured carrier of a density column (default: the majority carrier of the start "
+          "values)"},
+         {"--hall-factor", "R",
+          "the Hall factor of a density column: measured density = true density / R (default 1); "
+          "rho, R_H, n_H and mu_H take --hall-factors"},
+         {"--tmin", "T", "leave out the points below T kelvin"},
+         {"--tmax", "T", "leave out the points above T kelvin"},
+         kFileStatisticsOption,
+         {"--json", "", "print the report as one JSON object"},
+         {"--output", "FILE",
+          "write the data file of a run of the fitted values to FILE, only when the fit converged; "
+          "the report still goes to standard output"}},
+        "fit the free parameters of INPUT to what a Hall setup measured against temperature in "
+        "MEASURED and print the report",
+        "Fits the free parameters of the data file INPUT, starting from its values, to what a Hall "
+        "setup measured against temperature in MEASURED, and prints the report. At every measured "
+        "temperature the model is the run's calculation: its density of the carrier of --carrier, "
+        "and its resistivity rho, Hall coefficient R_H, Hall density n_H and Hall mobility mu_H "
+        "through the mobility model the transport options choose. The fit minimises one sum of "
+        "squares over all the columns given: "
+        "(ln(model / R) - ln(measured)) / w for a density, w = sigma / measured when the file "
+        "gives "
+        "sigma, else 1; ln rho, ln n_H and ln mu_H likewise, else w = 0.02; (R_H,model - "
+        "R_H,measured) / sigma for R_H, which changes sign, with sigma from the file, else 5 % of "
+        "|R_H| but at least 1 % of the largest |R_H|. GSL's trust-region Levenberg-Marquardt "
+        "solver "
+        "minimises it; the errors are scaled by the reduced chi-square unless every column has its "
+        "sigma.\n\n"
+        "MEASURED is UTF-8 text, one point per line, fields separated by commas, tabs or spaces; "
+        "blank lines and lines starting with # are skipped. Without a header line the fields are T "
+        "[K], the density [cm^-3] and optionally its absolute standard uncertainty sigma [cm^-3] "
+        "(on every line or on none). A header line names the columns (case-insensitive, units in "
+        "brackets checked): T, n or p [cm^-3], rho [Ohm cm], R_H [cm^3/C], n_H [cm^-3], mu_H "
+        "[cm^2/Vs], each optionally followed by sigma (or sigma_NAME anywhere); or the raw "
+        "voltages "
+        "U_H and U [V] with the lines '# thickness_cm = D', '# current_A = I', '# field_T = B' "
+        "(R_H = 1e4 U_H D / (I B)) and '# length_cm = L', '# width_cm = W' (rho = (U / I) W D / "
+        "L). A header with a name of none of these is read past, and the columns by position.\n\n"
+        "Exit status 3 when the fit does not converge: the report is printed, nothing is written."},
+    "");
 
 int FitCommand(Arguments args) {
     const ParsedArguments options = Parse(kFitSyntax, args);
@@ -104,9 +129,11 @@ int FitCommand(Arguments args) {
     fit.HallFactor = options.Number("--hall-factor").value_or(1.0);
     fit.MinTemperature = options.Number("--tmin");
     fit.MaxTemperature = options.Number("--tmax");
+    fit.Transport = TransportOptions(options);
     fit.Cancel = &Interrupted;
 
     InputFile input = ReadFitInput(options.Positional(0), options.Positional(1));
+    fit.Material = input.Material;
     if (const auto statistics = options.Statistics())
         input.Inputs.Statistics = *statistics;
     // The run that --output writes must pass; a refusal comes before any fitting.

@@ -1,6 +1,8 @@
-// Fitting the dopants of a run to a measured carrier density against temperature (a Hall
-// measurement): weighted least squares in the logarithm of the density, solved by GSL's trust
-// region (Levenberg-Marquardt), with derivatives from the neutrality condition.
+// Fitting the dopants of a run, and the transport that turns its carriers into what a Hall setup
+// measures, to measured data against temperature: a carrier density, or the resistivity, the
+// Hall coefficient, the Hall density and the Hall mobility. Weighted least squares (logarithms
+// of the positive quantities, R_H itself since it changes sign), solved by GSL's trust region
+// (Levenberg-Marquardt), with derivatives from the neutrality condition.
 #pragma once
 
 #include <atomic>
@@ -8,27 +10,59 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "inputerror.h"
 #include "io/measured.h"
 #include "physics/calculation.h"
+#include "transport/transport.h"
 
 namespace veltrane {
 
 enum class FitCarrier { Electron, Hole };
 const char *FitCarrierName(FitCarrier carrier); // "electron", "hole"
 
-// A dopant parameter by list position: Nd1, Ed1, ... for donors, Na1, Ea1, ... for acceptors.
+// A parameter of the fit: a dopant parameter by list position (Nd1, Ed1, ... for donors, Na1,
+// Ea1, ... for acceptors), or one of the transport and measurement: MuN and MuP (factors on the
+// electron and hole mobilities, start 1), GammaN and GammaP (the change of the temperature
+// exponent of each carrier's lattice mobility, start 0), RHn and RHp (the Hall factors, start
+// those of the transport options), dT (K added to every measured temperature, start 0) and
+// Geom (a factor on the measured rho and R_H alike, the thickness assumed over the true one,
+// start 1).
 struct FitParameterId {
-    enum Kind { DonorDensity, DonorEnergy, AcceptorDensity, AcceptorEnergy };
+    enum Kind {
+        DonorDensity,
+        DonorEnergy,
+        AcceptorDensity,
+        AcceptorEnergy,
+        ElectronMobilityFactor, // MuN
+        HoleMobilityFactor,     // MuP
+        ElectronLatticeGamma,   // GammaN
+        HoleLatticeGamma,       // GammaP
+        ElectronHallFactor,     // RHn
+        HoleHallFactor,         // RHp
+        TemperatureOffset,      // dT
+        GeometryFactor,         // Geom
+    };
     Kind What;
-    std::size_t Index; // 0-based list position
+    std::size_t Index = 0; // 0-based list position of a dopant parameter; 0 for the others
     bool operator==(const FitParameterId &) const = default;
+    bool IsDopant() const { return What <= AcceptorEnergy; }
+    // Fitted as its logarithm (densities, energies, factors), or as it is (dT, GammaN, GammaP).
+    bool IsLogarithmic() const {
+        return What != TemperatureOffset && What != ElectronLatticeGamma &&
+               What != HoleLatticeGamma;
+    }
 };
 std::string FitParameterName(FitParameterId id);
-// nullopt when the text names no parameter ("Nd0", "Xd1", "Nd", "Nd01").
+// "cm^-3", "meV", "K", or "" for the factors and exponents.
+const char *FitParameterUnit(FitParameterId id);
+// nullopt when the text names no parameter ("Nd0", "Xd1", "Nd", "Nd01", "mun").
 std::optional<FitParameterId> ParseFitParameterName(std::string_view name);
+// The transport and measurement parameters, in the report's order: MuN, MuP, GammaN, GammaP,
+// RHn, RHp, dT, Geom.
+std::vector<FitParameterId> FitTransportParameters();
 // Every parameter of the inputs' dopants, in the report's order: Nd1, Ed1, Nd2, Ed2, ...,
 // Na1, Ea1, ...
 std::vector<FitParameterId> FitParametersOf(const RunInputs &inputs);
@@ -39,14 +73,22 @@ struct FitOptions {
     double HallFactor = 1;                // measured = true density / HallFactor
     std::optional<double> MinTemperature; // points outside [min, max] are left out
     std::optional<double> MaxTemperature;
+    // The material's name ("Si", "Ge", "GaAs"; any other is a typed material) and the transport
+    // options: the model of rho, R_H, n_H and mu_H when the data holds them. The Hall factors
+    // are the start values of RHn and RHp.
+    std::string Material;
+    transport::TransportOptions Transport;
+    // Start values of the transport and measurement parameters other than their defaults
+    // ({"MuN", 0.8}); the dopants start from the inputs' values.
+    std::vector<std::pair<std::string, double>> Start;
     int MaxIterations = 200;
     const std::atomic<bool> *Cancel = nullptr; // read between iterations
 };
 
 // A fit that cannot start: an unknown or repeated parameter, no free parameter (or none with
 // any influence on the data), too few points, equal totals without a carrier, a density the
-// start values cannot compute, a sigma column that holds relative uncertainties. The message
-// is the whole report.
+// start values cannot compute, a sigma column that holds relative uncertainties, a transport
+// model refused for the material. The message is the whole report.
 class FitError : public InputError {
   public:
     using InputError::InputError;
@@ -64,7 +106,7 @@ const char *FitStatusName(FitStatus status);
 struct FitParameterResult {
     std::string Name;
     bool Free = false;
-    double Initial = 0; // cm^-3 or meV
+    double Initial = 0; // in FitParameterUnit
     double Value = 0;
     // Standard error in the value's unit; nullopt when fixed or not determined (no influence
     // on the data: a singular normal matrix).
@@ -75,6 +117,8 @@ struct FitParameterResult {
     bool Held = false;
     std::string Reason; // why a free parameter is not determined
     bool IsEnergy() const { return !Name.empty() && Name[0] == 'E'; }
+    // FitParameterUnit of the parameter of this name.
+    const char *Unit() const;
 };
 
 struct FitCorrelation {
@@ -82,13 +126,26 @@ struct FitCorrelation {
     double Value;
 };
 
+// What a residual compares.
+enum class FitQuantity { Density, Resistivity, HallCoefficient, HallDensity, HallMobility };
+// "density", "rho", "R_H", "n_H", "mu_H".
+const char *FitQuantityName(FitQuantity quantity);
+
 struct FitPoint {
     double Temperature;
     double Measured;
     double Sigma;    // 0 without a sigma column
-    double Model;    // the model's density divided by the Hall factor, at the fitted values
-    double Residual; // ln(Model) - ln(Measured), unweighted
-    double Weighted; // Residual / w
+    double Model;    // the model's density divided by the Hall factor (or its rho, R_H, ...) at
+                     // the fitted values
+    double Residual; // ln(Model) - ln(Measured), unweighted; Model - Measured for R_H
+    double Weighted; // Residual / w (R_H: / sigma)
+    FitQuantity Quantity = FitQuantity::Density;
+};
+
+// How one measured quantity entered the fit.
+struct FitQuantityUse {
+    FitQuantity Quantity;
+    bool SigmaGiven; // from the file; else the weights were assumed
 };
 
 struct FitReport {
@@ -116,7 +173,18 @@ struct FitReport {
     std::vector<Warning> Warnings;
     std::vector<FitParameterResult> Parameters; // every dopant parameter, FitParametersOf order
     std::vector<FitCorrelation> Correlations;   // free pairs with |c| >= 0.1
-    std::vector<FitPoint> Points;               // the points fitted, in the file's order
+    std::vector<FitPoint> Points; // the points fitted: each quantity's in the file's order
+    // The quantities compared, in the order of Points: the density first, then the file's
+    // columns. A fit of a density alone compares no transport (Transport false).
+    std::vector<FitQuantityUse> Quantities;
+    bool Transport = false;
+    std::string TransportDescription; // the model and scattering density, for people
+    std::size_t Temperatures = 0;     // measured temperatures within the range
+    // Where R_H changes sign (K, measured temperatures), when the fit compares R_H: the first
+    // change along the measured points, and the fitted model's between the same points.
+    bool ComparesHallCoefficient = false;
+    std::optional<double> MeasuredSignChange;
+    std::optional<double> FittedSignChange;
     // The inputs with the fitted values as their shortest texts; the start inputs unchanged
     // when the fit did not converge (its last position may hold no number at all).
     RunInputs Fitted;
@@ -137,12 +205,34 @@ std::vector<double> FitModelDensities(const RunInputs &inputs, FitCarrier carrie
 std::string FormatFitReport(const FitReport &report);
 
 namespace detail {
+// What the neutrality condition gives at one state for the parameters `ids` (0 for those that
+// are not dopant parameters): d ln n and d ln p per parameter, and the changes of the ionised
+// donor and acceptor densities (cm^-3) per parameter, each parameter as its logarithm.
+struct NeutralitySensitivities {
+    std::vector<double> LogElectrons, LogHoles;
+    std::vector<double> IonisedDonors, IonisedAcceptors;
+};
+NeutralitySensitivities NeutralityDerivatives(const CalculationState &state,
+                                              CarrierStatistics statistics,
+                                              const std::vector<FitParameterId> &ids,
+                                              const ResultRecord &record);
 // d ln(density of `carrier`) / d ln(parameter) for the parameters `ids` at the temperature of
 // `record`, which ComputeRecord computed for `state` and `statistics`: from the neutrality
 // condition by implicit differentiation. Exposed for the test against finite differences.
 std::vector<double> FitLogDerivatives(const CalculationState &state, CarrierStatistics statistics,
                                       FitCarrier carrier, const std::vector<FitParameterId> &ids,
                                       const ResultRecord &record);
+
+// The model of every point of `data` as a fit of it compares them (the logarithm of a density,
+// rho, n_H or mu_H; R_H itself), at the start values of `inputs` and `options`, and the
+// derivatives by the free parameters of `options` (each as the solver varies it) that the
+// fit's Jacobian takes: for the test against finite differences through whole runs.
+struct FitModelProbe {
+    std::vector<double> Values;
+    std::vector<std::vector<double>> Derivatives; // [point][parameter]
+};
+FitModelProbe ProbeFitModel(const RunInputs &inputs, const MeasuredData &data,
+                            const FitOptions &options);
 } // namespace detail
 
 } // namespace veltrane

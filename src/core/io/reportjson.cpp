@@ -83,7 +83,7 @@ nlohmann::ordered_json FitReportJson(const FitReport &report) {
              {"held", parameter.Held},
              {"reason", parameter.Reason.empty() ? nlohmann::ordered_json(nullptr)
                                                  : nlohmann::ordered_json(parameter.Reason)},
-             {"unit", parameter.IsEnergy() ? "meV" : "cm^-3"}});
+             {"unit", parameter.Unit()}});
     }
     json["parameters"] = std::move(parameters);
     nlohmann::ordered_json correlations = nlohmann::ordered_json::array();
@@ -92,13 +92,31 @@ nlohmann::ordered_json FitReportJson(const FitReport &report) {
     json["correlations"] = std::move(correlations);
     nlohmann::ordered_json points = nlohmann::ordered_json::array();
     for (const FitPoint &point : report.Points) {
+        if (!report.Transport) {
+            points.push_back(
+                {{"temperature", point.Temperature},
+                 {"measured", point.Measured},
+                 {"sigma", report.HasSigma ? OrNull(point.Sigma) : OrNull(std::nullopt)},
+                 {"model", point.Model},
+                 {"residual", point.Residual}});
+            continue;
+        }
+        // With transport each residual says what it compares, and sigma only when the file
+        // gave it.
         points.push_back({{"temperature", point.Temperature},
+                          {"quantity", FitQuantityName(point.Quantity)},
                           {"measured", point.Measured},
-                          {"sigma", report.HasSigma ? OrNull(point.Sigma) : OrNull(std::nullopt)},
+                          {"sigma", point.Sigma > 0 ? OrNull(point.Sigma) : OrNull(std::nullopt)},
                           {"model", point.Model},
                           {"residual", point.Residual}});
     }
     json["residuals"] = std::move(points);
+    // Where R_H changes sign (K), when R_H is compared.
+    json["sign_change"] =
+        report.ComparesHallCoefficient
+            ? nlohmann::ordered_json{{"measured", OrNull(report.MeasuredSignChange)},
+                                     {"fitted", OrNull(report.FittedSignChange)}}
+            : nlohmann::ordered_json(nullptr);
     return json;
 }
 

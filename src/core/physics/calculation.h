@@ -92,10 +92,12 @@ enum class WarningKind {
     NegativeBandGap,        // the Varshni form drives Eg(T) below zero
     MobilityExtrapolated,   // temperatures outside those a mobility model was fitted over
     FitChiSquareFarFromOne, // a converged fit with sigma whose reduced chi-square is far from 1
-    DopantEnergyTooLow,     // a dopant energy below 1 meV (typed in eV?)
-    DopantEnergyAboveGap,   // a dopant energy at or above Eg(0) (Eg(0) in meV, or the energy?)
-    GapTooLarge,            // Eg(0) above 10 eV (typed in meV?)
-    AlphaTooSmall,          // 0 < the alpha x 1e4 field < 0.01 (alpha typed itself?)
+    MeasuredColumnsByPosition, // a measured file's header with a name of no column: read by
+                               // position
+    DopantEnergyTooLow,        // a dopant energy below 1 meV (typed in eV?)
+    DopantEnergyAboveGap,      // a dopant energy at or above Eg(0) (Eg(0) in meV, or the energy?)
+    GapTooLarge,               // Eg(0) above 10 eV (typed in meV?)
+    AlphaTooSmall,             // 0 < the alpha x 1e4 field < 0.01 (alpha typed itself?)
 };
 
 // Whether the kind judges the inputs (a plausibility warning) rather than the computed rows.

@@ -20,6 +20,7 @@ bool IsPlausibility(WarningKind kind) {
     case WarningKind::NegativeBandGap:
     case WarningKind::MobilityExtrapolated:
     case WarningKind::FitChiSquareFarFromOne:
+    case WarningKind::MeasuredColumnsByPosition:
         return false;
     case WarningKind::DopantEnergyTooLow:
     case WarningKind::DopantEnergyAboveGap:

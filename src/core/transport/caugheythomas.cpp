@@ -8,9 +8,9 @@
 
 namespace veltrane::transport {
 
-double CaugheyThomasMobility(const CaugheyThomasParameters &set, double temperature,
-                             double density) {
-    const double lattice = set.MuMax * std::pow(temperature / 300, set.Gamma);
+double CaugheyThomasMobility(const CaugheyThomasParameters &set, double temperature, double density,
+                             double latticeGamma) {
+    const double lattice = set.MuMax * std::pow(temperature / 300, set.Gamma + latticeGamma);
     return set.MuMin +
            (lattice - set.MuMin) / (1 + std::pow(std::max(density, 0.0) / set.NRef, set.Alpha));
 }

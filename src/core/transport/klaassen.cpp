@@ -110,9 +110,10 @@ double ClampedG(const GFunction &g, double p) {
 // the majority carrier of (donors for electrons), `minority` the others, `other` the density of
 // the other carrier, `carriers` n + p.
 double CarrierMobility(const Carrier &self, const Carrier &partner, double temperature,
-                       double majority, double minority, double other, double carriers, double r5) {
+                       double majority, double minority, double other, double carriers, double r5,
+                       double latticeGamma) {
     const double tn = temperature / 300;
-    const double lattice = self.MuMax * std::pow(tn, -self.Theta);
+    const double lattice = self.MuMax * std::pow(tn, latticeGamma - self.Theta);
     const double scattering = majority + minority + other; // N_sc
     if (!(scattering > 0)) {
         return lattice;
@@ -145,9 +146,9 @@ MobilityPair KlaassenMobility(const KlaassenInputs &inputs, double r5) {
     const double holes = std::max(inputs.Holes, 0.0);
     const double carriers = electrons + holes;
     return {CarrierMobility(kElectron, kHole, inputs.Temperature, donors, acceptors, holes,
-                            carriers, r5),
+                            carriers, r5, inputs.ElectronLatticeGamma),
             CarrierMobility(kHole, kElectron, inputs.Temperature, acceptors, donors, electrons,
-                            carriers, r5)};
+                            carriers, r5, inputs.HoleLatticeGamma)};
 }
 
 } // namespace veltrane::transport

@@ -11,8 +11,9 @@ namespace {
 // The powers as exponentials of logarithms: a sweep evaluates the model at every temperature
 // for both carriers, and exp costs far less than pow. ln(T/300) and ln N are shared by both.
 double Masetti(const MasettiParameters &set, double logCr, double logCs, double logTemperature,
-               double density, double logDensity) {
-    const double lattice = set.MuMax * std::exp(set.Gamma * logTemperature);
+               double density, double logDensity, double latticeGamma) {
+    // (The published exponent plus 0 is the published exponent, bit for bit.)
+    const double lattice = set.MuMax * std::exp((set.Gamma + latticeGamma) * logTemperature);
     if (!(density > 0)) {
         // The limit N -> 0: exp(-Pc/N) is 1 without Pc and 0 with it; the last term vanishes.
         return (set.Pc > 0 ? 0 : set.MuMin1) + lattice - set.MuMin2;
@@ -31,13 +32,15 @@ struct Logarithms {
 
 } // namespace
 
-double MasettiMobility(const MasettiParameters &set, double temperature, double density) {
+double MasettiMobility(const MasettiParameters &set, double temperature, double density,
+                       double latticeGamma) {
     const Logarithms logs(set);
     return Masetti(set, logs.Cr, logs.Cs, std::log(temperature / 300), density,
-                   density > 0 ? std::log(density) : 0);
+                   density > 0 ? std::log(density) : 0, latticeGamma);
 }
 
-MobilityPair MasettiSilicon(bool arsenic, double temperature, double density) {
+MobilityPair MasettiSilicon(bool arsenic, double temperature, double density,
+                            double electronLatticeGamma, double holeLatticeGamma) {
     static const Logarithms phosphorus(kMasettiPhosphorus);
     static const Logarithms arsenicLogs(kMasettiArsenic);
     static const Logarithms boron(kMasettiBoron);
@@ -45,9 +48,10 @@ MobilityPair MasettiSilicon(bool arsenic, double temperature, double density) {
     const double logDensity = density > 0 ? std::log(density) : 0;
     const MasettiParameters &electrons = arsenic ? kMasettiArsenic : kMasettiPhosphorus;
     const Logarithms &electronLogs = arsenic ? arsenicLogs : phosphorus;
-    return {
-        Masetti(electrons, electronLogs.Cr, electronLogs.Cs, logTemperature, density, logDensity),
-        Masetti(kMasettiBoron, boron.Cr, boron.Cs, logTemperature, density, logDensity)};
+    return {Masetti(electrons, electronLogs.Cr, electronLogs.Cs, logTemperature, density,
+                    logDensity, electronLatticeGamma),
+            Masetti(kMasettiBoron, boron.Cr, boron.Cs, logTemperature, density, logDensity,
+                    holeLatticeGamma)};
 }
 
 } // namespace veltrane::transport

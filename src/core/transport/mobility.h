@@ -23,6 +23,13 @@ struct MobilityPair {
     double Hole = 0;
 };
 
+// Every model below takes `latticeGamma`, a change of the temperature exponent of its lattice
+// (phonon-limited) term: that term times (T/300)^latticeGamma. 0 is the model as published; a
+// fit of measured transport frees it where the published exponent does not hold for a sample
+// (the lattice mobility's power law mu_L ~ T^-gamma is the form every one of these papers
+// fits; Jacoboni, Canali, Ottaviani and Alberigi Quaranta, Solid-State Electron. 20, 77
+// (1977), discuss how its exponent varies from sample to sample).
+
 // --- Masetti, Severi and Solmi, IEEE Trans. Electron Devices 30, 764 (1983), silicon ---
 // mu = MuMin1 exp(-Pc / N) + (MuMax (T/300)^Gamma - MuMin2) / (1 + (N / Cr)^Alpha)
 //      - Mu1 / (1 + (Cs / N)^Beta)
@@ -38,10 +45,12 @@ inline constexpr MasettiParameters kMasettiArsenic{1417,    52.2,    52.2,  43.4
                                                    9.68e16, 3.43e20, 0.680, 2.0,  -2.5};
 inline constexpr MasettiParameters kMasettiBoron{470.5,   44.9,    0,     29.0, 9.23e16,
                                                  2.23e17, 6.10e20, 0.719, 2.0,  -2.2};
-double MasettiMobility(const MasettiParameters &set, double temperature, double density);
+double MasettiMobility(const MasettiParameters &set, double temperature, double density,
+                       double latticeGamma = 0);
 // Both carriers in silicon at once, as MasettiMobility gives them: electrons with the arsenic or
 // the phosphorus set, holes with the boron set.
-MobilityPair MasettiSilicon(bool arsenic, double temperature, double density);
+MobilityPair MasettiSilicon(bool arsenic, double temperature, double density,
+                            double electronLatticeGamma = 0, double holeLatticeGamma = 0);
 
 // --- Arora, Hauser and Roulston, IEEE Trans. Electron Devices 29, 292 (1982), silicon ---
 // mu = MuMin Tn^-0.57 + Mu0 Tn^Exponent / (1 + (N / (NRef Tn^2.4))^(0.88 Tn^-0.146)),
@@ -51,7 +60,9 @@ struct AroraParameters {
 };
 inline constexpr AroraParameters kAroraElectrons{88, 1252, 1.26e17, -2.33};
 inline constexpr AroraParameters kAroraHoles{54.3, 407, 2.35e17, -2.23};
-double AroraMobility(const AroraParameters &set, double temperature, double density);
+// Its lattice term is Mu0 Tn^Exponent.
+double AroraMobility(const AroraParameters &set, double temperature, double density,
+                     double latticeGamma = 0);
 
 // --- Sotoodeh, Khalid and Rezazadeh, J. Appl. Phys. 87, 2890 (2000), III-V compounds ---
 // mu = MuMin + (MuMax (300/T)^Theta1 - MuMin) / (1 + (N / (NRef (T/300)^Theta2))^Lambda);
@@ -61,7 +72,8 @@ struct SotoodehParameters {
 };
 inline constexpr SotoodehParameters kSotoodehGaAsElectrons{9400, 500, 6e16, 0.394, 2.1, 3.0};
 inline constexpr SotoodehParameters kSotoodehGaAsHoles{491.5, 20, 1.48e17, 0.38, 2.2, 3.0};
-double SotoodehMobility(const SotoodehParameters &set, double temperature, double density);
+double SotoodehMobility(const SotoodehParameters &set, double temperature, double density,
+                        double latticeGamma = 0);
 
 // --- Caughey and Thomas, Proc. IEEE 55, 2192 (1967): the form any material can be given ---
 // mu = MuMin + (MuMax (T/300)^Gamma - MuMin) / (1 + (N / NRef)^Alpha)
@@ -69,8 +81,8 @@ struct CaugheyThomasParameters {
     double MuMax, MuMin, NRef, Alpha, Gamma;
     bool operator==(const CaugheyThomasParameters &) const = default;
 };
-double CaugheyThomasMobility(const CaugheyThomasParameters &set, double temperature,
-                             double density);
+double CaugheyThomasMobility(const CaugheyThomasParameters &set, double temperature, double density,
+                             double latticeGamma = 0);
 // Germanium in this form: the doping dependence at 300 K of Hilsum, Electron. Lett. 10, 259
 // (1974), mu = mu_L / (1 + sqrt(N / 1e17)), with the lattice mobilities of pure Ge, 3900 and
 // 1900 cm^2/(V s) (Prince, Phys. Rev. 92, 681 (1953)), and their temperature exponents in
@@ -90,6 +102,10 @@ struct KlaassenInputs {
     double Acceptors = 0;     // cm^-3, the scattering acceptors
     double Electrons = 0;     // n, cm^-3
     double Holes = 0;         // p, cm^-3
+    // The change of each carrier's lattice exponent (see above): mu_L = MuMax (T/300)^(gamma -
+    // Theta).
+    double ElectronLatticeGamma = 0;
+    double HoleLatticeGamma = 0;
 };
 // r5 of F(P): the paper's Table 2 prints -0.01552; calculators that reproduce its Figs. 6 and 7
 // (PV Lighthouse's, Sentaurus) use -0.8552, and so does Veltrane.

@@ -273,38 +273,54 @@ ScatteringDensities TransportSetup::ScatteringAt(const CalculationState &run,
 
 MobilityPair TransportSetup::MobilitiesAt(const CalculationState &run,
                                           const ScatteringDensities &scattering,
-                                          const ResultRecord &record) const {
+                                          const ResultRecord &record,
+                                          const MobilityAdjustment &adjustment) const {
     const double t = record.Temperature;
     const double total = scattering.Donors + scattering.Acceptors;
+    const double gn = adjustment.ElectronLatticeGamma;
+    const double gp = adjustment.HoleLatticeGamma;
+    MobilityPair mobility;
     switch (Chosen) {
-    case MobilityModel::Masetti: {
+    case MobilityModel::Masetti:
         // Electrons in arsenic-doped silicon where the donor entry of largest density is As.
-        return MasettiSilicon(ArsenicAt(run), t, total);
-    }
+        mobility = MasettiSilicon(ArsenicAt(run), t, total, gn, gp);
+        break;
     case MobilityModel::Arora:
-        return {AroraMobility(kAroraElectrons, t, total), AroraMobility(kAroraHoles, t, total)};
+        mobility = {AroraMobility(kAroraElectrons, t, total, gn),
+                    AroraMobility(kAroraHoles, t, total, gp)};
+        break;
     case MobilityModel::Klaassen:
-        return KlaassenMobility({t, scattering.Donors, scattering.Acceptors, record.ElectronDensity,
-                                 record.HoleDensity});
+        mobility = KlaassenMobility({t, scattering.Donors, scattering.Acceptors,
+                                     record.ElectronDensity, record.HoleDensity, gn, gp});
+        break;
     case MobilityModel::Sotoodeh:
-        return {SotoodehMobility(kSotoodehGaAsElectrons, t, total),
-                SotoodehMobility(kSotoodehGaAsHoles, t, total)};
+        mobility = {SotoodehMobility(kSotoodehGaAsElectrons, t, total, gn),
+                    SotoodehMobility(kSotoodehGaAsHoles, t, total, gp)};
+        break;
     case MobilityModel::CaugheyThomas:
+        mobility = {CaugheyThomasMobility(Numbers.Electron, t, total, gn),
+                    CaugheyThomasMobility(Numbers.Hole, t, total, gp)};
         break;
     }
-    return {CaugheyThomasMobility(Numbers.Electron, t, total),
-            CaugheyThomasMobility(Numbers.Hole, t, total)};
+    // (A factor of 1 changes no bit.)
+    return {mobility.Electron * adjustment.ElectronFactor, mobility.Hole * adjustment.HoleFactor};
 }
 
 TransportQuantities TransportAt(const TransportSetup &setup, const CalculationState &run,
                                 const ResultRecord &record) {
+    return TransportAt(setup, run, record, {}, setup.Factors());
+}
+
+TransportQuantities TransportAt(const TransportSetup &setup, const CalculationState &run,
+                                const ResultRecord &record, const MobilityAdjustment &adjustment,
+                                HallFactors factors) {
     TransportQuantities q;
     q.Scattering = setup.ScatteringAt(run, record);
-    const MobilityPair mobility = setup.MobilitiesAt(run, q.Scattering, record);
+    const MobilityPair mobility = setup.MobilitiesAt(run, q.Scattering, record, adjustment);
     q.ElectronMobility = mobility.Electron;
     q.HoleMobility = mobility.Hole;
     q.Conduction = Conduction(record.ElectronDensity, record.HoleDensity, mobility.Electron,
-                              mobility.Hole, setup.Factors());
+                              mobility.Hole, factors);
     return q;
 }
 

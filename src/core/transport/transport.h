@@ -57,6 +57,16 @@ struct ScatteringDensities {
     double Acceptors = 0;
 };
 
+// What a fit of measured transport changes in a model's mobilities (the defaults change
+// nothing): a factor on each carrier's mobility, and the change of the temperature exponent of
+// its lattice term (mobility.h, latticeGamma).
+struct MobilityAdjustment {
+    double ElectronFactor = 1;
+    double HoleFactor = 1;
+    double ElectronLatticeGamma = 0;
+    double HoleLatticeGamma = 0;
+};
+
 // Everything at one state.
 struct TransportQuantities {
     ScatteringDensities Scattering;
@@ -98,7 +108,8 @@ class TransportSetup {
     ScatteringDensities ScatteringAt(const CalculationState &run, const ResultRecord &record) const;
     // The mobilities at those densities, with n and p of the record (Klaassen's carrier terms).
     MobilityPair MobilitiesAt(const CalculationState &run, const ScatteringDensities &scattering,
-                              const ResultRecord &record) const;
+                              const ResultRecord &record,
+                              const MobilityAdjustment &adjustment = {}) const;
 
   private:
     bool ArsenicAt(const CalculationState &run) const;
@@ -114,6 +125,11 @@ class TransportSetup {
 // Transport at the state of one record of `run` (its temperature, n, p and Fermi level).
 TransportQuantities TransportAt(const TransportSetup &setup, const CalculationState &run,
                                 const ResultRecord &record);
+
+// The same with the mobilities adjusted and other Hall factors than the setup's (a fit's trial).
+TransportQuantities TransportAt(const TransportSetup &setup, const CalculationState &run,
+                                const ResultRecord &record, const MobilityAdjustment &adjustment,
+                                HallFactors factors);
 
 // Transport at a state StateAt gave for the run `run` (what `state` and the window's energy
 // diagram show): the same numbers as TransportAt for the row of that temperature.

@@ -73,6 +73,14 @@ void MainWindow::OpenMeasuredData(const QString &path) {
     } catch (const std::exception &error) {
         throw veltrane::MeasuredDataError(error.what());
     }
+    // The window shows and fits a carrier density; rho, R_H and the other Hall quantities are
+    // fitted by veltrane-cli fit and Python for now.
+    if (!points.HasDensity)
+        throw veltrane::MeasuredDataError(
+            name.toStdString() +
+            ": no carrier density (a column n or p) to show; veltrane-cli fit and Python's "
+            "veltrane.fit fit the Hall quantities");
+    points.Columns.clear();
     measured_->SetCarrier(MajorityCarrier());
     measured_->Show(points, name);
     RescaleChart(Chart1);
