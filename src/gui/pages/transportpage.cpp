@@ -261,8 +261,9 @@ void TransportPage::Recompute() {
         setup_.emplace(run_->Material, run_->Inputs, options);
     } catch (const vt::TransportError &error) {
         // Never numbers of another model or material: what is wrong, and where to change it.
-        Clear(Wrapped(refusal_) + QStringLiteral("\n\nRun -> Transport... chooses the model and "
-                                                 "takes the numbers of a typed material."));
+        Clear(Wrapped(Text(error.what())) +
+              QStringLiteral("\n\nRun -> Transport... chooses the model and "
+                             "takes the numbers of a typed material."));
         refusal_ = Text(error.what());
         hooks_.Prompt(QStringLiteral("No transport: ") + refusal_);
         return;
