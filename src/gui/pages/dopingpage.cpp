@@ -855,7 +855,8 @@ void DopingPage::ResistivityEditEnter() {
     } catch (const vt::ResistivityError &error) {
         // No density in the searched range: said beside the field, the reason in full below.
         ResistivityResult->setText(QStringLiteral("none in 1E10 to 1E21 cm^-3"));
-        ResistivityResult->setStyleSheet(QStringLiteral("color: #a00000;"));
+        ResistivityResult->setStyleSheet(
+            QStringLiteral("QLabel { color: #a00000; background: #fff3cd; padding: 0px 2px; }"));
         ResistivityResult->setToolTip(asked + QStringLiteral(": ") + Text(error.what()));
         hooks_.Prompt(Text(error.what()));
         return;

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "fonts.h"
 #include "io/numtext.h"
 #include "transport/mobility.h"
 
@@ -23,10 +24,19 @@ const std::pair<vt::MobilityModel, const char *> kModels[] = {
     {vt::MobilityModel::CaugheyThomas, " (Ge, or the typed numbers below)"},
 };
 
+// A refusal stands out on any palette.
+const QString kRefusedStyle = QStringLiteral(
+    "QLabel { color: #a00000; background: #fff3cd; border: 1px solid #e0b040; padding: 2px; }");
+
 } // namespace
 
 TransportDialog::TransportDialog(QWidget *parent) : QDialog(parent) {
     setupUi(this);
+    // The window's font, set on each control: a desktop theme's font for a class of controls
+    // would otherwise win over the one a dialog hands down.
+    setFont(WindowFont());
+    for (QWidget *control : findChildren<QWidget *>())
+        control->setFont(WindowFont());
     ModelCombo->addItem(
         QStringLiteral("The material's own (Si: Masetti, GaAs: Sotoodeh, Ge: Caughey-Thomas)"),
         QString());
@@ -40,8 +50,8 @@ TransportDialog::TransportDialog(QWidget *parent) : QDialog(parent) {
     ScatteringCombo->addItem(
         QStringLiteral("total: Σ N_D + Σ N_A (the papers' tables)"),
         QString::fromLatin1(vt::ScatteringDensityName(vt::ScatteringDensity::Total)));
-    ElectronHallEdit->setToolTip(QStringLiteral("Hall factor of the electrons, r_n = μH/μ"));
-    HoleHallEdit->setToolTip(QStringLiteral("Hall factor of the holes, r_p = μH/μ"));
+    ElectronHallEdit->setToolTip(QStringLiteral("Hall factor of the electrons, r_n = µH/µ"));
+    HoleHallEdit->setToolTip(QStringLiteral("Hall factor of the holes, r_p = µH/µ"));
     connect(ButtonBox, &QDialogButtonBox::accepted, this, &TransportDialog::accept);
     connect(ButtonBox, &QDialogButtonBox::rejected, this, &TransportDialog::reject);
     // What the choice gives follows every edit.
@@ -126,7 +136,7 @@ void TransportDialog::ShowVerdict() {
     if (statusText_.isEmpty())
         statusText_ = QStringLiteral("Mobility model: ") + ModelCombo->currentText();
     VerdictLabel->setText(text);
-    VerdictLabel->setStyleSheet(refused ? QStringLiteral("color: #a00000;") : QString());
+    VerdictLabel->setStyleSheet(refused ? kRefusedStyle : QString());
 }
 
 void TransportDialog::accept() {
@@ -134,7 +144,7 @@ void TransportDialog::accept() {
         Choice().Options(material_);
     } catch (const vt::TransportError &error) {
         VerdictLabel->setText(Text(error.what()));
-        VerdictLabel->setStyleSheet(QStringLiteral("color: #a00000;"));
+        VerdictLabel->setStyleSheet(kRefusedStyle);
         return;
     }
     QDialog::accept();

@@ -1,5 +1,6 @@
 #include "pages/transportpage.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainterPath>
 #include <QShowEvent>
@@ -75,7 +76,12 @@ const QColor kExtrapolated(120, 120, 120, 40);
 TransportPage::TransportPage(Hooks hooks, QWidget *parent)
     : QWidget(parent), hooks_(std::move(hooks)) {
     setupUi(this);
-    TransportNote->setStyleSheet(QStringLiteral("color: #7a4a00;"));
+    setFont(WindowFont());
+    // As the window's notice of a run's warnings: readable on any palette.
+    TransportNote->setFont(WindowFont()); // a style sheet takes the theme's font otherwise
+    TransportNote->setStyleSheet(
+        QStringLiteral("QLabel { color: #7a4a00; background: #fff3cd; border: 1px solid "
+                       "#e0b040; padding: 2px; }"));
     TransportNote->hide();
     SetUpCharts();
     for (QRadioButton *radio : {MobilityRadio, ResistivityRadio, HallRadio})
@@ -128,7 +134,10 @@ void TransportPage::SetUpCharts() {
         hint->setFont(WindowFont());
         hint->setColor(Qt::darkGray);
         hint->setClipToAxisRect(false);
-        charts_.push_back({chart, hint, title, {}});
+        charts_.push_back({chart, hint, title, {}, {}});
+        const std::size_t index = charts_.size() - 1;
+        connect(chart, &QCustomPlot::beforeReplot, this,
+                [this, index] { PlaceShadeLabels(charts_[index]); });
     }
     const auto add = [this](QCustomPlot *chart, const QString &name, const QPen &pen) {
         auto *series = new ChartSeries(chart->xAxis, chart->yAxis);
@@ -149,7 +158,6 @@ void TransportPage::SetUpCharts() {
     ChartSeries *negative =
         add(HallChart, QStringLiteral("R_H < 0 (n-like)"), QPen(QColor(0, 0, 210), 1.5));
     negative->setScatterStyle(MinusMarker(QColor(0, 0, 210)));
-    ResistivityChart->legend->setVisible(false); // one curve, named by its axis
 
     const QString mobility = QStringLiteral("cm^2/Vs");
     new ChartInteraction(MobilityChart, hooks_.Readout,
@@ -242,6 +250,8 @@ void TransportPage::Clear(const QString &hint) {
         for (QCPAbstractItem *item : chart.Marks)
             chart.Plot->removeItem(item);
         chart.Marks.clear();
+        chart.Shades.clear();
+        chart.Plot->legend->setVisible(false);
         chart.Hint->setText(hint);
         chart.Hint->setVisible(!hint.isEmpty());
         chart.Title->setText(QString());
@@ -262,8 +272,8 @@ void TransportPage::Recompute() {
     } catch (const vt::TransportError &error) {
         // Never numbers of another model or material: what is wrong, and where to change it.
         Clear(Wrapped(Text(error.what())) +
-              QStringLiteral("\n\nRun -> Transport... chooses the model and "
-                             "takes the numbers of a typed material."));
+              QStringLiteral("\n\nRun -> Transport... chooses the model\n"
+                             "and takes the numbers of a typed material."));
         refusal_ = Text(error.what());
         hooks_.Prompt(QStringLiteral("No transport: ") + refusal_);
         return;
@@ -325,7 +335,10 @@ void TransportPage::DrawMarks() {
         for (QCPAbstractItem *item : chart.Marks)
             chart.Plot->removeItem(item);
         chart.Marks.clear();
+        chart.Shades.clear();
         chart.Hint->setVisible(false);
+        // The resistivity's one curve is named by its axis.
+        chart.Plot->legend->setVisible(chart.Plot != ResistivityChart);
     }
     const double lowest = records_.front().Temperature;
     const double highest = records_.back().Temperature;
@@ -355,6 +368,7 @@ void TransportPage::DrawMarks() {
                 label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
                 label->setClipToAxisRect(true);
                 chart.Marks.push_back(label);
+                chart.Shades.emplace_back(rect, label);
             };
             shade(lowest, std::min(fitted->first, highest));
             shade(std::max(fitted->second, lowest), highest);
@@ -387,6 +401,23 @@ void TransportPage::ShowAll(bool follow) {
         else
             interaction->ShowAutomaticView();
         interaction->Replot();
+    }
+}
+
+// A shade's label stands in the middle of the shade's part in view, where that part is wide
+// enough for it.
+void TransportPage::PlaceShadeLabels(const Chart &chart) {
+    const QCPAxis *x = chart.Plot->xAxis;
+    const QRect area = chart.Plot->axisRect()->rect();
+    for (const auto &[rect, label] : chart.Shades) {
+        const double a = x->coordToPixel(rect->topLeft->coords().x());
+        const double b = x->coordToPixel(rect->bottomRight->coords().x());
+        const double left = std::max<double>(std::min(a, b), area.left());
+        const double right = std::min<double>(std::max(a, b), area.right());
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 6;
+        label->setVisible(right - left >= needed);
+        label->position->setCoords(x->pixelToCoord((left + right) / 2),
+                                   label->position->coords().y());
     }
 }
 
