@@ -134,10 +134,10 @@ void TransportPage::SetUpCharts() {
         hint->setFont(WindowFont());
         hint->setColor(Qt::darkGray);
         hint->setClipToAxisRect(false);
-        charts_.push_back({chart, hint, title, {}, {}});
+        charts_.push_back({chart, hint, title, {}, {}, {}});
         const std::size_t index = charts_.size() - 1;
         connect(chart, &QCustomPlot::beforeReplot, this,
-                [this, index] { PlaceShadeLabels(charts_[index]); });
+                [this, index] { PlaceLabels(charts_[index]); });
     }
     const auto add = [this](QCustomPlot *chart, const QString &name, const QPen &pen) {
         auto *series = new ChartSeries(chart->xAxis, chart->yAxis);
@@ -251,6 +251,7 @@ void TransportPage::Clear(const QString &hint) {
             chart.Plot->removeItem(item);
         chart.Marks.clear();
         chart.Shades.clear();
+        chart.SignLabels.clear();
         chart.Plot->legend->setVisible(false);
         chart.Hint->setText(hint);
         chart.Hint->setVisible(!hint.isEmpty());
@@ -336,6 +337,7 @@ void TransportPage::DrawMarks() {
             chart.Plot->removeItem(item);
         chart.Marks.clear();
         chart.Shades.clear();
+        chart.SignLabels.clear();
         chart.Hint->setVisible(false);
         // The resistivity's one curve is named by its axis.
         chart.Plot->legend->setVisible(chart.Plot != ResistivityChart);
@@ -387,9 +389,10 @@ void TransportPage::DrawMarks() {
         label->setBrush(QColor(255, 255, 255, 220));
         label->setText(QStringLiteral("R_H = 0 at %1 K").arg(QString::number(t, 'g', 4)));
         label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        label->position->setCoords(t, 0.97);
-        label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        label->position->setCoords(t, 0);
+        label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
         hall.Marks.push_back(label);
+        hall.SignLabels.push_back(label);
     }
 }
 
@@ -404,20 +407,36 @@ void TransportPage::ShowAll(bool follow) {
     }
 }
 
-// A shade's label stands in the middle of the shade's part in view, where that part is wide
-// enough for it.
-void TransportPage::PlaceShadeLabels(const Chart &chart) {
+// The labels along the top of the plot, clear of the legend in its top right corner: a shade's
+// label in the middle of the shade's part in view, where that part is wide enough for it; a
+// sign change's label under the shades' row at its line (where |R_H| dips to nothing on the
+// logarithmic axis, so no curve passes there), or under the legend where that is in the way.
+void TransportPage::PlaceLabels(const Chart &chart) {
     const QCPAxis *x = chart.Plot->xAxis;
     const QRect area = chart.Plot->axisRect()->rect();
+    const QRect legend = chart.Plot->legend->visible() ? chart.Plot->legend->outerRect() : QRect();
+    const auto ratio = [&](double pixel) {
+        return area.height() > 0 ? (pixel - area.top()) / area.height() : 0.0;
+    };
     for (const auto &[rect, label] : chart.Shades) {
         const double a = x->coordToPixel(rect->topLeft->coords().x());
         const double b = x->coordToPixel(rect->bottomRight->coords().x());
         const double left = std::max<double>(std::min(a, b), area.left());
-        const double right = std::min<double>(std::max(a, b), area.right());
+        double right = std::min<double>(std::max(a, b), area.right());
+        if (!legend.isNull() && right > legend.left())
+            right = std::max(left, legend.left() - 4.0);
         const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 6;
         label->setVisible(right - left >= needed);
-        label->position->setCoords(x->pixelToCoord((left + right) / 2),
-                                   label->position->coords().y());
+        label->position->setCoords(x->pixelToCoord((left + right) / 2), ratio(area.top() + 3));
+    }
+    for (QCPItemText *label : chart.SignLabels) {
+        const QFontMetrics metrics(label->font());
+        const double middle = x->coordToPixel(label->position->coords().x());
+        const double half = metrics.horizontalAdvance(label->text()) / 2.0 + 3;
+        double top = area.top() + metrics.height() + 6;
+        if (!legend.isNull() && middle + half > legend.left() && middle - half < legend.right())
+            top = std::max(top, legend.bottom() + 4.0);
+        label->position->setCoords(label->position->coords().x(), ratio(top));
     }
 }
 

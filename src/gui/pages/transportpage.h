@@ -93,6 +93,7 @@ class TransportPage final : public QWidget, public Ui::TransportPage {
         QCPTextElement *Title;
         std::vector<QCPAbstractItem *> Marks; // range shades, sign-change lines and labels
         std::vector<std::pair<QCPItemRect *, QCPItemText *>> Shades; // with their labels
+        std::vector<QCPItemText *> SignLabels;
     };
 
     void SetUpCharts();
@@ -101,7 +102,7 @@ class TransportPage final : public QWidget, public Ui::TransportPage {
     void AddRows(std::vector<veltrane::ResultRecord> records);
     void DrawMarks();
     void ShowAll(bool follow);
-    static void PlaceShadeLabels(const Chart &chart);
+    static void PlaceLabels(const Chart &chart);
     std::vector<Chart> &Charts() { return charts_; }
 
     Hooks hooks_;
