@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test, then checks the C++ formatting. `./test.sh --sanitize`
-# does the same with AddressSanitizer + UndefinedBehaviorSanitizer (leak checking included)
-# in build-asan/. VELTRANE_WERROR=1 turns compiler warnings into errors (CI does).
+# Sets up, builds and runs every test, then checks the C++ formatting: the `default` preset of
+# CMakePresets.json (build/). `./test.sh --sanitize` does the same with the `asan` preset,
+# AddressSanitizer + UndefinedBehaviorSanitizer (leak checking included) in build-asan/.
+# VELTRANE_WERROR=1 turns compiler warnings into errors (CI does).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build=build
-cmake_args=(-DVELTRANE_WERROR="$([[ "${VELTRANE_WERROR:-0}" == 1 ]] && echo ON || echo OFF)")
+preset=default
 if [[ "${1:-}" == "--sanitize" ]]; then
-  build=build-asan
-  cmake_args+=(-DVELTRANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  preset=asan
 fi
 
 scripts/deps.sh
 
-cmake -S . -B "$build" -G Ninja "${cmake_args[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --preset "$preset" \
+  -DVELTRANE_WERROR="$([[ "${VELTRANE_WERROR:-0}" == 1 ]] && echo ON || echo OFF)" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"
 
 # The tests run in a home of their own: whatever one would leave in the user's settings,
 # files or caches lands in this fresh folder, and the last test (tests.home_left_clean) fails
@@ -31,7 +31,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=1
+ctest --preset "$preset" -j"$(nproc)" || status=1
 
 scripts/format-check.sh || status=1
 exit "$status"

@@ -82,17 +82,24 @@ void BM_DopingYardstick(benchmark::State &loop, const char *step, CarrierStatist
     Report(loop, rows);
 }
 
-constexpr CarrierStatistics B = CarrierStatistics::Boltzmann;
-constexpr CarrierStatistics F = CarrierStatistics::FermiDirac;
+constexpr CarrierStatistics kBoltzmann = CarrierStatistics::Boltzmann;
+constexpr CarrierStatistics kFermiDirac = CarrierStatistics::FermiDirac;
 
-BENCHMARK_CAPTURE(BM_Doping, points_1000 / boltzmann, 1000, 1, B)->Apply(WallAndProcessCpu);
-BENCHMARK_CAPTURE(BM_DopingYardstick, run_1000 / boltzmann, "1", B)->Apply(WallAndProcessCpu);
-BENCHMARK_CAPTURE(BM_Doping, points_1000 / fermi_dirac, 1000, 1, F)->Apply(WallAndProcessCpu);
-BENCHMARK_CAPTURE(BM_DopingYardstick, run_1000 / fermi_dirac, "1", F)->Apply(WallAndProcessCpu);
-BENCHMARK_CAPTURE(BM_Doping, map_200x200 / boltzmann, 200, 200, B)->Apply(WallAndProcessCpu);
-BENCHMARK_CAPTURE(BM_DopingYardstick, run_40000 / boltzmann, "0.025", B)->Apply(WallAndProcessCpu);
-BENCHMARK_CAPTURE(BM_Doping, map_200x200 / fermi_dirac, 200, 200, F)->Apply(WallAndProcessCpu);
-BENCHMARK_CAPTURE(BM_DopingYardstick, run_40000 / fermi_dirac, "0.025", F)
+BENCHMARK_CAPTURE(BM_Doping, points_1000 / boltzmann, 1000, 1, kBoltzmann)
+    ->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_DopingYardstick, run_1000 / boltzmann, "1", kBoltzmann)
+    ->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_Doping, points_1000 / fermi_dirac, 1000, 1, kFermiDirac)
+    ->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_DopingYardstick, run_1000 / fermi_dirac, "1", kFermiDirac)
+    ->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_Doping, map_200x200 / boltzmann, 200, 200, kBoltzmann)
+    ->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_DopingYardstick, run_40000 / boltzmann, "0.025", kBoltzmann)
+    ->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_Doping, map_200x200 / fermi_dirac, 200, 200, kFermiDirac)
+    ->Apply(WallAndProcessCpu);
+BENCHMARK_CAPTURE(BM_DopingYardstick, run_40000 / fermi_dirac, "0.025", kFermiDirac)
     ->Apply(WallAndProcessCpu);
 
 } // namespace

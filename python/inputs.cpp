@@ -20,7 +20,7 @@ using namespace py::literals;
 
 namespace veltrane::python {
 
-const std::array<ParameterField, 9> ParameterFields = {{
+const std::array<ParameterField, 9> kParameterFields = {{
     {"start", &ParameterTexts::Start},
     {"end", &ParameterTexts::End},
     {"step", &ParameterTexts::Step},
@@ -106,7 +106,7 @@ Inputs Preset(std::string_view material) {
 }
 
 Inputs Example() {
-    return {std::string(ExampleMaterial), ExampleInputs()};
+    return {std::string(kExampleMaterial), ExampleInputs()};
 }
 
 Inputs ReadInputs(const std::string &path) {
@@ -143,7 +143,7 @@ namespace {
 std::string Repr(const Inputs &inputs) {
     std::string text =
         "veltrane.Inputs(material=" + std::string(py::repr(py::str(inputs.Material)));
-    for (const ParameterField &field : ParameterFields) {
+    for (const ParameterField &field : kParameterFields) {
         text += std::string(", ") + field.Name + "=";
         text += py::repr(ReprValue(inputs.Run.Parameters.*field.Text));
     }
@@ -194,9 +194,9 @@ number set from Python is kept as the shortest text that reads back to it.)");
             made.Material = std::move(material);
             const std::optional<double> values[] = {start, end, step, eg0, alpha,
                                                     beta,  mc,  mde,  mdh};
-            for (std::size_t i = 0; i < ParameterFields.size(); ++i)
-                made.Run.Parameters.*ParameterFields[i].Text =
-                    FieldText(ParameterFields[i].Name, values[i]);
+            for (std::size_t i = 0; i < kParameterFields.size(); ++i)
+                made.Run.Parameters.*kParameterFields[i].Text =
+                    FieldText(kParameterFields[i].Name, values[i]);
             made.Run.Donors = DopantsAssigned("donor", donors);
             made.Run.Acceptors = DopantsAssigned("acceptor", acceptors);
             made.Run.Statistics = StatisticsNamed(statistics);
@@ -210,7 +210,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
                            "The window's preset for \"Si\", \"Ge\" or \"GaAs\": 10 K to 1000 K in "
                            "steps of 10 K, no dopants.");
     inputsClass.def_readwrite("material", &Inputs::Material);
-    for (const ParameterField &field : ParameterFields) {
+    for (const ParameterField &field : kParameterFields) {
         const auto text = field.Text;
         const std::string name = field.Name;
         inputsClass.def_property(
@@ -245,7 +245,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
         "texts",
         [](const Inputs &self) {
             py::dict texts;
-            for (const ParameterField &field : ParameterFields)
+            for (const ParameterField &field : kParameterFields)
                 texts[field.Name] = self.Run.Parameters.*field.Text;
             return texts;
         },
@@ -257,7 +257,7 @@ number set from Python is kept as the shortest text that reads back to it.)");
     inputsClass.def(py::pickle(
         [](const Inputs &self) {
             py::list parameters;
-            for (const ParameterField &field : ParameterFields)
+            for (const ParameterField &field : kParameterFields)
                 parameters.append(self.Run.Parameters.*field.Text);
             return py::make_tuple(self.Material, py::tuple(parameters),
                                   DopantState(self.Run.Donors), DopantState(self.Run.Acceptors),
@@ -269,10 +269,10 @@ number set from Python is kept as the shortest text that reads back to it.)");
             Inputs made;
             made.Material = state[0].cast<std::string>();
             const auto parameters = state[1].cast<std::vector<std::string>>();
-            if (parameters.size() != ParameterFields.size())
+            if (parameters.size() != kParameterFields.size())
                 throw std::invalid_argument("Inputs state: expected 9 parameters");
             for (std::size_t i = 0; i < parameters.size(); ++i)
-                made.Run.Parameters.*ParameterFields[i].Text = parameters[i];
+                made.Run.Parameters.*kParameterFields[i].Text = parameters[i];
             made.Run.Donors = DopantsFromState(state[2].cast<py::tuple>());
             made.Run.Acceptors = DopantsFromState(state[3].cast<py::tuple>());
             made.Run.Statistics = StatisticsNamed(state[4].cast<std::string>());

@@ -43,7 +43,7 @@ struct ParameterField {
     const char *Name;
     std::string ParameterTexts::*Text;
 };
-extern const std::array<ParameterField, 9> ParameterFields;
+extern const std::array<ParameterField, 9> kParameterFields;
 
 // A parameter's value: nullopt for an empty field; a text that is no number throws
 // ConversionError (its message is the window's).

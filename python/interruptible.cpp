@@ -17,13 +17,13 @@ namespace {
 
 // How often a waiting call looks at Python's signals: Ctrl+C is answered within this and
 // the time the core takes to notice its flag (one temperature).
-constexpr std::chrono::milliseconds PollInterval{5};
+constexpr std::chrono::milliseconds kPollInterval{5};
 
 } // namespace
 
 void RunInterruptible(std::size_t steps,
                       const std::function<void(const std::atomic<bool> *)> &work) {
-    if (steps <= InlineSteps) {
+    if (steps <= kInlineSteps) {
         py::gil_scoped_release release;
         work(nullptr);
         return;
@@ -48,7 +48,7 @@ void RunInterruptible(std::size_t steps,
             finished.notify_one();
         });
         std::unique_lock lock(mutex);
-        while (!finished.wait_for(lock, PollInterval, [&] { return done; })) {
+        while (!finished.wait_for(lock, kPollInterval, [&] { return done; })) {
             lock.unlock();
             {
                 py::gil_scoped_acquire gil;

@@ -10,7 +10,7 @@ namespace veltrane::python {
 
 // A call is "long" when it takes more temperature-species steps than this; shorter calls run
 // on the calling thread, as a worker thread would cost more than they take (a few ms at most).
-inline constexpr std::size_t InlineSteps = 16384;
+inline constexpr std::size_t kInlineSteps = 16384;
 
 // Runs work(cancel) with the GIL released. For `steps` above InlineSteps the work runs on a
 // worker thread while this thread, every few milliseconds, takes the GIL and lets Python run

@@ -168,11 +168,11 @@ py::object TransportColumn(const py::object &owner, const std::vector<double> Re
 }
 
 // The transport columns in the order of pickles.
-constexpr std::vector<double> Result::*TransportColumns[] = {
+constexpr std::vector<double> Result::*kTransportColumns[] = {
     &Result::ElectronMobility, &Result::HoleMobility, &Result::Conductivity, &Result::Resistivity,
     &Result::HallCoefficient,  &Result::HallMobility, &Result::HallDensity};
 
-constexpr const char *TransportColumnNames[] = {
+constexpr const char *kTransportColumnNames[] = {
     "electron_mobility", "hole_mobility", "conductivity", "resistivity",
     "hall_coefficient",  "hall_mobility", "hall_density"};
 
@@ -214,10 +214,10 @@ classification texts, statistics the statistics the sweep used.)");
         "statistics", [](const Result &self) { return veltrane::StatisticsName(self.Statistics); });
     resultClass.def_readonly("warnings", &Result::Warnings,
                              "Where the rows are not to be trusted, as the sweep warned.");
-    for (std::size_t i = 0; i < std::size(TransportColumns); ++i) {
-        const auto column = TransportColumns[i];
+    for (std::size_t i = 0; i < std::size(kTransportColumns); ++i) {
+        const auto column = kTransportColumns[i];
         resultClass.def_property_readonly(
-            TransportColumnNames[i],
+            kTransportColumnNames[i],
             [column](const py::object &self) { return TransportColumn(self, column); });
     }
     resultClass.def_property_readonly(
@@ -246,7 +246,7 @@ classification texts, statistics the statistics the sweep used.)");
             py::object transport = py::none();
             if (self.HasTransport) {
                 py::list columns;
-                for (const auto column : TransportColumns)
+                for (const auto column : kTransportColumns)
                     columns.append(ColumnBytes(self.*column));
                 transport =
                     py::make_tuple(self.TransportModel, py::tuple(columns), self.HallSignChanges);
@@ -277,10 +277,10 @@ classification texts, statistics the statistics the sweep used.)");
                 const auto transport = state[11].cast<py::tuple>();
                 made.TransportModel = transport[0].cast<std::string>();
                 const auto columns = transport[1].cast<py::tuple>();
-                if (columns.size() != std::size(TransportColumns))
+                if (columns.size() != std::size(kTransportColumns))
                     throw std::invalid_argument("Result state: expected 7 transport columns");
-                for (std::size_t i = 0; i < std::size(TransportColumns); ++i)
-                    made.*TransportColumns[i] = ColumnFromBytes(columns[i], size);
+                for (std::size_t i = 0; i < std::size(kTransportColumns); ++i)
+                    made.*kTransportColumns[i] = ColumnFromBytes(columns[i], size);
                 made.HallSignChanges = transport[2].cast<std::vector<double>>();
                 made.HasTransport = true;
             }

@@ -314,7 +314,8 @@ def test_dopant_lists_compare_print_and_copy_as_lists():
 
 
 def test_pickling_with_every_protocol(tmp_path):
-    # Protocols 0 and 1 used to abort the process: pickle in a process of its own.
+    # Left to pybind11, protocols 0 and 1 abort the process: pickle in a process of its own,
+    # so that such a fault fails this test and not the whole run.
     inputs = veltrane.read_inputs(data("example.txt"))
     inputs.donors.append(("P", 45, 1e21))
     with pytest.warns(RuntimeWarning):

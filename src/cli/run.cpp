@@ -21,7 +21,7 @@ namespace cli {
 namespace {
 
 // The file is written as the window would save it right after the run.
-constexpr std::size_t kTableLines = veltrane::InitialResultRows - 1;
+constexpr std::size_t kTableLines = veltrane::kInitialResultRows - 1;
 
 void Check(const veltrane::CheckOutcome &outcome) {
     if (!outcome.Passed)
@@ -43,7 +43,7 @@ class StreamingPublisher : public veltrane::SweepPublisher {
     void Classification(veltrane::SampleType type) override {
         const veltrane::Classification texts = veltrane::ClassificationTexts(type);
         if (csv_) {
-            buffer_.assign(veltrane::CsvHeader);
+            buffer_.assign(veltrane::kCsvHeader);
             if (transport_)
                 veltrane::transport::AppendTransportCsvHeader(buffer_);
         } else {
@@ -220,7 +220,7 @@ int RunCommand(Arguments args) {
 int ExampleCommand(Arguments args) {
     const ParsedArguments options = Parse(kExampleSyntax, args);
     const auto transport = Transport(options);
-    return Produce(std::string(veltrane::ExampleMaterial), veltrane::ExampleInputs(), options,
+    return Produce(std::string(veltrane::kExampleMaterial), veltrane::ExampleInputs(), options,
                    transport);
 }
 

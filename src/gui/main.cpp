@@ -67,7 +67,6 @@ int main(int argc, char *argv[]) {
 
     // Without a display this ends the process with status 1 and one line of explanation.
     const std::unique_ptr<QApplication> application = StartApplication(argc, argv);
-    QApplication &app = *application;
     InstallFontSubstitutions();
     try {
         if (request.ResetSettings)
@@ -79,7 +78,7 @@ int main(int argc, char *argv[]) {
         PlaceMainWindow(form);
         if (!request.File.isEmpty())
             OpenAtStartup(form, request.File);
-        return app.exec();
+        return QApplication::exec();
     } catch (const std::exception &error) {
         ShowStartupError(QString::fromUtf8(error.what()));
     } catch (...) {

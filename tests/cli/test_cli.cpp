@@ -331,8 +331,8 @@ std::string Drain(int fd) {
 }
 
 // A FIFO, reached by its name or through a link, is written into: it stays a FIFO, its reader
-// gets the bytes, and no temporary file is left (it used to be replaced by a regular file,
-// and the reader got nothing).
+// gets the bytes, and no temporary file is left (a regular file put in its place would leave the
+// reader with nothing).
 TEST_F(CliTest, OutputIntoAFifoIsWrittenInPlace) {
     const fs::path fifo = work_ / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -405,7 +405,7 @@ TEST_F(CliTest, OutputIntoADeviceIsWrittenInPlace) {
         struct stat after {};
         const bool kept = stat(c.Device, &after) == 0 && S_ISCHR(after.st_mode) &&
                           after.st_rdev == before.st_rdev;
-        // Run as root, a regression would have replaced the system's device: put it back.
+        // Run as root, a fault here replaces the system's device: put it back.
         if (!kept && geteuid() == 0) {
             unlink(c.Device);
             mknod(c.Device, S_IFCHR | 0666, before.st_rdev);
@@ -501,8 +501,8 @@ TEST_F(InterruptTest, CtrlCDuringTheSweepWritesNothingAndExits130) {
     StopsCleanly(SIGINT, 130);
 }
 
-// SIGTERM and SIGHUP stop the run as Ctrl+C does (they used to end the program on the spot,
-// leaving its hidden temporary file behind); the status is 128 + the signal's number.
+// SIGTERM and SIGHUP stop the run as Ctrl+C does, leaving no hidden temporary file behind; the
+// status is 128 + the signal's number.
 TEST_F(InterruptTest, TermAndHangUpStopAsCtrlCDoesWithTheirOwnStatus) {
     StopsCleanly(SIGTERM, 143);
     StopsCleanly(SIGHUP, 129);

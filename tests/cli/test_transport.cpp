@@ -75,7 +75,7 @@ TEST_F(TransportCliTest, RunAppendsTheColumnsOfEveryRowsState) {
     const std::vector<std::string> lines = Lines(outcome.Out);
     const std::vector<std::string> before = Lines(plain.Out);
     ASSERT_EQ(lines.size(), before.size());
-    std::string header(veltrane::CsvHeader);
+    std::string header(veltrane::kCsvHeader);
     header.pop_back();
     EXPECT_EQ(lines[0], header + ",mu_n[cm^2/Vs],mu_p[cm^2/Vs],sigma[S/cm],rho[Ohm cm],"
                                  "R_H[cm^3/C],mu_H[cm^2/Vs],n_H[cm^-3]");
@@ -158,7 +158,7 @@ TEST_F(TransportCliTest, DopingAndMapAppendTheColumnsOfEachPoint) {
     EXPECT_EQ(
         lines[0],
         before[0] +
-            std::string(vt::TransportCsvColumns).substr(0, vt::TransportCsvColumns.size() - 1));
+            std::string(vt::kTransportCsvColumns).substr(0, vt::kTransportCsvColumns.size() - 1));
     const veltrane::ParsedDataFile file = veltrane::ParseDataFile(ReadBytes(kCompensated));
     const veltrane::DopingSweep sweep(file.Inputs, {veltrane::DopantList::Acceptors, 0},
                                       {1e13, 1e17, 2}, 300);

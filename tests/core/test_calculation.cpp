@@ -307,8 +307,8 @@ TEST(CountTemperaturesTest, LimitIsInclusive) {
     EXPECT_EQ(CountTemperatures(1, 5, 1, 4), std::nullopt);
 }
 
-// Temperatures were once made by repeated addition, which drifted below 11 here; the k-th is
-// now start + k * step, so the end is exactly 11.
+// The k-th temperature is start + k * step, computed anew, so the end is exactly 11 (repeated
+// addition of the step drifts below it here).
 TEST(SweepTest, FractionalStepPublishesStartPlusKSteps) {
     RecordingPublisher publisher;
     CalculateCarriers(Silicon("10", "11", "0.1"), publisher);
@@ -321,8 +321,8 @@ TEST(SweepTest, FractionalStepPublishesStartPlusKSteps) {
 }
 
 // A thousandth of a kelvin over a wide range: every temperature reads as the clean decimal a
-// user expects, and the end is there; so is the end of 0.5 K to 3 K in tenths, which the
-// running sum used to miss.
+// user expects, and the end is there; so is the end of 0.5 K to 3 K in tenths, which a running
+// sum of the steps misses.
 TEST(SweepTest, FineStepsGiveCleanTemperaturesAndKeepTheEnd) {
     struct Grid {
         const char *Start, *End, *Step;
@@ -358,7 +358,7 @@ TEST(SweepTest, EndlessOrOverlongSweepIsRefusedBeforePublishing) {
                 }
                 FAIL() << "accepted step " << step;
             } catch (const TooManyStepsError &error) {
-                EXPECT_STREQ(error.what(), TooManyStepsMessage);
+                EXPECT_STREQ(error.what(), kTooManyStepsMessage);
             }
             EXPECT_TRUE(publisher.Events.empty());
         }

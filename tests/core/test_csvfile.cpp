@@ -22,7 +22,7 @@ TEST(ComposeCsv, HeaderThenOneLinePerRecordInTableFormats) {
 }
 
 TEST(ComposeCsv, NoRecordsGiveTheHeaderAlone) {
-    EXPECT_EQ(ComposeCsv({}), std::string(CsvHeader));
+    EXPECT_EQ(ComposeCsv({}), std::string(kCsvHeader));
 }
 
 } // namespace

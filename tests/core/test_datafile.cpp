@@ -92,13 +92,13 @@ ResultRecord Record(double temperature) {
 
 TEST(ComposeDataFile, ExampleRunMatchesGoldenFile) {
     RunOutcome outcome;
-    RunAndCollect(outcome, std::string(ExampleMaterial), ExampleInputs());
+    RunAndCollect(outcome, std::string(kExampleMaterial), ExampleInputs());
     EXPECT_EQ(ComposeDataFile(outcome.Contents), ReadWholeFile(kDataDir + "/example.txt"));
 }
 
 TEST(ComposeDataFile, ExampleRunLayout) {
     RunOutcome outcome;
-    RunAndCollect(outcome, std::string(ExampleMaterial), ExampleInputs());
+    RunAndCollect(outcome, std::string(kExampleMaterial), ExampleInputs());
     const std::string bytes = ComposeDataFile(outcome.Contents);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");

@@ -262,9 +262,9 @@ TEST(FermiDiracSweepTest, HeavyDopingPutsTheLevelInsideABand) {
         } else {
             EXPECT_LT(row.FermiLevel, 0);
         }
-        // Boltzmann's search used to stop at the band edge, leaving the row not charge-neutral;
-        // it now reaches into the band as Fermi-Dirac's does, though less far: e^eta exceeds
-        // F1/2(eta), so the classical density reaches the same value sooner.
+        // Boltzmann's search reaches into the band as Fermi-Dirac's does, so that the row is
+        // charge-neutral, though less far: e^eta exceeds F1/2(eta), so the classical density
+        // reaches the same value sooner.
         if (c.InConductionBand) {
             EXPECT_GT(b.Rows[0].FermiLevel, b.Rows[0].BandGap);
             EXPECT_LT(b.Rows[0].FermiLevel, row.FermiLevel);

@@ -42,10 +42,10 @@ TEST_P(CheckParametersTest, ReportsTheFirstFailingCheck) {
     EXPECT_EQ(outcome.SwitchesAdvancedMode, GetParam().Advanced);
 }
 
-constexpr const char *StartMessage = "Please input the number of start temperature";
-constexpr const char *EndMessage = "Please input the number of end temperature";
-constexpr const char *OrderMessage = "Please input low temperature to high temperature";
-constexpr const char *StepMessage = "The number of increase step temperature error";
+constexpr const char *kStartMessage = "Please input the number of start temperature";
+constexpr const char *kEndMessage = "Please input the number of end temperature";
+constexpr const char *kOrderMessage = "Please input low temperature to high temperature";
+constexpr const char *kStepMessage = "The number of increase step temperature error";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckParametersTest,
@@ -58,32 +58,34 @@ INSTANTIATE_TEST_SUITE_P(
                       texts.Step = "10";
                   },
                   nullptr, false},
-        CheckCase{"start_empty", [](ParameterTexts &texts) { texts.Start = ""; }, StartMessage,
+        CheckCase{"start_empty", [](ParameterTexts &texts) { texts.Start = ""; }, kStartMessage,
                   false},
-        CheckCase{"start_zero", [](ParameterTexts &texts) { texts.Start = "0"; }, StartMessage,
+        CheckCase{"start_zero", [](ParameterTexts &texts) { texts.Start = "0"; }, kStartMessage,
                   false},
-        CheckCase{"start_negative", [](ParameterTexts &texts) { texts.Start = "-5"; }, StartMessage,
-                  false},
-        CheckCase{"end_empty", [](ParameterTexts &texts) { texts.End = ""; }, EndMessage, false},
-        CheckCase{"end_negative", [](ParameterTexts &texts) { texts.End = "-1000"; }, EndMessage,
+        CheckCase{"start_negative", [](ParameterTexts &texts) { texts.Start = "-5"; },
+                  kStartMessage, false},
+        CheckCase{"end_empty", [](ParameterTexts &texts) { texts.End = ""; }, kEndMessage, false},
+        CheckCase{"end_negative", [](ParameterTexts &texts) { texts.End = "-1000"; }, kEndMessage,
                   false},
         CheckCase{"end_below_start",
                   [](ParameterTexts &texts) {
                       texts.Start = "100";
                       texts.End = "50";
                   },
-                  OrderMessage, false},
+                  kOrderMessage, false},
         CheckCase{"order_compares_values",
                   [](ParameterTexts &texts) {
                       texts.Start = "9";
                       texts.End = "1E1"; // "1E1" < "9" as text, 10 >= 9 as numbers
                   },
                   nullptr, false},
-        CheckCase{"step_empty", [](ParameterTexts &texts) { texts.Step = ""; }, StepMessage, false},
-        CheckCase{"step_zero", [](ParameterTexts &texts) { texts.Step = "0"; }, StepMessage, false},
+        CheckCase{"step_empty", [](ParameterTexts &texts) { texts.Step = ""; }, kStepMessage,
+                  false},
+        CheckCase{"step_zero", [](ParameterTexts &texts) { texts.Step = "0"; }, kStepMessage,
+                  false},
         CheckCase{"step_zero_point_zero", [](ParameterTexts &texts) { texts.Step = "0.0"; },
-                  StepMessage, false},
-        CheckCase{"step_negative", [](ParameterTexts &texts) { texts.Step = "-10"; }, StepMessage,
+                  kStepMessage, false},
+        CheckCase{"step_negative", [](ParameterTexts &texts) { texts.Step = "-10"; }, kStepMessage,
                   false},
         CheckCase{"gap_empty", [](ParameterTexts &texts) { texts.GapAtZero = ""; },
                   "Please input the number of Eg(0)", true},
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       texts.Alpha = "";
                       texts.Step = "0";
                   },
-                  StepMessage, false},
+                  kStepMessage, false},
         CheckCase{"first_material_field_wins",
                   [](ParameterTexts &texts) {
                       texts.HoleMass = "";
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       texts.Start = "";
                       texts.End = "";
                   },
-                  StartMessage, false}),
+                  kStartMessage, false}),
     [](const testing::TestParamInfo<CheckCase> &param) { return std::string(param.param.Name); });
 
 struct ConversionCase {
@@ -165,7 +167,7 @@ TEST(CheckParametersTest, EarlierFailingCheckHidesALaterBadText) {
     texts.Start = "0";
     texts.Beta = "not a number";
     const CheckOutcome outcome = CheckParameters(texts);
-    EXPECT_EQ(outcome.Message, StartMessage);
+    EXPECT_EQ(outcome.Message, kStartMessage);
 }
 
 struct CountCheckCase {
@@ -182,7 +184,7 @@ TEST_P(CheckTemperatureCountTest, BoundsTheSweep) {
     texts.Step = GetParam().Step;
     const CheckOutcome outcome = CheckTemperatureCount(texts);
     EXPECT_EQ(outcome.Passed, GetParam().Passes);
-    EXPECT_EQ(outcome.Message, GetParam().Passes ? "" : TooManyStepsMessage);
+    EXPECT_EQ(outcome.Message, GetParam().Passes ? "" : kTooManyStepsMessage);
     EXPECT_FALSE(outcome.SwitchesAdvancedMode);
 }
 
@@ -211,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CheckRunParametersTest,
     testing::Values(CheckCase{"valid", [](ParameterTexts &) {}, nullptr, false},
                     CheckCase{"too_many_steps", [](ParameterTexts &texts) { texts.Step = "1E-20"; },
-                              TooManyStepsMessage, false},
+                              kTooManyStepsMessage, false},
                     CheckCase{"empty_start_before_count",
                               [](ParameterTexts &texts) {
                                   texts.Start = "";
                                   texts.Step = "1E-20";
                               },
-                              StartMessage, false},
+                              kStartMessage, false},
                     CheckCase{"material_before_count",
                               [](ParameterTexts &texts) {
                                   texts.Alpha = "";
@@ -232,10 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
 namespace veltrane {
 namespace {
 
-// A negative density once ran as if it were the other kind of dopant, one beyond 1E300 overflowed
-// inside the calculation and pinned the level at the end of its search; both are refused,
-// naming the list and the entry, and so are densities that add up to more than 1E300. Zero, any
-// energy and texts the reading phase reports pass.
+// A negative density would run as if it were the other kind of dopant, and one beyond 1E300
+// would overflow inside the calculation and pin the level at the end of its search: both are
+// refused, naming the list and the entry, and so are densities that add up to more than 1E300.
+// Zero, any energy and texts the reading phase reports pass.
 TEST(CheckDopantDensitiesTest, RefusesNegativeAndOverflowingDensities) {
     struct Case {
         const char *Name;

@@ -33,8 +33,8 @@ void PrintTo(const ReferenceCase &c, std::ostream *os) {
     *os << c.Name;
 }
 
-constexpr CarrierStatistics Boltzmann = CarrierStatistics::Boltzmann;
-constexpr CarrierStatistics FermiDirac = CarrierStatistics::FermiDirac;
+constexpr CarrierStatistics kBoltzmann = CarrierStatistics::Boltzmann;
+constexpr CarrierStatistics kFermiDirac = CarrierStatistics::FermiDirac;
 
 RunInputs InputsOf(const ReferenceCase &c) {
     RunInputs inputs = ExampleInputs();
@@ -85,26 +85,26 @@ TEST_P(NeutralityTest, FastSweepAndPlainLoopFindTheExactLevel) {
     ExpectReference(plain.Rows[0], c);
 }
 
-const std::vector<DopantEntry> P15 = {{"P", "45", "1E15"}};
-const std::vector<DopantEntry> B15 = {{"B", "45", "1E15"}};
-const std::vector<DopantEntry> P15Plus1 = {{"P", "45", "1000000000000001"}};
+const std::vector<DopantEntry> kP15 = {{"P", "45", "1E15"}};
+const std::vector<DopantEntry> kB15 = {{"B", "45", "1E15"}};
+const std::vector<DopantEntry> kP15Plus1 = {{"P", "45", "1000000000000001"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NeutralityTest,
     testing::Values(
         // Equal totals searched under Fermi-Dirac statistics: the totals cancel exactly.
-        ReferenceCase{"SiEqualTotals77K", "Si", P15, B15, "77", FermiDirac, 0.58263657821774198559,
-                      2.4170807136127379308e-20, 9.7690840757403890724e-21},
-        ReferenceCase{"SiEqualTotals30K", "Si", P15, B15, "30", FermiDirac, 0.58557635950247300271,
-                      7.6664082310682441717e-81, 1.3746377107127962311e-81},
-        ReferenceCase{"SiEqualTotals200K", "Si", P15, B15, "200", FermiDirac,
+        ReferenceCase{"SiEqualTotals77K", "Si", kP15, kB15, "77", kFermiDirac,
+                      0.58263657821774198559, 2.4170807136127379308e-20, 9.7690840757403890724e-21},
+        ReferenceCase{"SiEqualTotals30K", "Si", kP15, kB15, "30", kFermiDirac,
+                      0.58557635950247300271, 7.6664082310682441717e-81, 1.3746377107127962311e-81},
+        ReferenceCase{"SiEqualTotals200K", "Si", kP15, kB15, "200", kFermiDirac,
                       0.56491562396815638294, 32679.300518043954507, 32419.726465475752842},
         ReferenceCase{"SiTwoDonorsAgainstOneAcceptor10K",
                       "Si",
                       {{"P", "45", "1E15"}, {"As", "54", "1E15"}},
                       {{"B", "45", "2E15"}},
                       "10",
-                      FermiDirac,
+                      kFermiDirac,
                       0.58106068907462966422,
                       2.9248199546451541674e-280,
                       9.0042475330665807446e-277},
@@ -113,35 +113,35 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"Te", "3", "1E15"}},
                       {{"C", "19", "1E15"}},
                       "30",
-                      FermiDirac,
+                      kFermiDirac,
                       0.76592295352225680317,
                       9.4901546244992740594e-111,
                       5.4837089117551667496e-112},
         // One carrier in 1E15 more: in m^-3 the donor's density rounds to 1E21 + 1048576, its
         // remainder keeps the 1E21 + 1000000 typed.
-        ReferenceCase{"SiOneMoreDonor77KBoltzmann", "Si", P15Plus1, B15, "77", Boltzmann,
+        ReferenceCase{"SiOneMoreDonor77KBoltzmann", "Si", kP15Plus1, kB15, "77", kBoltzmann,
                       0.87977184917123771604, 0.67791493669153791817, 3.4831309108442837135e-40},
-        ReferenceCase{"SiOneMoreDonor77KFermiDirac", "Si", P15Plus1, B15, "77", FermiDirac,
+        ReferenceCase{"SiOneMoreDonor77KFermiDirac", "Si", kP15Plus1, kB15, "77", kFermiDirac,
                       0.87977184917123771604, 0.67791493669153791815, 3.4831309108442837134e-40},
-        ReferenceCase{"SiOneMoreDonor20KBoltzmann", "Si", P15Plus1, B15, "20", Boltzmann,
+        ReferenceCase{"SiOneMoreDonor20KBoltzmann", "Si", kP15Plus1, kB15, "20", kBoltzmann,
                       1.06399018376895247, 1.1243117846473033541e-9, 1.3608805076265965893e-251},
-        ReferenceCase{"SiOneMoreDonor20KFermiDirac", "Si", P15Plus1, B15, "20", FermiDirac,
+        ReferenceCase{"SiOneMoreDonor20KFermiDirac", "Si", kP15Plus1, kB15, "20", kFermiDirac,
                       1.06399018376895247, 1.1243117846473033541e-9, 1.3608805076265965893e-251},
         ReferenceCase{"SiOneDeepDonorMore77KBoltzmann",
                       "Si",
                       {{"P", "45", "1E15"}, {"As", "54", "1"}},
-                      B15,
+                      kB15,
                       "77",
-                      Boltzmann,
+                      kBoltzmann,
                       0.87977184917123770988,
                       0.67791493669153728888,
                       3.4831309108442869468e-40},
         ReferenceCase{"SiOneAcceptorMore50KFermiDirac",
                       "Si",
-                      P15,
+                      kP15,
                       {{"B", "45", "1000000000000001"}},
                       "50",
-                      FermiDirac,
+                      kFermiDirac,
                       0.19981185358068352264,
                       4.6980772729810865968e-80,
                       0.0050449024567320464641},
@@ -149,13 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
         // script gives 8.400027758808811453e-574 cm^-3 at 5 K, 1.600745513414191761e-14727 at
         // 0.2 K, below the extended format's range as well): the level stays Ei.
         ReferenceCase{
-            "SiIntrinsic5KFermiDirac", "Si", {}, {}, "5", FermiDirac, 0.5847698434221390519, 0, 0},
+            "SiIntrinsic5KFermiDirac", "Si", {}, {}, "5", kFermiDirac, 0.5847698434221390519, 0, 0},
         ReferenceCase{"SiIntrinsic0.2KFermiDirac",
                       "Si",
                       {},
                       {},
                       "0.2",
-                      FermiDirac,
+                      kFermiDirac,
                       0.58499114782210587123,
                       0,
                       0}),
@@ -175,7 +175,7 @@ TEST(NeutralityTest, DopingSweepPointOnTheOtherTotalIsExact) {
     ApplyMaterial(*FindMaterial("GaAs"), inputs.Parameters);
     inputs.Donors = {{"Te", "3", "1E14"}};
     inputs.Acceptors = {{"C", "19", "1E15"}};
-    inputs.Statistics = FermiDirac;
+    inputs.Statistics = kFermiDirac;
     const DopingSweep sweep(inputs, {DopantList::Donors, 0}, {1e14, 1e16, 4}, 30);
     std::size_t point = 0;
     while (point < sweep.Densities().size() && sweep.Densities()[point] != 1e15) {
@@ -196,7 +196,7 @@ TEST(NeutralityTest, UndopedFermiDiracSampleKeepsTheIntrinsicLevelBelowTenKelvin
         inputs.Parameters.Start = inputs.Parameters.End = temperature;
         inputs.Donors.clear();
         inputs.Acceptors.clear();
-        inputs.Statistics = FermiDirac;
+        inputs.Statistics = kFermiDirac;
         RowCollector rows;
         CalculateCarriers(inputs, rows);
         ASSERT_EQ(rows.Rows.size(), 1u);

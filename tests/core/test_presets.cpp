@@ -153,7 +153,7 @@ TEST(ExampleInputsTest, IsTheSiliconExample) {
     expected.Donors = {{"Sb", "39", "1E16"}};
     expected.Acceptors = {{"B", "45", "10000000000"}};
     EXPECT_EQ(ExampleInputs(), expected);
-    EXPECT_EQ(ExampleMaterial, "Si");
+    EXPECT_EQ(kExampleMaterial, "Si");
 }
 
 } // namespace

@@ -67,24 +67,25 @@ TEST(MobilityModelTest, PublishedValuesAt300K) {
     // density: Masetti Table 1, Arora eq. (8) with its Table, Sotoodeh Table for GaAs; Ge is
     // Hilsum's mu_L / (1 + sqrt(N / 1e17)) with Prince's lattice mobilities.
     const Case cases[] = {
-        {"Masetti P 1e16", MasettiMobility(MasettiPhosphorus, 300, 1e16), 1183.8, 0.05},
-        {"Masetti B 1e16", MasettiMobility(MasettiBoron, 300, 1e16), 424.9, 0.05},
-        {"Arora electrons 1e16", AroraMobility(AroraElectrons, 300, 1e16), 1218.4, 0.05},
-        {"Sotoodeh GaAs electrons 1e16", SotoodehMobility(SotoodehGaAsElectrons, 300, 1e16), 6459,
+        {"Masetti P 1e16", MasettiMobility(kMasettiPhosphorus, 300, 1e16), 1183.8, 0.05},
+        {"Masetti B 1e16", MasettiMobility(kMasettiBoron, 300, 1e16), 424.9, 0.05},
+        {"Arora electrons 1e16", AroraMobility(kAroraElectrons, 300, 1e16), 1218.4, 0.05},
+        {"Sotoodeh GaAs electrons 1e16", SotoodehMobility(kSotoodehGaAsElectrons, 300, 1e16), 6459,
          0.5},
-        {"Masetti As 1e16", MasettiMobility(MasettiArsenic, 300, 1e16), 1176.79, 0.005},
-        {"Masetti P 1e18", MasettiMobility(MasettiPhosphorus, 300, 1e18), 276.96, 0.005},
-        {"Masetti As 1e20", MasettiMobility(MasettiArsenic, 300, 1e20), 60.87, 0.005},
-        {"Masetti B 1e18", MasettiMobility(MasettiBoron, 300, 1e18), 160.31, 0.005},
-        {"Arora holes 1e18", AroraMobility(AroraHoles, 300, 1e18), 143.23, 0.005},
-        {"Sotoodeh GaAs holes 1e18", SotoodehMobility(SotoodehGaAsHoles, 300, 1e18), 173.74, 0.005},
-        {"Ge electrons 1e17", CaugheyThomasMobility(GermaniumElectrons, 300, 1e17), 1950, 1e-9},
-        {"Ge holes 1e15", CaugheyThomasMobility(GermaniumHoles, 300, 1e15), 1900 / 1.1, 1e-9},
+        {"Masetti As 1e16", MasettiMobility(kMasettiArsenic, 300, 1e16), 1176.79, 0.005},
+        {"Masetti P 1e18", MasettiMobility(kMasettiPhosphorus, 300, 1e18), 276.96, 0.005},
+        {"Masetti As 1e20", MasettiMobility(kMasettiArsenic, 300, 1e20), 60.87, 0.005},
+        {"Masetti B 1e18", MasettiMobility(kMasettiBoron, 300, 1e18), 160.31, 0.005},
+        {"Arora holes 1e18", AroraMobility(kAroraHoles, 300, 1e18), 143.23, 0.005},
+        {"Sotoodeh GaAs holes 1e18", SotoodehMobility(kSotoodehGaAsHoles, 300, 1e18), 173.74,
+         0.005},
+        {"Ge electrons 1e17", CaugheyThomasMobility(kGermaniumElectrons, 300, 1e17), 1950, 1e-9},
+        {"Ge holes 1e15", CaugheyThomasMobility(kGermaniumHoles, 300, 1e15), 1900 / 1.1, 1e-9},
         // In pure material every model gives its table's lattice mobility.
-        {"Masetti P, no impurity", MasettiMobility(MasettiPhosphorus, 300, 0), 1414, 1e-9},
-        {"Masetti B, no impurity", MasettiMobility(MasettiBoron, 300, 0), 470.5, 1e-9},
-        {"Arora electrons, no impurity", AroraMobility(AroraElectrons, 300, 0), 88 + 1252, 1e-9},
-        {"Sotoodeh electrons, no impurity", SotoodehMobility(SotoodehGaAsElectrons, 300, 0), 9400,
+        {"Masetti P, no impurity", MasettiMobility(kMasettiPhosphorus, 300, 0), 1414, 1e-9},
+        {"Masetti B, no impurity", MasettiMobility(kMasettiBoron, 300, 0), 470.5, 1e-9},
+        {"Arora electrons, no impurity", AroraMobility(kAroraElectrons, 300, 0), 88 + 1252, 1e-9},
+        {"Sotoodeh electrons, no impurity", SotoodehMobility(kSotoodehGaAsElectrons, 300, 0), 9400,
          1e-9},
     };
     for (const Case &c : cases) {
@@ -99,22 +100,22 @@ TEST(MobilityModelTest, TemperatureLowersEveryLatticeMobility) {
         double At300, At400, Ratio;
     };
     const Case cases[] = {
-        {"Masetti B", MasettiMobility(MasettiBoron, 300, 0), MasettiMobility(MasettiBoron, 400, 0),
-         std::pow(4.0 / 3, -2.2)},
-        {"Masetti P", MasettiMobility(MasettiPhosphorus, 300, 1e10),
-         MasettiMobility(MasettiPhosphorus, 400, 1e10), std::pow(4.0 / 3, -2.5)},
-        {"Ge holes", CaugheyThomasMobility(GermaniumHoles, 300, 0),
-         CaugheyThomasMobility(GermaniumHoles, 400, 0), std::pow(4.0 / 3, -2.33)},
-        {"Sotoodeh electrons", SotoodehMobility(SotoodehGaAsElectrons, 300, 0),
-         SotoodehMobility(SotoodehGaAsElectrons, 400, 0), std::pow(0.75, 2.1)},
+        {"Masetti B", MasettiMobility(kMasettiBoron, 300, 0),
+         MasettiMobility(kMasettiBoron, 400, 0), std::pow(4.0 / 3, -2.2)},
+        {"Masetti P", MasettiMobility(kMasettiPhosphorus, 300, 1e10),
+         MasettiMobility(kMasettiPhosphorus, 400, 1e10), std::pow(4.0 / 3, -2.5)},
+        {"Ge holes", CaugheyThomasMobility(kGermaniumHoles, 300, 0),
+         CaugheyThomasMobility(kGermaniumHoles, 400, 0), std::pow(4.0 / 3, -2.33)},
+        {"Sotoodeh electrons", SotoodehMobility(kSotoodehGaAsElectrons, 300, 0),
+         SotoodehMobility(kSotoodehGaAsElectrons, 400, 0), std::pow(0.75, 2.1)},
     };
     for (const Case &c : cases) {
         EXPECT_NEAR(c.At400 / c.At300, c.Ratio, 1e-3) << c.Name;
     }
     // Hand values at 400 K from the published formulas.
-    EXPECT_NEAR(MasettiMobility(MasettiBoron, 400, 1e16), 225.65, 0.005);
-    EXPECT_NEAR(AroraMobility(AroraElectrons, 400, 1e16), 675.60, 0.005);
-    EXPECT_NEAR(SotoodehMobility(SotoodehGaAsElectrons, 400, 1e16), 3931.81, 0.005);
+    EXPECT_NEAR(MasettiMobility(kMasettiBoron, 400, 1e16), 225.65, 0.005);
+    EXPECT_NEAR(AroraMobility(kAroraElectrons, 400, 1e16), 675.60, 0.005);
+    EXPECT_NEAR(SotoodehMobility(kSotoodehGaAsElectrons, 400, 1e16), 3931.81, 0.005);
 }
 
 TEST(MobilityModelTest, KlaassenAgreesWithAnIndependentCalculator) {
@@ -305,11 +306,11 @@ TEST(TransportAtTest, ArsenicSetWhereTheLargestDonorIsArsenic) {
     const double n = 1.1e16; // scattering total of both samples
     const TransportQuantities arsenic =
         At("Si", Silicon({{"P", "45", "1E15"}, {"As", "54", "1E16"}}, {}), 300, total);
-    EXPECT_DOUBLE_EQ(arsenic.ElectronMobility, MasettiMobility(MasettiArsenic, 300, n));
+    EXPECT_DOUBLE_EQ(arsenic.ElectronMobility, MasettiMobility(kMasettiArsenic, 300, n));
     const TransportQuantities phosphorus =
         At("Si", Silicon({{"P", "45", "1E16"}, {"As", "54", "1E15"}}, {}), 300, total);
-    EXPECT_DOUBLE_EQ(phosphorus.ElectronMobility, MasettiMobility(MasettiPhosphorus, 300, n));
-    EXPECT_DOUBLE_EQ(phosphorus.HoleMobility, MasettiMobility(MasettiBoron, 300, n));
+    EXPECT_DOUBLE_EQ(phosphorus.ElectronMobility, MasettiMobility(kMasettiPhosphorus, 300, n));
+    EXPECT_DOUBLE_EQ(phosphorus.HoleMobility, MasettiMobility(kMasettiBoron, 300, n));
 }
 
 TEST(TransportAtTest, FrozenOutImpuritiesDoNotScatterByDefault) {
@@ -471,7 +472,7 @@ TEST(TransportTextTest, CsvCellsAndJsonKeys) {
                     "0.000000000E+0,0.000000000E+0,inf\n");
     std::string header = "T\n";
     AppendTransportCsvHeader(header);
-    EXPECT_EQ(header, std::string("T") + std::string(TransportCsvColumns));
+    EXPECT_EQ(header, std::string("T") + std::string(kTransportCsvColumns));
 
     const TransportSetup setup("Si", Silicon({}, {}), {});
     const nlohmann::ordered_json json = TransportJson(setup, q);

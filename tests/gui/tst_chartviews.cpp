@@ -163,7 +163,7 @@ class TestChartViews : public QObject {
     }
 
     // A run, Open and the example turn to the concentration sub-page from wherever the user
-    // was; its view options come with it (they used to stay disabled, the legend hidden).
+    // was; its view options come with it (enabled, the legend shown).
     void viewOptionsFollowTheSubPageTurnedTo_data() {
         QTest::addColumn<int>("userPage");
         QTest::addColumn<QString>("command");

@@ -126,8 +126,8 @@ QImage Rendered(QCustomPlot *chart, const QSize &size) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The first entry lists every format now, and the icon entry is gone: pictures are no longer
-// written as bitmaps under names of formats that cannot be written (.ico, .emf, .wmf).
+// The first entry lists every format, and there is no entry for a format that cannot be written
+// (.ico, .emf, .wmf), so no picture is written as a bitmap under such a name.
 const char *const kPictureFilter =
     "All File(*.jpg;*.jpeg;*.bmp;*.png;*.pdf;*.svg)|*.jpg;*.jpeg;*.bmp;*.png;*.pdf;*.svg"
     "|JPEG image file(*.jpg)|*.jpg|JPEG image file (*.jpeg)|*.jpeg|Bitmap (*.bmp)|*.bmp"
@@ -715,8 +715,7 @@ class TestFiles : public QObject {
         QCOMPARE(window.dialogs->Asks.size(), std::size_t{1});
         QCOMPARE(window.dialogs->Asks[0].InitialName, QStringLiteral("*.bmp"));
         QCOMPARE(window.dialogs->Asks[0].Filter, QString::fromLatin1(kPictureFilter));
-        // A name typed without an extension gets the first filter entry's .bmp (it used to be
-        // written under the name as typed).
+        // A name typed without an extension gets the first filter entry's .bmp.
         const QString saved = QFileInfo(name).suffix().isEmpty() ? name + ".bmp" : name;
         QCOMPARE(window->LastFileName, dir.filePath(saved));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});

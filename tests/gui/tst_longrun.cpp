@@ -20,9 +20,9 @@ void StartExampleWithStep(MainWindow &f, const QString &step) {
 }
 
 // About a million temperatures: seconds of work, far more than any wait below.
-const QString LongStep = QStringLiteral("0.001");
+const QString kLongStep = QStringLiteral("0.001");
 // About fifty thousand: in the background, and done within a second or two.
-const QString MediumStep = QStringLiteral("0.02");
+const QString kMediumStep = QStringLiteral("0.02");
 
 // The cell texts of the first `count` rows of the core's own sweep of these inputs.
 QList<QStringList> CoreRows(const veltrane::RunInputs &inputs, std::size_t count) {
@@ -68,7 +68,7 @@ QStringList Snapshot(const MainWindow &f) {
     for (int row = 0; row < f.Controls().StringGrid1->RowCount(); ++row)
         for (int col = 0; col < 5; ++col)
             state << f.Controls().StringGrid1->Cell(col, row);
-    for (std::size_t id = 0; id < SeriesCount; ++id) {
+    for (std::size_t id = 0; id < kSeriesCount; ++id) {
         const ChartSeries *series = f.Series(static_cast<SeriesId>(id));
         for (auto it = series->data()->constBegin(); it != series->data()->constEnd(); ++it)
             state << QString::number(it->key, 'g', 17) + ' ' + QString::number(it->value, 'g', 17);
@@ -105,7 +105,7 @@ class TestLongRun : public QObject {
         MainWindow &f = *window;
         f.show();
         const QRect bar = f.Controls().ProgressBar1->geometry();
-        StartExampleWithStep(f, LongStep);
+        StartExampleWithStep(f, kLongStep);
         QVERIFY(f.RunInProgress());
         VerifyInputsEnabled(f, false);
         QVERIFY(!f.Controls().SaveS1->menuAction()->isEnabled());
@@ -134,11 +134,11 @@ class TestLongRun : public QObject {
         QVERIFY(window.dialogs->Errors.isEmpty());
         const int rows = PublishedRows(f);
         QVERIFY(rows >= cancelAfter && rows < 990001);
-        for (std::size_t id = 0; id < SeriesCount; ++id)
+        for (std::size_t id = 0; id < kSeriesCount; ++id)
             QCOMPARE(f.Series(static_cast<SeriesId>(id))->PointCount(), rows);
         // The rows are the sweep's first ones, in order.
         veltrane::RunInputs inputs = veltrane::ExampleInputs();
-        inputs.Parameters.Step = LongStep.toStdString();
+        inputs.Parameters.Step = kLongStep.toStdString();
         const QList<QStringList> expected = CoreRows(inputs, static_cast<std::size_t>(rows));
         for (const int row : {1, rows / 2 + 1, rows}) {
             QStringList shown;
@@ -149,13 +149,13 @@ class TestLongRun : public QObject {
         QVERIFY(f.Controls().StringGrid1->Cell(0, rows + 1).isEmpty());
 
         // A new run starts from scratch and ends as a fresh window's run ends.
-        f.Controls().Edit7->setText(MediumStep);
+        f.Controls().Edit7->setText(kMediumStep);
         f.Controls().RunR2->trigger();
         QVERIFY(f.RunInProgress());
         QTRY_VERIFY_WITH_TIMEOUT(!f.RunInProgress(), 120000);
         TestWindow fresh;
         fresh->show();
-        StartExampleWithStep(*fresh, MediumStep);
+        StartExampleWithStep(*fresh, kMediumStep);
         QTRY_VERIFY_WITH_TIMEOUT(!fresh->RunInProgress(), 120000);
         QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
         QCOMPARE(Snapshot(f), Snapshot(*fresh));
@@ -173,7 +173,7 @@ class TestLongRun : public QObject {
         QFETCH(bool, close);
         TestWindow window;
         window->show();
-        StartExampleWithStep(*window, LongStep);
+        StartExampleWithStep(*window, kLongStep);
         QTRY_VERIFY_WITH_TIMEOUT(PublishedRows(*window) > 0, 60000);
         if (close) {
             QVERIFY(window->close());
@@ -214,7 +214,7 @@ class TestLongRun : public QObject {
             f.Controls().Edit2->setText(QStringLiteral("1E10"));
             f.Controls().Button1->click();
         }
-        f.Controls().Edit7->setText(LongStep);
+        f.Controls().Edit7->setText(kLongStep);
         f.Controls().PageControl1->setCurrentWidget(f.Controls().TabSheet2);
         f.Controls().PageControl2->setCurrentWidget(f.Controls().Chart1->parentWidget());
         f.Controls().RunR2->trigger();
@@ -257,7 +257,7 @@ class TestLongRun : public QObject {
         MainWindow &f = *window;
         f.Controls().defult1->trigger();
         f.Controls().StringGrid2->SetCell(2, 1, QStringLiteral("many"));
-        f.Controls().Edit7->setText(LongStep);
+        f.Controls().Edit7->setText(kLongStep);
         const QString panel = f.StatusPanel(1);
         f.Controls().RunR2->trigger();
         QCOMPARE(window.dialogs->Errors.size(), 1);

@@ -93,7 +93,7 @@ class TestPublication : public QObject {
         TestWindow window;
         // Start on another chart page: the run selects its pages from code, which runs no
         // page-change handler; the view controls still follow the concentration page it turns
-        // to (they used to keep the disabled state the other page gave them).
+        // to, not the disabled state the other page gave them.
         window->show();
         window->Controls().PageControl2->tabBar()->setCurrentIndex(1);
         QVERIFY(!window->Controls().CheckBox1->isEnabled());

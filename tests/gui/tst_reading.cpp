@@ -598,8 +598,7 @@ class TestReading : public QObject {
         window->Controls().defult1->trigger();
         QVERIFY(window->Controls().SaveS1->menuAction()->isEnabled());
 
-        // Typed without an extension: the save dialogs add the table's .csv now (the name was
-        // used as typed before).
+        // Typed without an extension: the save dialogs add the table's .csv.
         const QString path = dir.filePath("table.csv");
         window.dialogs->NextPath = dir.filePath("table");
         window->Controls().CSV1->trigger();

@@ -9,9 +9,9 @@ using Fields = QMap<QString, QString>;
 Q_DECLARE_METATYPE(Fields)
 
 namespace {
-const Fields Silicon = {{"Edit5", "10"},   {"Edit6", "1000"},  {"Edit7", "10"},
-                        {"Edit8", "1.17"}, {"Edit9", "4.73"},  {"Edit10", "636"},
-                        {"Edit14", "6"},   {"Edit15", "0.33"}, {"Edit16", "0.55"}};
+const Fields kSilicon = {{"Edit5", "10"},   {"Edit6", "1000"},  {"Edit7", "10"},
+                         {"Edit8", "1.17"}, {"Edit9", "4.73"},  {"Edit10", "636"},
+                         {"Edit14", "6"},   {"Edit15", "0.33"}, {"Edit16", "0.55"}};
 }
 
 class TestRunCheck : public QObject {
@@ -57,7 +57,7 @@ class TestRunCheck : public QObject {
         QFETCH(QString, message);
         QFETCH(bool, advanced);
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         Fill(*window, changes);
         const QString panelBefore = window->StatusPanel(0);
         window->Controls().RunR2->trigger();
@@ -78,7 +78,7 @@ class TestRunCheck : public QObject {
 
     void advancedModeAlreadyOnStaysOn() {
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         window->Controls().CheckBox3->setChecked(true);
         window->Controls().Edit8->clear();
         window->Controls().RunR2->trigger();
@@ -98,7 +98,7 @@ class TestRunCheck : public QObject {
     void conversionErrors() {
         QFETCH(Fields, changes);
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         window->Controls().RunR2->trigger(); // a first run leaves results
         const int rows = window->Controls().StringGrid1->RowCount();
         const QString cell = window->Controls().StringGrid1->Cell(1, 30);
@@ -115,7 +115,7 @@ class TestRunCheck : public QObject {
 
     void equalStartAndEndRuns() {
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         Fill(*window, {{"Edit6", "10"}});
         window->Controls().RunR2->trigger();
         QVERIFY(window.dialogs->Boxes.empty());
@@ -133,7 +133,7 @@ class TestRunCheck : public QObject {
     // A negative density is refused like the other checks, before anything is reset.
     void negativeDensityIsRefused() {
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E16"));
         AddDonor(*window, QStringLiteral("39"), QStringLiteral("-1E15"));
         window->Controls().RunR2->trigger();
@@ -149,7 +149,7 @@ class TestRunCheck : public QObject {
     // where the statistics does not hold; the next valid run takes the notice away.
     void validityWarningIsShownAndCleared() {
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E21"));
         window->Controls().RunR2->trigger();
         QCOMPARE(window->StatusPanel(1), QStringLiteral("Complete"));
@@ -210,7 +210,7 @@ class TestRunCheck : public QObject {
         QFETCH(QString, headline);
         QFETCH(QString, first);
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         Fill(*window, changes);
         AddDonor(*window, energy, density);
         window->Controls().FermiDiracstatistics1->setChecked(fermiDirac);
@@ -228,7 +228,7 @@ class TestRunCheck : public QObject {
     // stay, and the message names the temperature.
     void overflowStopsTheRun() {
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         Fill(*window, {{"Edit6", "1E200"}, {"Edit7", "1E199"}});
         AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E16"));
         window->Controls().RunR2->trigger();
@@ -242,7 +242,7 @@ class TestRunCheck : public QObject {
 
     void f5RunsFromTheWindow() {
         TestWindow window;
-        Fill(*window, Silicon);
+        Fill(*window, kSilicon);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(&*window));
         window->Controls().Edit5->setFocus();

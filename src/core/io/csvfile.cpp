@@ -3,7 +3,7 @@
 namespace veltrane {
 
 std::string ComposeCsv(std::span<const ResultRecord> records) {
-    std::string out(CsvHeader);
+    std::string out(kCsvHeader);
     // A row's five numbers never take more than this, so the text is allocated once.
     out.reserve(out.size() + 64 * records.size());
     for (const ResultRecord &record : records)

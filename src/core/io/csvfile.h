@@ -11,7 +11,7 @@
 
 namespace veltrane {
 
-inline constexpr std::string_view CsvHeader =
+inline constexpr std::string_view kCsvHeader =
     "Temperature[K],Density of free electrons[cm^-3],Density of free holes[cm^-3],"
     "Fermi energy level[eV],Energy bandgap[eV]\n";
 

@@ -38,7 +38,7 @@ struct DataFileContents {
     // Result rows of the last run; the table has max(TableLines, Results.size()) lines, rows
     // past the results written as 13 blanks.
     std::span<const ResultRecord> Results;
-    std::size_t TableLines = InitialResultRows - 1;
+    std::size_t TableLines = kInitialResultRows - 1;
 };
 
 // Exact bytes of the file. Throws EncodingError when a text cannot be held by CP932 or holds

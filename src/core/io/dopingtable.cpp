@@ -36,13 +36,13 @@ void AppendRow(std::string &out, const DopingPoint &point, DopingLayout layout,
 } // namespace
 
 std::string_view DopingCsvHeader(DopingLayout layout) {
-    static constexpr std::string_view Columns =
+    static constexpr std::string_view kColumns =
         "Dopant density[cm^-3],Density of free electrons[cm^-3],Density of free holes[cm^-3],"
         "Fermi energy level[eV],Energy bandgap[eV],Type\n";
-    static constexpr std::string_view MapColumns =
+    static constexpr std::string_view kMapColumns =
         "Temperature[K],Dopant density[cm^-3],Density of free electrons[cm^-3],"
         "Density of free holes[cm^-3],Fermi energy level[eV],Energy bandgap[eV],Type\n";
-    return layout == DopingLayout::Map ? MapColumns : Columns;
+    return layout == DopingLayout::Map ? kMapColumns : kColumns;
 }
 
 void AppendDopingCsvRow(std::string &out, const DopingPoint &point, DopingLayout layout) {
@@ -51,12 +51,12 @@ void AppendDopingCsvRow(std::string &out, const DopingPoint &point, DopingLayout
 
 std::string_view DopingTableHeader(DopingLayout layout) {
     // The data file's column names and spacing, the swept density first.
-    static constexpr std::string_view Columns =
+    static constexpr std::string_view kColumns =
         "N[cm^-3]    n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]        Type\n";
-    static constexpr std::string_view MapColumns =
+    static constexpr std::string_view kMapColumns =
         "T[K]    N[cm^-3]    n[cm^-3]         p[cm^-3]          Ef[eV]        Eg[eV]        "
         "Type\n";
-    return layout == DopingLayout::Map ? MapColumns : Columns;
+    return layout == DopingLayout::Map ? kMapColumns : kColumns;
 }
 
 void AppendDopingTableRow(std::string &out, const DopingPoint &point, DopingLayout layout) {

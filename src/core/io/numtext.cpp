@@ -64,7 +64,7 @@ std::string LayOut(const std::string &digits, int exponent) {
             text += digits;
             text.append(static_cast<std::size_t>(exponent + 1 - count), '0');
         } else {
-            const auto split = static_cast<std::size_t>(exponent + 1);
+            const std::size_t split = static_cast<std::size_t>(exponent) + 1;
             text += digits.substr(0, split);
             text += '.';
             text += digits.substr(split);
@@ -158,7 +158,7 @@ std::string FormatFixed9(double value) {
     }
     // From 1 upwards the ten significant digits are the tighter limit (at most 9 decimals).
     const Decimal decimal = RoundSignificant(value, 10);
-    const auto integerDigits = static_cast<std::size_t>(decimal.Exponent + 1);
+    const std::size_t integerDigits = static_cast<std::size_t>(decimal.Exponent) + 1;
     std::string text = decimal.Negative ? "-" : "";
     if (integerDigits >= decimal.Digits.size()) {
         text += decimal.Digits;

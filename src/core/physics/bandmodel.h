@@ -11,7 +11,7 @@
 namespace veltrane::detail {
 
 // Bisection passes of the Fermi level search.
-inline constexpr int BisectionPasses = 101;
+inline constexpr int kBisectionPasses = 101;
 
 struct BandEdges {
     double ConductionDos; // Nc, m^-3

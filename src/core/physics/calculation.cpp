@@ -13,7 +13,7 @@
 
 namespace veltrane {
 
-TooManyStepsError::TooManyStepsError() : InputError(TooManyStepsMessage) {}
+TooManyStepsError::TooManyStepsError() : InputError(kTooManyStepsMessage) {}
 
 OverflowError::OverflowError(double temperature)
     : InputError("The calculation overflows at " + FormatGeneral(temperature) +
@@ -306,8 +306,8 @@ class ExactSum {
     std::vector<double> Spill; // all the parts once they outgrow Inline
 };
 
-constexpr long double Ln2 = 0.693147180559945309417232121458176568L;
-constexpr long double Ln4 = 2 * Ln2;
+constexpr long double kLn2 = 0.693147180559945309417232121458176568L;
+constexpr long double kLn4 = 2 * kLn2;
 
 // One side's charge as the logarithm of a sum of terms, for ExactBalance's sides below the
 // extended range: the largest term's logarithm plus that of the sum of the others relative to it.
@@ -353,10 +353,10 @@ detail::Balance CompareByLogarithms(const CalculationState &run, double temperat
             std::log(ExactDensity(run.DonorDensity, run.DonorRemainder, i));
         const long double half = 0.5L * std::exp(static_cast<long double>(x));
         if (half > 1) { // the neutral part N / (1 + e^x / 2)
-            negative.Add(logDensity - (x - Ln2) -
+            negative.Add(logDensity - (x - kLn2) -
                          std::log1p(2 * std::exp(-static_cast<long double>(x))));
         } else { // the ionised part N h / (h + 1)
-            positive.Add(logDensity + (x - Ln2) - std::log1p(half));
+            positive.Add(logDensity + (x - kLn2) - std::log1p(half));
         }
     }
     for (std::size_t j = 0; j < run.AcceptorDensity.size(); ++j) {
@@ -365,9 +365,9 @@ detail::Balance CompareByLogarithms(const CalculationState &run, double temperat
             std::log(ExactDensity(run.AcceptorDensity, run.AcceptorRemainder, j));
         const long double quadruple = 4 * std::exp(static_cast<long double>(y));
         if (quadruple < 1) { // the neutral part N q / (q + 1)
-            positive.Add(logDensity + (y + Ln4) - std::log1p(quadruple));
+            positive.Add(logDensity + (y + kLn4) - std::log1p(quadruple));
         } else { // the ionised part N / (q + 1)
-            negative.Add(logDensity - (y + Ln4) -
+            negative.Add(logDensity - (y + kLn4) -
                          std::log1p(std::exp(-static_cast<long double>(y)) / 4));
         }
     }
@@ -417,9 +417,9 @@ Balance ExactBalance(const CalculationState &run, double temperature, double ban
     }
     const long double total = totals.Value();
     // Below this the sides may have lost digits to the extended range's gradual underflow.
-    constexpr long double Tiny =
+    constexpr long double kTiny =
         std::numeric_limits<long double>::min() / std::numeric_limits<long double>::epsilon();
-    if (total == 0 && negative < Tiny && positive < Tiny) {
+    if (total == 0 && negative < kTiny && positive < kTiny) {
         return CompareByLogarithms(run, temperature, bandGap, level, electrons, holes);
     }
     const long double balance = (negative - positive) - total;
@@ -452,25 +452,25 @@ bool SearchPass(const CalculationState &run, TemperatureWork &w) {
 // argument never falls as m rises, e^a rises with a, and glibc's exp and the product are within
 // a few ulps of the exact values (or within a few subnormal steps of them), so n(m) <=
 // (exp(a(level)) (1 + FreeError) + 1e-322) Nc (1 + FreeError) = high n; likewise p(m) >= low p.
-constexpr double FreeError = 1e-15; // 9 u against the 4 u of exp and three products
-constexpr double SubnormalExp = 1e-322;
+constexpr double kFreeError = 1e-15; // 9 u against the 4 u of exp and three products
+constexpr double kSubnormalExp = 1e-322;
 
 bool PositiveBelow(const ChargeBracket &bracket, const TemperatureWork &w, double level) {
     const double kt = C::BoltzmannConstant * w.Temperature;
-    const double n = (std::exp((level - w.BandGap) / kt) * (1 + FreeError) + SubnormalExp) *
-                     w.ConductionDos * (1 + FreeError);
-    const double p = std::max(0.0, std::exp(-level / kt) * (1 - FreeError) - SubnormalExp) *
-                     w.ValenceDos * (1 - FreeError);
+    const double n = (std::exp((level - w.BandGap) / kt) * (1 + kFreeError) + kSubnormalExp) *
+                     w.ConductionDos * (1 + kFreeError);
+    const double p = std::max(0.0, std::exp(-level / kt) * (1 - kFreeError) - kSubnormalExp) *
+                     w.ValenceDos * (1 - kFreeError);
     return detail::PositiveBelow(bracket, w.Temperature, w.BandGap, level, n, p);
 }
 
 bool NegativeAbove(const ChargeBracket &bracket, const TemperatureWork &w, double level) {
     const double kt = C::BoltzmannConstant * w.Temperature;
     const double n =
-        std::max(0.0, std::exp((level - w.BandGap) / kt) * (1 - FreeError) - SubnormalExp) *
-        w.ConductionDos * (1 - FreeError);
-    const double p =
-        (std::exp(-level / kt) * (1 + FreeError) + SubnormalExp) * w.ValenceDos * (1 + FreeError);
+        std::max(0.0, std::exp((level - w.BandGap) / kt) * (1 - kFreeError) - kSubnormalExp) *
+        w.ConductionDos * (1 - kFreeError);
+    const double p = (std::exp(-level / kt) * (1 + kFreeError) + kSubnormalExp) * w.ValenceDos *
+                     (1 + kFreeError);
     return detail::NegativeAbove(bracket, w.Temperature, w.BandGap, level, n, p);
 }
 
@@ -502,7 +502,7 @@ NeutralBounds LocateNeutralLevel(const CalculationState &run, const ChargeBracke
     if (!guess) {
         return {};
     }
-    const double width = 1.25 * (2 * ChargeBracket::RelativeError + 2 * FreeError +
+    const double width = 1.25 * (2 * ChargeBracket::RelativeError + 2 * kFreeError +
                                  bracket.SumSlack() + 2 * bracket.DecisionMargin() + 1e-16);
     return detail::ProveNeutralBounds(
         *guess, kt, width, [&](double level) { return PositiveBelow(bracket, w, level); },

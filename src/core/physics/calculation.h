@@ -2,6 +2,7 @@
 // only through a SweepPublisher.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -74,11 +75,11 @@ struct ResultRecord {
 };
 
 // Every run starts the results table with 20 rows (header + 19 lines); data files show the 19.
-inline constexpr int InitialResultRows = 20;
+inline constexpr int kInitialResultRows = 20;
 
 // The five cell texts of a results row (general, scientific x2, fixed x2).
 struct RowTexts {
-    std::string Cells[5];
+    std::array<std::string, 5> Cells;
 };
 RowTexts FormatResultRow(const ResultRecord &record);
 
@@ -170,7 +171,7 @@ SampleType DecideType(const CalculationState &state);
 // A run split at the point where it starts publishing, so that a caller can learn of a refused
 // input on its own thread and sweep on another. Constructing it is the reading phase, the bound
 // on the temperatures and the type decision: a text that is not a number throws ConversionError,
-// a sweep that would make more than MaxTemperatureSteps temperatures (or never end) throws
+// a sweep that would make more than kMaxTemperatureSteps temperatures (or never end) throws
 // TooManyStepsError.
 struct SearchPassCounts;
 
@@ -238,13 +239,13 @@ void CalculateCarriersReference(const RunInputs &inputs, SweepPublisher &publish
 // start + k * step <= end + step * 1e-9; nullopt once it passes `limit` or a step fails to
 // raise the temperature before the end is reached (at the end already, the sweep ends there:
 // start = end with a step too small to add to it is one temperature).
-inline constexpr std::size_t MaxTemperatureSteps = 1000000;
+inline constexpr std::size_t kMaxTemperatureSteps = 1000000;
 std::optional<std::size_t> CountTemperatures(double start, double end, double step,
-                                             std::size_t limit = MaxTemperatureSteps);
-inline constexpr const char *TooManyStepsMessage = "Too many temperature steps (at most 1000000)";
+                                             std::size_t limit = kMaxTemperatureSteps);
+inline constexpr const char *kTooManyStepsMessage = "Too many temperature steps (at most 1000000)";
 
 // Raised by the sweeps when CountTemperatures refuses the temperature range; what() is
-// TooManyStepsMessage.
+// kTooManyStepsMessage.
 class TooManyStepsError : public InputError {
   public:
     TooManyStepsError();

@@ -89,9 +89,9 @@ std::vector<double> DopingDensities(const DopingGrid &grid) {
             " cm^-3 is above to = " + FormatGeneral(grid.To) + " cm^-3");
     }
     const std::string tooMany =
-        "Too many doping points (at most " + std::to_string(MaxDopingPoints) + ")";
+        "Too many doping points (at most " + std::to_string(kMaxDopingPoints) + ")";
     // A first look saves generating a few billion densities only to refuse them.
-    if (std::log10(grid.To / grid.From) * grid.PerDecade > 2.0 * MaxDopingPoints) {
+    if (std::log10(grid.To / grid.From) * grid.PerDecade > 2.0 * kMaxDopingPoints) {
         Refuse(tooMany);
     }
     const double last = grid.To * (1 + 1e-12);
@@ -101,7 +101,7 @@ std::vector<double> DopingDensities(const DopingGrid &grid) {
         if (!(density <= last)) {
             break;
         }
-        if (densities.size() == MaxDopingPoints) {
+        if (densities.size() == kMaxDopingPoints) {
             Refuse(tooMany);
         }
         densities.push_back(density);
@@ -121,13 +121,13 @@ std::vector<double> MapTemperatures(const TemperatureGrid &grid) {
                " K is above end = " + FormatGeneral(grid.End) + " K");
     }
     const std::string tooMany =
-        "Too many map temperatures (at most " + std::to_string(MaxDopingPoints) + ")";
-    if ((grid.End - grid.Start) / grid.Step > 2.0 * MaxDopingPoints) {
+        "Too many map temperatures (at most " + std::to_string(kMaxDopingPoints) + ")";
+    if ((grid.End - grid.Start) / grid.Step > 2.0 * kMaxDopingPoints) {
         Refuse(tooMany);
     }
     // The grid of a run: start + k * step, the end kept within rounding.
     const std::optional<std::size_t> count =
-        CountTemperatures(grid.Start, grid.End, grid.Step, MaxDopingPoints);
+        CountTemperatures(grid.Start, grid.End, grid.Step, kMaxDopingPoints);
     if (!count) {
         Refuse(tooMany);
     }
@@ -162,8 +162,8 @@ DopingSweep::DopingSweep(const RunInputs &inputs, DopantSelection species, const
                std::to_string(list.size()) + " " + ListName(species.List) +
                (list.size() == 1 ? " entry" : " entries"));
     }
-    if (TemperatureList.size() > MaxDopingPoints / DensityList.size()) {
-        Refuse("Too many points (at most " + std::to_string(MaxDopingPoints) +
+    if (TemperatureList.size() > kMaxDopingPoints / DensityList.size()) {
+        Refuse("Too many points (at most " + std::to_string(kMaxDopingPoints) +
                " temperatures x densities)");
     }
     // The material parameters pass the Run command's checks; the run's own temperatures play

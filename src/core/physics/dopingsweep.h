@@ -46,7 +46,7 @@ struct TemperatureGrid {
     double Step = 0;
 };
 
-inline constexpr std::size_t MaxDopingPoints = 1000000;
+inline constexpr std::size_t kMaxDopingPoints = 1000000;
 
 // An input a doping sweep refuses; what() is the message the user sees.
 class DopingSweepError : public InputError {
@@ -69,7 +69,7 @@ struct DopingPoint {
 
 // A doping sweep (one temperature) or map (several), read and checked once. Constructing it
 // refuses what cannot be swept (unknown entry, from > to, a value that is not positive, more
-// than MaxDopingPoints points, material parameters the Run check refuses) with
+// than kMaxDopingPoints points, material parameters the Run check refuses) with
 // DopingSweepError; a text of the inputs that is not a number throws ConversionError. The swept
 // entry's own density text is not read.
 class DopingSweep {

@@ -19,7 +19,7 @@ namespace {
 using C = PhysicalConstants;
 
 // Below this F1/2(eta) and exp(eta) agree to double precision.
-constexpr double ExponentialTail = -40;
+constexpr double kExponentialTail = -40;
 
 // GSL's default error handler aborts the program (on an overflow, say); the status is read
 // instead. Set once, before any sweep thread calls GSL.
@@ -34,7 +34,7 @@ void SwitchOffGslAborts() {
 } // namespace
 
 double FermiDiracHalf(double eta) {
-    if (eta < ExponentialTail) {
+    if (eta < kExponentialTail) {
         // GSL would underflow to 0 below about -708; exp keeps the subnormal tail.
         return std::exp(eta);
     }
@@ -87,7 +87,7 @@ detail::FreeDensity FreeDensityAt(double eta, double dos) {
     d.Factor = FermiDiracHalf(eta);
     d.Dos = dos;
     d.Value = d.Factor * dos;
-    d.Exponential = eta < ExponentialTail;
+    d.Exponential = eta < kExponentialTail;
     return d;
 }
 
@@ -136,7 +136,7 @@ namespace detail {
 // from the true value (its error estimate stays below 5e-16 relative there): 100 times more
 // than all of them together.
 std::optional<HalfBounds> CheapHalfBounds(double eta) {
-    if (eta < ExponentialTail) {
+    if (eta < kExponentialTail) {
         const double value = std::exp(eta); // exactly what FermiDiracHalf returns
         return HalfBounds{value, value};
     }
@@ -144,7 +144,7 @@ std::optional<HalfBounds> CheapHalfBounds(double eta) {
         return std::nullopt;
     }
     // 1 / k^1.5 for k = 1 .. 11
-    static constexpr double Weights[] = {
+    static constexpr double kWeights[] = {
         1.0,
         0.35355339059327373,
         0.19245008972987526,
@@ -157,16 +157,16 @@ std::optional<HalfBounds> CheapHalfBounds(double eta) {
         0.03162277660168379,
         0.027410122234342145,
     };
-    constexpr double Margin = 1e-13;
+    constexpr double kMargin = 1e-13;
     const double e = std::exp(eta);
     double power = e;
     double sum = 0;
     for (int k = 0; k < 10; ++k) {
-        sum += (k % 2 == 0 ? power : -power) * Weights[k];
+        sum += (k % 2 == 0 ? power : -power) * kWeights[k];
         power *= e;
     }
     // Ten terms end on a subtraction: the sum lies below F1/2, the eleventh term above it.
-    return HalfBounds{sum * (1 - Margin), (sum + power * Weights[10]) * (1 + Margin)};
+    return HalfBounds{sum * (1 - kMargin), (sum + power * kWeights[10]) * (1 + kMargin)};
 }
 
 // Bounds of FermiDiracHalf on one side of an argument, for the proofs of the neutral bounds.
@@ -183,7 +183,7 @@ double HalfErrorEnvelope(double eta) {
 namespace {
 
 // exp() may leave a subnormal result a few steps off, beyond any relative statement.
-constexpr double SubnormalTail = 1e-322;
+constexpr double kSubnormalTail = 1e-322;
 
 } // namespace
 
@@ -192,7 +192,7 @@ constexpr double SubnormalTail = 1e-322;
 // HalfErrorEnvelope(eta), less than value (1 + 3 d) after our two roundings. +inf or NaN where no
 // bound exists.
 double HalfAtMost(double eta) {
-    return FermiDiracHalf(eta) * (1 + 3 * HalfErrorEnvelope(eta)) + SubnormalTail;
+    return FermiDiracHalf(eta) * (1 + 3 * HalfErrorEnvelope(eta)) + kSubnormalTail;
 }
 
 // At most FermiDiracHalf(e) for every e >= eta. For e below eta + 1 the envelope at eta + 1
@@ -204,7 +204,7 @@ double HalfAtLeast(double eta) {
     if (!(value >= 0)) {
         return NAN;
     }
-    return std::max(0.0, value * (1 - 3 * HalfErrorEnvelope(eta + 1)) - SubnormalTail);
+    return std::max(0.0, value * (1 - 3 * HalfErrorEnvelope(eta + 1)) - kSubnormalTail);
 }
 
 } // namespace detail
@@ -213,7 +213,7 @@ namespace {
 
 // F_-1/2(eta) = dF1/2/deta, for the slope of Newton's steps only.
 double FermiDiracMinusHalf(double eta) {
-    if (eta < ExponentialTail) {
+    if (eta < kExponentialTail) {
         return std::exp(eta);
     }
     gsl_sf_result result;

@@ -23,7 +23,7 @@ struct ParameterCheck {
     bool SwitchesAdvancedMode;
 };
 
-const ParameterCheck Checks[] = {
+const ParameterCheck kChecks[] = {
     {&ParameterTexts::Start, Rule::FilledAndPositive,
      "Please input the number of start temperature", false},
     {&ParameterTexts::End, Rule::FilledAndPositive, "Please input the number of end temperature",
@@ -55,7 +55,7 @@ bool Passes(const ParameterCheck &check, const ParameterTexts &texts) {
 } // namespace
 
 CheckOutcome CheckParameters(const ParameterTexts &texts) {
-    for (const ParameterCheck &check : Checks)
+    for (const ParameterCheck &check : kChecks)
         if (!Passes(check, texts))
             return {false, check.Message, check.SwitchesAdvancedMode};
     return {};
@@ -64,7 +64,7 @@ CheckOutcome CheckParameters(const ParameterTexts &texts) {
 CheckOutcome CheckTemperatureCount(const ParameterTexts &texts) {
     if (!CountTemperatures(ParseNumber(texts.Start), ParseNumber(texts.End),
                            ParseNumber(texts.Step)))
-        return {false, TooManyStepsMessage, false};
+        return {false, kTooManyStepsMessage, false};
     return {};
 }
 
@@ -90,7 +90,7 @@ std::optional<CheckOutcome> RefusedDensity(const std::vector<DopantEntry> &entri
             continue;
         }
         const bool negative = density < 0;
-        if (negative || density > MaxDopantDensity) {
+        if (negative || density > kMaxDopantDensity) {
             std::string entry = std::string(list) + " " + std::to_string(i + 1);
             if (!entries[i].Species.empty())
                 entry += " (" + entries[i].Species + ")";
@@ -99,7 +99,7 @@ std::optional<CheckOutcome> RefusedDensity(const std::vector<DopantEntry> &entri
                                     (negative ? " is negative: please input 0 or more"
                                               : " is too large for the calculation: please "
                                                 "input at most " +
-                                                    FormatGeneral(MaxDopantDensity)),
+                                                    FormatGeneral(kMaxDopantDensity)),
                                 false};
         }
         total += density;
@@ -115,10 +115,10 @@ CheckOutcome CheckDopantDensities(const RunInputs &inputs) {
         return *outcome;
     if (const auto outcome = RefusedDensity(inputs.Acceptors, "acceptor", total))
         return *outcome;
-    if (total > MaxDopantDensity)
+    if (total > kMaxDopantDensity)
         return {false,
                 "The donor and acceptor densities add up to more than " +
-                    FormatGeneral(MaxDopantDensity) +
+                    FormatGeneral(kMaxDopantDensity) +
                     " cm^-3, too much for the calculation: please input less",
                 false};
     return {};
@@ -142,9 +142,9 @@ namespace {
 // this model is for is a few eV (diamond 5.5 eV, AlN 6.2 eV), one typed in meV is hundreds.
 // Varshni's alpha is of the order of 1e-4 eV/K (Y. P. Varshni, Physica 34, 149 (1967)), so the
 // field that holds alpha x 1e4 is of the order of 1, and alpha typed itself is below 0.01.
-constexpr double LowestDopantEnergy = 1;  // meV
-constexpr double HighestGapAtZero = 10;   // eV
-constexpr double LowestAlphaField = 0.01; // alpha x 1e4, eV/K
+constexpr double kLowestDopantEnergy = 1;  // meV
+constexpr double kHighestGapAtZero = 10;   // eV
+constexpr double kLowestAlphaField = 0.01; // alpha x 1e4, eV/K
 
 std::optional<double> NumberIn(const std::string &text) {
     try {
@@ -165,7 +165,7 @@ void DopantWarnings(std::vector<Warning> &warnings, const std::vector<DopantEntr
         if (!entries[i].Species.empty())
             entry += " (" + entries[i].Species + ")";
         entry += ", " + FormatGeneral(*energy) + " meV,";
-        if (*energy < LowestDopantEnergy) {
+        if (*energy < kLowestDopantEnergy) {
             std::string message = entry + " is below 1 meV: energies are in meV";
             if (*energy > 0)
                 message += " (" + FormatGeneral(*energy) + " eV would be " +
@@ -184,13 +184,13 @@ void DopantWarnings(std::vector<Warning> &warnings, const std::vector<DopantEntr
 std::vector<Warning> PlausibilityWarnings(const RunInputs &inputs) {
     std::vector<Warning> warnings;
     const std::optional<double> gapAtZero = NumberIn(inputs.Parameters.GapAtZero);
-    if (gapAtZero && *gapAtZero > HighestGapAtZero)
+    if (gapAtZero && *gapAtZero > kHighestGapAtZero)
         warnings.push_back({WarningKind::GapTooLarge,
                             "Eg(0) = " + FormatGeneral(*gapAtZero) +
                                 " eV is above 10 eV: Eg(0) is in eV (" + FormatGeneral(*gapAtZero) +
                                 " meV would be " + FormatGeneral(*gapAtZero / 1000) + " eV)"});
     const std::optional<double> alpha = NumberIn(inputs.Parameters.Alpha);
-    if (alpha && *alpha > 0 && *alpha < LowestAlphaField)
+    if (alpha && *alpha > 0 && *alpha < kLowestAlphaField)
         warnings.push_back({WarningKind::AlphaTooSmall,
                             "α = " + FormatGeneral(*alpha) +
                                 " is below 0.01: the field holds α x 1e4 (eV/K), so this is α = " +

@@ -19,8 +19,8 @@ struct CheckOutcome {
 // CheckRunParameters runs both.
 CheckOutcome CheckParameters(const ParameterTexts &texts);
 
-// After the ten checks: refuses a sweep that would make more than MaxTemperatureSteps
-// temperatures (or never end). Returns a failed outcome with TooManyStepsMessage.
+// After the ten checks: refuses a sweep that would make more than kMaxTemperatureSteps
+// temperatures (or never end). Returns a failed outcome with kTooManyStepsMessage.
 CheckOutcome CheckTemperatureCount(const ParameterTexts &texts);
 
 // The ten checks, then the temperature-count bound.
@@ -28,10 +28,10 @@ CheckOutcome CheckRunParameters(const ParameterTexts &texts);
 
 // The largest density (cm^-3) of one entry, and of all entries together, that a run takes:
 // in m^-3 and summed into the charges, more would overflow a double inside the calculation.
-inline constexpr double MaxDopantDensity = 1e300;
+inline constexpr double kMaxDopantDensity = 1e300;
 
-// Refuses a negative dopant density or one above MaxDopantDensity, naming the list and the
-// entry, then densities that add up to more than MaxDopantDensity. A density that is no number
+// Refuses a negative dopant density or one above kMaxDopantDensity, naming the list and the
+// entry, then densities that add up to more than kMaxDopantDensity. A density that is no number
 // is left to the reading phase, which reports it as it always has; zero and any ionisation
 // energy pass.
 CheckOutcome CheckDopantDensities(const RunInputs &inputs);

@@ -138,14 +138,14 @@ inline bool MoveInterval(LevelInterval &s, double midpoint, Balance balance) {
 }
 
 inline bool SearchFinished(const LevelInterval &s) {
-    return s.Steps >= BisectionPasses && std::fabs(s.High - s.Low) < 1e8;
+    return s.Steps >= kBisectionPasses && std::fabs(s.High - s.Low) < 1e8;
 }
 
 // Where a plain pass-by-pass search stops after a pass (`changed`: it moved the interval).
 // Past the 101st pass a pass that changes nothing would repeat for ever (only absurd inputs
 // keep the interval 1e8 J wide); its midpoint is the result.
 inline bool PlainSearchEnds(const LevelInterval &s, bool changed) {
-    return SearchFinished(s) || (!changed && s.Steps >= BisectionPasses);
+    return SearchFinished(s) || (!changed && s.Steps >= kBisectionPasses);
 }
 
 // Counting that costs nothing: the sweeps proper instantiate the searches with this.
@@ -557,7 +557,7 @@ double BisectAroundBounds(LevelInterval &s, const NeutralBounds &bounds, const E
         int steps = s.Steps;
         bool anyUp = false;
         bool anyDown = false;
-        while (steps + 1 < BisectionPasses) {
+        while (steps + 1 < kBisectionPasses) {
             const double midpoint = (high + low) * 0.5;
             const bool up = midpoint <= bounds.Below;
             const bool down = midpoint >= bounds.Above;

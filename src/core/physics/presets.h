@@ -45,7 +45,7 @@ std::optional<std::string_view> FindAcceptorEnergy(std::string_view material,
                                                    std::string_view species);
 
 // The "defult" example: silicon, Sb donor 1E16, B acceptor 10000000000, 10..1000 step 10.
-inline constexpr std::string_view ExampleMaterial = "Si";
+inline constexpr std::string_view kExampleMaterial = "Si";
 RunInputs ExampleInputs();
 
 } // namespace veltrane

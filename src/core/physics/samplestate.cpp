@@ -14,7 +14,7 @@ namespace {
 
 using C = PhysicalConstants;
 
-constexpr double TwoOverRootPi = 1.1283791670955126; // 2 / sqrt(pi)
+constexpr double kTwoOverRootPi = 1.1283791670955126; // 2 / sqrt(pi)
 
 DopantState Dopant(const DopantEntry &entry, double level, long double fraction, double density) {
     DopantState dopant;
@@ -45,7 +45,7 @@ double BandDistribution(const SampleState &state, double e, double density, doub
     if (!(e > 0)) {
         return 0;
     }
-    const double shape = TwoOverRootPi * std::sqrt(e) / state.ThermalEnergy;
+    const double shape = kTwoOverRootPi * std::sqrt(e) / state.ThermalEnergy;
     if (state.Statistics == CarrierStatistics::Boltzmann) {
         return density * shape * std::exp(-e);
     }

@@ -16,7 +16,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr std::size_t BlockSize = 2048;
+constexpr std::size_t kBlockSize = 2048;
 
 bool Cancelled(const std::atomic<bool> *cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
@@ -30,10 +30,10 @@ class ParallelSweep {
     ParallelSweep(std::span<const double> temperatures, const TemperatureKernel &kernel,
                   const std::atomic<bool> *cancel, unsigned threads)
         : Temperatures(temperatures), Kernel(kernel), Cancel(cancel),
-          BlockCount((temperatures.size() + BlockSize - 1) / BlockSize),
+          BlockCount((temperatures.size() + kBlockSize - 1) / kBlockSize),
           Window(4 * static_cast<std::size_t>(threads)), Slots(Window) {
         for (Slot &slot : Slots) {
-            slot.Records.resize(BlockSize);
+            slot.Records.resize(kBlockSize);
         }
         try {
             for (unsigned i = 0; i < threads; ++i) {
@@ -67,8 +67,8 @@ class ParallelSweep {
                 std::unique_lock lock(Mutex);
                 PublisherWake.wait(lock, [&] { return slot.Done == block + 1; });
             }
-            const std::size_t first = block * BlockSize;
-            const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
+            const std::size_t first = block * kBlockSize;
+            const std::size_t count = std::min(kBlockSize, Temperatures.size() - first);
             for (std::size_t i = 0; i < count; ++i) {
                 // Checked before the slot is read: a worker that saw the request left the
                 // rest of its block uncomputed.
@@ -112,8 +112,8 @@ class ParallelSweep {
                 block = NextBlock++;
             }
             Slot &slot = Slots[block % Window];
-            const std::size_t first = block * BlockSize;
-            const std::size_t count = std::min(BlockSize, Temperatures.size() - first);
+            const std::size_t first = block * kBlockSize;
+            const std::size_t count = std::min(kBlockSize, Temperatures.size() - first);
             slot.Computed = 0;
             try {
                 for (; slot.Computed < count && !Cancelled(Cancel); ++slot.Computed) {
@@ -154,7 +154,7 @@ bool PublishSweep(std::span<const double> temperatures, double start, double end
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::optional<ParallelSweep> sweep;
     // Short sweeps are over before threads would pay for themselves.
-    if (threads > 1 && temperatures.size() > BlockSize) {
+    if (threads > 1 && temperatures.size() > kBlockSize) {
         try {
             sweep.emplace(temperatures, kernel, cancel, threads);
         } catch (const std::system_error &) {

@@ -10,7 +10,7 @@ namespace {
 
 // A message names this many ranges at most; a run whose level wanders in and out more often
 // than that is told so without the whole list.
-constexpr std::size_t NamedRanges = 4;
+constexpr std::size_t kNamedRanges = 4;
 
 } // namespace
 
@@ -55,7 +55,7 @@ void ValidityWatch::Ranges::Note(bool holds, double temperature) {
 
 std::string ValidityWatch::Ranges::Describe() const {
     std::string text;
-    const std::size_t named = Spans.size() < NamedRanges ? Spans.size() : NamedRanges;
+    const std::size_t named = Spans.size() < kNamedRanges ? Spans.size() : kNamedRanges;
     for (std::size_t i = 0; i < named; ++i) {
         if (i > 0) {
             text += i + 1 == named && named == Spans.size() ? " and " : ", ";

@@ -34,21 +34,21 @@ void SwitchOffGslAborts() {
 struct Carrier {
     double MuMax, MuMin, Theta, NRef, Alpha, Mass;
 };
-constexpr Carrier Electron{1414, 68.5, 2.285, 9.20e16, 0.711, 1.0};
-constexpr Carrier Hole{470.5, 44.9, 2.247, 2.23e17, 0.719, 1.258};
+constexpr Carrier kElectron{1414, 68.5, 2.285, 9.20e16, 0.711, 1.0};
+constexpr Carrier kHole{470.5, 44.9, 2.247, 2.23e17, 0.719, 1.258};
 
 // Clustering of impurities at high density: N* = N (1 + 1 / (c + (N_ref / N)^2)).
 struct Clustering {
     double C, NRef;
 };
-constexpr Clustering DonorClustering{0.21, 4.0e20};
-constexpr Clustering AcceptorClustering{0.50, 7.2e20};
+constexpr Clustering kDonorClustering{0.21, 4.0e20};
+constexpr Clustering kAcceptorClustering{0.50, 7.2e20};
 
 // Table 2.
-constexpr double FCW = 2.459, FBH = 3.828;
-constexpr double S1 = 0.89233, S2 = 0.41372, S3 = 0.19778, S4 = 0.28227, S5 = 0.005978,
-                 S6 = 1.80618, S7 = 0.72169;
-constexpr double R1 = 0.7643, R2 = 2.2999, R3 = 6.5502, R4 = 2.3670, R6 = 0.6478;
+constexpr double kFCW = 2.459, kFBH = 3.828;
+constexpr double kS1 = 0.89233, kS2 = 0.41372, kS3 = 0.19778, kS4 = 0.28227, kS5 = 0.005978,
+                 kS6 = 1.80618, kS7 = 0.72169;
+constexpr double kR1 = 0.7643, kR2 = 2.2999, kR3 = 6.5502, kR4 = 2.3670, kR6 = 0.6478;
 
 double Clustered(double density, const Clustering &clustering) {
     if (!(density > 0)) {
@@ -62,11 +62,12 @@ double Clustered(double density, const Clustering &clustering) {
 struct GFunction {
     double A, B;
     double operator()(double p) const {
-        return 1 - S1 / std::pow(S2 + A * p, S3) + S5 / std::pow(B * p, S6);
+        return 1 - kS1 / std::pow(kS2 + A * p, kS3) + kS5 / std::pow(B * p, kS6);
     }
     // P dG/dP: negative where G still falls towards its minimum.
     double Slope(double p) const {
-        return S1 * S3 * A * p / std::pow(S2 + A * p, S3 + 1) - S5 * S6 / std::pow(B * p, S6);
+        return kS1 * kS3 * A * p / std::pow(kS2 + A * p, kS3 + 1) -
+               kS5 * kS6 / std::pow(B * p, kS6);
     }
 };
 
@@ -119,11 +120,11 @@ double CarrierMobility(const Carrier &self, const Carrier &partner, double tempe
     // Screening: Conwell-Weisskopf and Brooks-Herring, combined into P.
     const double pcw = 3.97e13 * std::pow(tn * tn * tn / scattering, 2.0 / 3.0);
     const double pbh = carriers > 0 ? 1.36e20 / carriers * self.Mass * tn * tn : INFINITY;
-    const double p = 1 / (FCW / pcw + FBH / pbh);
-    const GFunction g{std::pow(tn / self.Mass, S4), std::pow(self.Mass / tn, S7)};
+    const double p = 1 / (kFCW / pcw + kFBH / pbh);
+    const GFunction g{std::pow(tn / self.Mass, kS4), std::pow(self.Mass / tn, kS7)};
     const double massRatio = self.Mass / partner.Mass;
-    const double pr6 = std::pow(p, R6);
-    const double f = (R1 * pr6 + R2 + R3 * massRatio) / (pr6 + R4 + r5 * massRatio);
+    const double pr6 = std::pow(p, kR6);
+    const double f = (kR1 * pr6 + kR2 + kR3 * massRatio) / (pr6 + kR4 + r5 * massRatio);
     const double effective = majority + ClampedG(g, p) * minority + other / f; // N_sc,eff
 
     const double span = self.MuMax - self.MuMin;
@@ -138,15 +139,15 @@ double CarrierMobility(const Carrier &self, const Carrier &partner, double tempe
 } // namespace
 
 MobilityPair KlaassenMobility(const KlaassenInputs &inputs, double r5) {
-    const double donors = Clustered(inputs.Donors, DonorClustering);
-    const double acceptors = Clustered(inputs.Acceptors, AcceptorClustering);
+    const double donors = Clustered(inputs.Donors, kDonorClustering);
+    const double acceptors = Clustered(inputs.Acceptors, kAcceptorClustering);
     const double electrons = std::max(inputs.Electrons, 0.0);
     const double holes = std::max(inputs.Holes, 0.0);
     const double carriers = electrons + holes;
-    return {
-        CarrierMobility(Electron, Hole, inputs.Temperature, donors, acceptors, holes, carriers, r5),
-        CarrierMobility(Hole, Electron, inputs.Temperature, acceptors, donors, electrons, carriers,
-                        r5)};
+    return {CarrierMobility(kElectron, kHole, inputs.Temperature, donors, acceptors, holes,
+                            carriers, r5),
+            CarrierMobility(kHole, kElectron, inputs.Temperature, acceptors, donors, electrons,
+                            carriers, r5)};
 }
 
 } // namespace veltrane::transport

@@ -38,16 +38,16 @@ double MasettiMobility(const MasettiParameters &set, double temperature, double 
 }
 
 MobilityPair MasettiSilicon(bool arsenic, double temperature, double density) {
-    static const Logarithms phosphorus(MasettiPhosphorus);
-    static const Logarithms arsenicLogs(MasettiArsenic);
-    static const Logarithms boron(MasettiBoron);
+    static const Logarithms phosphorus(kMasettiPhosphorus);
+    static const Logarithms arsenicLogs(kMasettiArsenic);
+    static const Logarithms boron(kMasettiBoron);
     const double logTemperature = std::log(temperature / 300);
     const double logDensity = density > 0 ? std::log(density) : 0;
-    const MasettiParameters &electrons = arsenic ? MasettiArsenic : MasettiPhosphorus;
+    const MasettiParameters &electrons = arsenic ? kMasettiArsenic : kMasettiPhosphorus;
     const Logarithms &electronLogs = arsenic ? arsenicLogs : phosphorus;
     return {
         Masetti(electrons, electronLogs.Cr, electronLogs.Cs, logTemperature, density, logDensity),
-        Masetti(MasettiBoron, boron.Cr, boron.Cs, logTemperature, density, logDensity)};
+        Masetti(kMasettiBoron, boron.Cr, boron.Cs, logTemperature, density, logDensity)};
 }
 
 } // namespace veltrane::transport

@@ -10,7 +10,7 @@ struct ModelNames {
     const char *Title;
 };
 
-constexpr ModelNames Names[] = {
+constexpr ModelNames kNames[] = {
     {MobilityModel::Masetti, "masetti", "Masetti 1983"},
     {MobilityModel::Arora, "arora", "Arora 1982"},
     {MobilityModel::Klaassen, "klaassen", "Klaassen 1992"},
@@ -19,12 +19,12 @@ constexpr ModelNames Names[] = {
 };
 
 const ModelNames &Find(MobilityModel model) {
-    for (const ModelNames &names : Names) {
+    for (const ModelNames &names : kNames) {
         if (names.Model == model) {
             return names;
         }
     }
-    return Names[0];
+    return kNames[0];
 }
 
 } // namespace
@@ -38,7 +38,7 @@ const char *MobilityModelTitle(MobilityModel model) {
 }
 
 std::optional<MobilityModel> ParseMobilityModelName(std::string_view name) {
-    for (const ModelNames &names : Names) {
+    for (const ModelNames &names : kNames) {
         if (name == names.Name) {
             return names.Model;
         }

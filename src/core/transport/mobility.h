@@ -32,12 +32,12 @@ struct MasettiParameters {
     double MuMax, MuMin1, MuMin2, Mu1, Pc, Cr, Cs, Alpha, Beta, Gamma;
 };
 // The paper's Table: electrons in phosphorus- and arsenic-doped, holes in boron-doped silicon.
-inline constexpr MasettiParameters MasettiPhosphorus{1414,    68.5,    68.5,  56.1, 0,
-                                                     9.20e16, 3.41e20, 0.711, 1.98, -2.5};
-inline constexpr MasettiParameters MasettiArsenic{1417,    52.2,    52.2,  43.4, 0,
-                                                  9.68e16, 3.43e20, 0.680, 2.0,  -2.5};
-inline constexpr MasettiParameters MasettiBoron{470.5,   44.9,    0,     29.0, 9.23e16,
-                                                2.23e17, 6.10e20, 0.719, 2.0,  -2.2};
+inline constexpr MasettiParameters kMasettiPhosphorus{1414,    68.5,    68.5,  56.1, 0,
+                                                      9.20e16, 3.41e20, 0.711, 1.98, -2.5};
+inline constexpr MasettiParameters kMasettiArsenic{1417,    52.2,    52.2,  43.4, 0,
+                                                   9.68e16, 3.43e20, 0.680, 2.0,  -2.5};
+inline constexpr MasettiParameters kMasettiBoron{470.5,   44.9,    0,     29.0, 9.23e16,
+                                                 2.23e17, 6.10e20, 0.719, 2.0,  -2.2};
 double MasettiMobility(const MasettiParameters &set, double temperature, double density);
 // Both carriers in silicon at once, as MasettiMobility gives them: electrons with the arsenic or
 // the phosphorus set, holes with the boron set.
@@ -49,8 +49,8 @@ MobilityPair MasettiSilicon(bool arsenic, double temperature, double density);
 struct AroraParameters {
     double MuMin, Mu0, NRef, Exponent;
 };
-inline constexpr AroraParameters AroraElectrons{88, 1252, 1.26e17, -2.33};
-inline constexpr AroraParameters AroraHoles{54.3, 407, 2.35e17, -2.23};
+inline constexpr AroraParameters kAroraElectrons{88, 1252, 1.26e17, -2.33};
+inline constexpr AroraParameters kAroraHoles{54.3, 407, 2.35e17, -2.23};
 double AroraMobility(const AroraParameters &set, double temperature, double density);
 
 // --- Sotoodeh, Khalid and Rezazadeh, J. Appl. Phys. 87, 2890 (2000), III-V compounds ---
@@ -59,8 +59,8 @@ double AroraMobility(const AroraParameters &set, double temperature, double dens
 struct SotoodehParameters {
     double MuMax, MuMin, NRef, Lambda, Theta1, Theta2;
 };
-inline constexpr SotoodehParameters SotoodehGaAsElectrons{9400, 500, 6e16, 0.394, 2.1, 3.0};
-inline constexpr SotoodehParameters SotoodehGaAsHoles{491.5, 20, 1.48e17, 0.38, 2.2, 3.0};
+inline constexpr SotoodehParameters kSotoodehGaAsElectrons{9400, 500, 6e16, 0.394, 2.1, 3.0};
+inline constexpr SotoodehParameters kSotoodehGaAsHoles{491.5, 20, 1.48e17, 0.38, 2.2, 3.0};
 double SotoodehMobility(const SotoodehParameters &set, double temperature, double density);
 
 // --- Caughey and Thomas, Proc. IEEE 55, 2192 (1967): the form any material can be given ---
@@ -77,8 +77,8 @@ double CaugheyThomasMobility(const CaugheyThomasParameters &set, double temperat
 // weakly doped Ge, mu_n ~ T^-1.66 (77-300 K) and mu_p ~ T^-2.33 (100-300 K), as compiled in
 // Levinshtein, Rumyantsev and Shur (eds.), Handbook Series on Semiconductor Parameters,
 // vol. 1 (World Scientific, 1996).
-inline constexpr CaugheyThomasParameters GermaniumElectrons{3900, 0, 1e17, 0.5, -1.66};
-inline constexpr CaugheyThomasParameters GermaniumHoles{1900, 0, 1e17, 0.5, -2.33};
+inline constexpr CaugheyThomasParameters kGermaniumElectrons{3900, 0, 1e17, 0.5, -1.66};
+inline constexpr CaugheyThomasParameters kGermaniumHoles{1900, 0, 1e17, 0.5, -2.33};
 
 // --- Klaassen, Solid-State Electron. 35, 953 and 961 (1992), silicon ---
 // The unified (Philips) model: lattice scattering, donors and acceptors each with clustering at
@@ -93,8 +93,8 @@ struct KlaassenInputs {
 };
 // r5 of F(P): the paper's Table 2 prints -0.01552; calculators that reproduce its Figs. 6 and 7
 // (PV Lighthouse's, Sentaurus) use -0.8552, and so does Veltrane.
-inline constexpr double KlaassenR5 = -0.8552;
-inline constexpr double KlaassenR5AsPrinted = -0.01552;
-MobilityPair KlaassenMobility(const KlaassenInputs &inputs, double r5 = KlaassenR5);
+inline constexpr double kKlaassenR5 = -0.8552;
+inline constexpr double kKlaassenR5AsPrinted = -0.01552;
+MobilityPair KlaassenMobility(const KlaassenInputs &inputs, double r5 = kKlaassenR5);
 
 } // namespace veltrane::transport

@@ -108,7 +108,7 @@ double Bracketed(Residual &residual, double low, double high) {
 ResistivitySolver::ResistivitySolver(std::string_view material, const RunInputs &inputs,
                                      DopantSelection species, double temperature,
                                      const TransportOptions &options)
-    : Sweep(inputs, species, DopingGrid{LowestSearchedDensity, LowestSearchedDensity, 1},
+    : Sweep(inputs, species, DopingGrid{kLowestSearchedDensity, kLowestSearchedDensity, 1},
             temperature),
       Transport(material, inputs, options), Kelvin(temperature) {}
 
@@ -139,7 +139,7 @@ ResistivityRoots ResistivitySolver::DensitiesFor(double resistivity) const {
         grid.push_back(std::log(std::pow(10.0, decade)));
     }
     if (const std::optional<double> equal = Sweep.EqualTotalsDensity();
-        equal && *equal > LowestSearchedDensity && *equal < HighestSearchedDensity) {
+        equal && *equal > kLowestSearchedDensity && *equal < kHighestSearchedDensity) {
         grid.push_back(std::log(*equal));
         std::sort(grid.begin(), grid.end());
     }
@@ -174,8 +174,8 @@ ResistivityRoots ResistivitySolver::DensitiesFor(double resistivity) const {
             high = std::max(high, rho);
         }
         throw ResistivityError("No density of " + DopantSelectionText(Sweep.Species()) + " from " +
-                               FormatGeneral(LowestSearchedDensity) + " to " +
-                               FormatGeneral(HighestSearchedDensity) + " cm^-3 gives " +
+                               FormatGeneral(kLowestSearchedDensity) + " to " +
+                               FormatGeneral(kHighestSearchedDensity) + " cm^-3 gives " +
                                FormatGeneral(resistivity) + " Ohm cm at " + FormatGeneral(Kelvin) +
                                " K: there the resistivity runs from " + Rounded(low) + " to " +
                                Rounded(high) + " Ohm cm");

@@ -15,8 +15,8 @@
 namespace veltrane::transport {
 
 // The searched range of the inverse, cm^-3.
-inline constexpr double LowestSearchedDensity = 1e10;
-inline constexpr double HighestSearchedDensity = 1e21;
+inline constexpr double kLowestSearchedDensity = 1e10;
+inline constexpr double kHighestSearchedDensity = 1e21;
 
 // A resistivity or density refused, or no density found; what() is the message the user sees.
 class ResistivityError : public InputError {
@@ -56,7 +56,7 @@ class ResistivitySolver {
     // run of the inputs with that density, exactly as `doping` computes it, and its transport.
     ResistivityPoint At(double density) const;
 
-    // Every density in [LowestSearchedDensity, HighestSearchedDensity] whose resistivity is
+    // Every density in [kLowestSearchedDensity, kHighestSearchedDensity] whose resistivity is
     // `resistivity` (Ohm cm, positive and finite), found on ln N: the range is sampled at each
     // decade and at the density of equal totals (where a compensated sample's resistivity peaks),
     // and each sign change of ln rho - ln RHO is closed in by Brent's method (GSL) to 1e-12 in

@@ -158,7 +158,7 @@ TransportSetup::TransportSetup(std::string_view material, const RunInputs &input
                 "MUMAX,MUMIN,NREF,ALPHA,GAMMA:MUMAX,MUMIN,NREF,ALPHA,GAMMA (electrons:holes; "
                 "cm^2/Vs, cm^2/Vs, cm^-3, and two exponents)");
         }
-        Numbers = {GermaniumElectrons, GermaniumHoles};
+        Numbers = {kGermaniumElectrons, kGermaniumHoles};
     }
     ArsenicDonor.reserve(inputs.Donors.size());
     for (const DopantEntry &donor : inputs.Donors) {
@@ -291,13 +291,13 @@ MobilityPair TransportSetup::MobilitiesAt(const CalculationState &run,
         return MasettiSilicon(ArsenicAt(run), t, total);
     }
     case MobilityModel::Arora:
-        return {AroraMobility(AroraElectrons, t, total), AroraMobility(AroraHoles, t, total)};
+        return {AroraMobility(kAroraElectrons, t, total), AroraMobility(kAroraHoles, t, total)};
     case MobilityModel::Klaassen:
         return KlaassenMobility({t, scattering.Donors, scattering.Acceptors, record.ElectronDensity,
                                  record.HoleDensity});
     case MobilityModel::Sotoodeh:
-        return {SotoodehMobility(SotoodehGaAsElectrons, t, total),
-                SotoodehMobility(SotoodehGaAsHoles, t, total)};
+        return {SotoodehMobility(kSotoodehGaAsElectrons, t, total),
+                SotoodehMobility(kSotoodehGaAsHoles, t, total)};
     case MobilityModel::CaugheyThomas:
         break;
     }

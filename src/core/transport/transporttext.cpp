@@ -50,7 +50,7 @@ std::string TransportCell(double value) {
 
 void AppendTransportCsvHeader(std::string &out) {
     DropLineEnd(out);
-    out.append(TransportCsvColumns);
+    out.append(kTransportCsvColumns);
 }
 
 void AppendTransportCsvCells(std::string &out, const TransportQuantities &q) {

@@ -22,7 +22,7 @@ nlohmann::ordered_json TransportJson(const TransportSetup &setup,
                                      const TransportQuantities &quantities);
 
 // The columns after a table's own, each with its leading comma, and the line end.
-inline constexpr std::string_view TransportCsvColumns =
+inline constexpr std::string_view kTransportCsvColumns =
     ",mu_n[cm^2/Vs],mu_p[cm^2/Vs],sigma[S/cm],rho[Ohm cm],R_H[cm^3/C],mu_H[cm^2/Vs],"
     "n_H[cm^-3]\n";
 // Replaces the line end of a CSV line in `out` (a header or a row just appended) by the

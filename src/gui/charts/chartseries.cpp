@@ -84,7 +84,9 @@ class ChartSeries::Storage final : public QCPGraphDataContainer {
     // add() for points in ascending order, except that it keeps to the reserved storage.
     void AddSorted(const QCPGraphData *first, const QCPGraphData *last) {
         const int count = static_cast<int>(last - first);
-        if (isEmpty() && mPreallocSize == 0) {
+        // Two cases append, for different reasons: nothing is reserved to keep to, or the points
+        // follow the last one.
+        if (isEmpty() && mPreallocSize == 0) { // NOLINT(bugprone-branch-clone)
             Append(first, last);
         } else if (isEmpty() || !qcpLessThanSortKey<QCPGraphData>(*constBegin(), last[-1])) {
             if (mPreallocSize < count) {
@@ -112,11 +114,11 @@ class ChartSeries::Storage final : public QCPGraphDataContainer {
     // and can back every page of it with a large one. Smaller storage is taken as asked.
     static constexpr qsizetype LargePagePoints = (qsizetype{1} << 21) / sizeof(QCPGraphData);
     static qsizetype LargePageCapacity(qsizetype count) {
-        constexpr qsizetype Headers = 3; // points' worth of bytes in front of the storage
+        constexpr qsizetype kHeaders = 3; // points' worth of bytes in front of the storage
         if (count < LargePagePoints)
             return count;
-        const qsizetype pages = (count + Headers + LargePagePoints - 1) / LargePagePoints;
-        return pages * LargePagePoints - Headers;
+        const qsizetype pages = (count + kHeaders + LargePagePoints - 1) / LargePagePoints;
+        return pages * LargePagePoints - kHeaders;
     }
 };
 

@@ -24,7 +24,7 @@ enum class SeriesId {
     GapKelvin,
     GapInverse,
 };
-inline constexpr std::size_t SeriesCount = 8;
+inline constexpr std::size_t kSeriesCount = 8;
 
 // What a series shows, and against which temperature axis: T in K, or 1000/T.
 enum class Quantity { Electrons, Holes, FermiLevel, BandGap };

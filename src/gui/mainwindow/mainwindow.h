@@ -337,7 +337,7 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     void SetRunControlsEnabled(bool enabled);
 
     std::unique_ptr<Dialogs> dialogs_;
-    std::array<ChartSeries *, SeriesCount> series_{}; // owned by their charts
+    std::array<ChartSeries *, kSeriesCount> series_{}; // owned by their charts
     // Deletes in mainwindow_run.cpp, where a BackgroundRun is complete.
     struct BackgroundRunDeleter {
         void operator()(BackgroundRun *run) const;

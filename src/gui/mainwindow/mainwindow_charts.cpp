@@ -45,8 +45,7 @@ void MainWindow::RadioButton4Click() {
 void MainWindow::ShowTemperatureAxis(TemperatureAxis axis) {
     const bool kelvin = axis == TemperatureAxis::Kelvin;
     const TemperatureAxis other = kelvin ? TemperatureAxis::Inverse : TemperatureAxis::Kelvin;
-    const QString label =
-        kelvin ? TemperatureAxisTitle() : QStringLiteral("Temperature[1000/K]");
+    const QString label = kelvin ? TemperatureAxisTitle() : QStringLiteral("Temperature[1000/K]");
     for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
         chart->xAxis->setLabel(label);
     Series(SeriesOf(Quantity::Electrons, other))->SetActive(false);

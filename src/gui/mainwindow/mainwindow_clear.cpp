@@ -45,7 +45,7 @@ void MainWindow::defult1Click() {
     AllClear1Click();
     WriteParameterTexts(example.Parameters, TemperatureFields());
     // The example is typed in: the material and the species by name, the densities as numbers.
-    ComboBox3->SetText(QString::fromUtf8(veltrane::ExampleMaterial));
+    ComboBox3->SetText(QString::fromUtf8(veltrane::kExampleMaterial));
     ComboBox1->SetText(QString::fromStdString(donor.Species));
     ComboBox2->SetText(QString::fromStdString(acceptor.Species));
     Edit2->setText(QString::fromStdString(donor.Density));

@@ -6,7 +6,7 @@
 namespace {
 
 // A list's grid shows this many entry rows; past them it grows, and shrinks back.
-constexpr int ShownEntries = 4;
+constexpr int kShownEntries = 4;
 
 void AddCatalogueItems(DropDownComboBox *box, std::span<const veltrane::CatalogueEntry> catalogue) {
     for (const veltrane::CatalogueEntry &entry : catalogue)
@@ -37,7 +37,7 @@ MainWindow::DopantList MainWindow::Acceptors() {
 
 void MainWindow::AppendEntry(const DopantList &list, const QString &species, const QString &energy,
                              const QString &density) {
-    if (list.Count >= ShownEntries)
+    if (list.Count >= kShownEntries)
         list.Grid->SetRowCount(list.Grid->RowCount() + 1);
     ++list.Count;
     list.Grid->SetCell(0, list.Count, species);
@@ -61,7 +61,7 @@ void MainWindow::DeleteLastEntry(const DopantList &list) {
     for (int col = 0; col < 3; ++col)
         list.Grid->SetCell(col, list.Count, QString());
     --list.Count;
-    if (list.Count >= ShownEntries)
+    if (list.Count >= kShownEntries)
         list.Grid->SetRowCount(list.Grid->RowCount() - 1);
 }
 

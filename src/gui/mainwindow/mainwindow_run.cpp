@@ -43,19 +43,19 @@ int TruncToInt(double value) {
 // repaint that itself takes long (large charts in view) stretches the interval to this many
 // times its cost, so that drawing takes at most a seventh of the window's thread while the
 // sweep wants every core.
-constexpr qint64 RepaintIntervalMs = 30;
-constexpr qint64 RepaintCostStretch = 6;
+constexpr qint64 kRepaintIntervalMs = 30;
+constexpr qint64 kRepaintCostStretch = 6;
 // A long run in the background shows its progress ten times a second: smooth enough to watch
 // the rows and the curves grow, and it leaves the cores to the sweep. Events are answered in
 // between as always.
-constexpr qint64 BackgroundRepaintIntervalMs = 100;
+constexpr qint64 kBackgroundRepaintIntervalMs = 100;
 
 // A long run in the background: its queue is taken every few milliseconds, so the window's
 // thread works alongside the sweep instead of catching up after it and notices its end at
 // once; and rows are published for at most a slice at a time, the rest of a long queue
 // following after the events that came in meanwhile.
-constexpr qint64 TakeIntervalMs = 5;
-constexpr qint64 PublicationSliceMs = 15;
+constexpr qint64 kTakeIntervalMs = 5;
+constexpr qint64 kPublicationSliceMs = 15;
 
 } // namespace
 
@@ -192,8 +192,8 @@ class MainWindow::RunPublisher final : public veltrane::SweepPublisher {
             form_.update();
         else
             form_.repaint();
-        interval_ = std::max(inBackground ? BackgroundRepaintIntervalMs : RepaintIntervalMs,
-                             RepaintCostStretch * cost.elapsed());
+        interval_ = std::max(inBackground ? kBackgroundRepaintIntervalMs : kRepaintIntervalMs,
+                             kRepaintCostStretch * cost.elapsed());
         clock_.restart();
     }
 
@@ -209,7 +209,7 @@ class MainWindow::RunPublisher final : public veltrane::SweepPublisher {
   private:
     MainWindow &form_;
     QElapsedTimer clock_;
-    qint64 interval_ = RepaintIntervalMs;
+    qint64 interval_ = kRepaintIntervalMs;
     int lastPercent_ = std::numeric_limits<int>::min();
     bool unshown_ = true; // a new run's reset is shown even when no row follows
 };
@@ -262,9 +262,9 @@ class MainWindow::BackgroundRun final : public veltrane::SweepPublisher {
                 Publisher.Classification(*type);
         }
         // Checking the clock costs more than a row, so it is read every few hundred rows.
-        constexpr std::size_t Stride = 256;
+        constexpr std::size_t kStride = 256;
         while (next_ < taken_.size()) {
-            const std::size_t stop = std::min(taken_.size(), next_ + Stride);
+            const std::size_t stop = std::min(taken_.size(), next_ + kStride);
             for (; next_ < stop; ++next_)
                 Publisher.Row(taken_[next_]);
             // The points go to the charts' storage as they come, which keeps the batches
@@ -384,7 +384,7 @@ class MainWindow::BackgroundRun final : public veltrane::SweepPublisher {
 // were: the example and every run of that size leave their final state without an
 // intermediate one, whatever the machine's speed. Longer runs go to the background. The
 // decision depends on the inputs only, never on timing.
-constexpr std::size_t ForegroundRunSteps = 4000;
+constexpr std::size_t kForegroundRunSteps = 4000;
 
 void MainWindow::BackgroundRunDeleter::operator()(BackgroundRun *run) const {
     delete run;
@@ -416,11 +416,11 @@ void MainWindow::PublishQueuedResults() {
     // Rows and their showing take turns, so that neither keeps the events waiting long.
     if (run.Publisher.ShowDue()) {
         run.Publisher.ShowPaced(true);
-    } else if (run.PublishQueued(PublicationSliceMs) != BackgroundRun::Outcome::Running) {
+    } else if (run.PublishQueued(kPublicationSliceMs) != BackgroundRun::Outcome::Running) {
         EndBackgroundRun(false);
         return;
     }
-    qint64 next = TakeIntervalMs;
+    qint64 next = kTakeIntervalMs;
     if (run.Backlog())
         next = 0;
     else if (run.Publisher.Unshown())
@@ -513,7 +513,7 @@ void MainWindow::ClearAllSeries() {
 
 void MainWindow::ResetResults() {
     BlankUsedResultRows();
-    StringGrid1->SetRowCount(veltrane::InitialResultRows);
+    StringGrid1->SetRowCount(veltrane::kInitialResultRows);
     WriteResultHeader();
     ClearAllSeries();
     ShowResultStatistics(std::nullopt);
@@ -596,7 +596,7 @@ void MainWindow::CalculateCarriers() {
         prepared.emplace(inputs);
     } catch (...) {
         // Nothing of the run is published, but the reset before it shows, as after any run.
-        RunPublisher{*this};
+        { const RunPublisher reset(*this); }
         throw;
     }
     veltrane::CarrierRun &run = *prepared;
@@ -613,7 +613,7 @@ void MainWindow::CalculateCarriers() {
         Series(SeriesOf(quantity, TemperatureAxis::Inverse))
             ->Reserve(points, ChartSeries::Arrival::FallingX);
     }
-    if (run.TemperatureCount() * (run.SpeciesCount() + 1) <= ForegroundRunSteps) {
+    if (run.TemperatureCount() * (run.SpeciesCount() + 1) <= kForegroundRunSteps) {
         RunPublisher publisher(*this);
         run.Publish(publisher);
         return;
@@ -625,5 +625,5 @@ void MainWindow::CalculateCarriers() {
         SetRunControlsEnabled(true);
         throw;
     }
-    publishTimer_->start(static_cast<int>(TakeIntervalMs));
+    publishTimer_->start(static_cast<int>(kTakeIntervalMs));
 }

@@ -30,7 +30,7 @@ QString Text(const std::string &text) {
     return QString::fromStdString(text);
 }
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Ticks of an axis that holds log10 of a density, labelled with the density ("1E16").
 class DecadeTicker : public QCPAxisTicker {
@@ -612,7 +612,7 @@ void DopingPage::ShowMap() {
             const double majority = Majority(point);
             const double value = fermi          ? point.Record.FermiLevel
                                  : majority > 0 ? std::log10(majority)
-                                                : NaN;
+                                                : kNaN;
             cells->setCell(x, y, value);
             if (std::isfinite(value)) {
                 low = std::min(low, value);
@@ -623,9 +623,9 @@ void DopingPage::ShowMap() {
     // A row of exactly equal totals takes the intrinsic density, which at a few tens of
     // kelvins lies forty decades below the rest; twelve decades below the highest keep the
     // doped cells apart, and anything lower takes the scale's lowest colour.
-    constexpr double ShownDecades = 12;
+    constexpr double kShownDecades = 12;
     if (!fermi)
-        low = std::max(low, high - ShownDecades);
+        low = std::max(low, high - kShownDecades);
     if (!(low <= high)) {
         low = 0;
         high = 1;
@@ -648,7 +648,7 @@ void DopingPage::ShowMap() {
     // interpolation of log(n / p) in log N; a temperature without a change breaks the line.
     contour_->Clear();
     for (std::size_t t = 0; t < columns; ++t) {
-        double crossing = NaN;
+        double crossing = kNaN;
         for (std::size_t d = 0; d + 1 < rows; ++d) {
             const veltrane::ResultRecord &a = mapPoints_[t * rows + d].Record;
             const veltrane::ResultRecord &b = mapPoints_[t * rows + d + 1].Record;

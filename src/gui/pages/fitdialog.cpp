@@ -252,8 +252,7 @@ void FitDialog::StartFit() {
             outcome.Error = "Unknown error";
         }
         QMetaObject::invokeMethod(
-            this, [this, outcome = std::move(outcome)]() mutable { Finish(std::move(outcome)); },
-            Qt::QueuedConnection);
+            this, [this, outcome = std::move(outcome)] { Finish(outcome); }, Qt::QueuedConnection);
     });
 }
 
@@ -266,7 +265,7 @@ void FitDialog::reject() {
     QDialog::reject();
 }
 
-void FitDialog::Finish(Outcome outcome) {
+void FitDialog::Finish(const Outcome &outcome) {
     if (worker_.joinable())
         worker_.join();
     SetFitting(false);

@@ -59,7 +59,7 @@ class FitDialog final : public QDialog, private Ui::FitDialog {
         std::vector<double> CurveTemperatures;
         std::vector<double> FittedCurve; // measured-scale densities of the fitted values
     };
-    void Finish(Outcome outcome);
+    void Finish(const Outcome &outcome);
     void ShowMeasured();
     void ShowResults(const Outcome &outcome);
     void SetFitting(bool fitting);

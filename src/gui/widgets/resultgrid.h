@@ -67,8 +67,8 @@ class ResultTableModel final : public QAbstractTableModel {
     std::array<QString, Columns> header_;
     std::unique_ptr<const ResultSource> source_;
     int published_ = 0; // grid rows 1..published_ show the source's records
-    int rowCount_ = veltrane::InitialResultRows;
-    int shownRows_ = veltrane::InitialResultRows; // the row count the view knows
+    int rowCount_ = veltrane::kInitialResultRows;
+    int shownRows_ = veltrane::kInitialResultRows; // the row count the view knows
     bool deferred_ = false;
     mutable int cachedRow_ = -1;
     mutable veltrane::RowTexts cachedTexts_;
