@@ -78,7 +78,7 @@ namespace vt = veltrane::transport;
 
 // A resistivity the chart cannot draw (no free carriers) is a gap in its line.
 double Drawable(double value) {
-    return std::isfinite(value) ? value : NaN;
+    return std::isfinite(value) ? value : kNaN;
 }
 
 std::string ResistivityCell(double value) {
@@ -836,7 +836,7 @@ void DopingPage::ResistivityEditEnter() {
     const std::string material = hooks_.Material();
     const double temperature = veltrane::ParseNumber(TemperatureEdit->text().toStdString());
     const QString rhoText = ResistivityEdit->text();
-    double rho = NaN;
+    double rho = kNaN;
     try {
         rho = veltrane::ParseNumber(rhoText.toStdString());
     } catch (const veltrane::ConversionError &) {

@@ -25,12 +25,12 @@ QString Text(const std::string &text) {
     return QString::fromStdString(text);
 }
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // What a chart cannot draw (no free carriers: rho infinite, the Hall quantities no number)
 // is a gap in its line.
 double Drawable(double value) {
-    return std::isfinite(value) ? value : NaN;
+    return std::isfinite(value) ? value : kNaN;
 }
 
 std::string Cell(double value) {
