@@ -66,7 +66,7 @@ void AppendTransportCsvCells(std::string &out, const TransportQuantities &q) {
 
 std::string ComposeTransportCsv(std::span<const ResultRecord> records,
                                 std::span<const TransportQuantities> rows) {
-    std::string out(CsvHeader);
+    std::string out(kCsvHeader);
     AppendTransportCsvHeader(out);
     const std::size_t count = std::min(records.size(), rows.size());
     for (std::size_t i = 0; i < count; ++i) {
