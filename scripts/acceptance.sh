@@ -7,16 +7,20 @@
 #      `veltrane-cli example` and `veltrane-cli example --csv`.
 #   3. All Clear, Open that file, Save As -> Data again: the same bytes once more.
 #   4. Each chart saved as .png, .jpg, .bmp and .pdf: each file must be what its name says.
-#   5. The doping page's sweep and map saved as CSV: byte-identical to veltrane-cli doping / map.
+#   5. The doping page's sweep and map saved as CSV: byte-identical to veltrane-cli doping / map;
+#      with "ρ against N", the sweep's CSV is doping --csv --transport's.
 #   6. Open a Hall measurement's model, File -> "Open measured data...", Run -> "Fit..." with
 #      Nd1, Ed1 and Na1 free, Fit, Apply, Save As -> Data: the file must be byte-identical to
 #      `veltrane-cli fit ... --output`.
 #   7. The energy diagram of the example saved as .png from the Picture menu (without visiting
 #      its page), and `veltrane-cli state` at 300 K: Ef, n and p as the saved table's row.
+#   7b. The "Mobility and resistivity" sub-page's CSV, before and after Run -> "Transport..."
+#      chooses the total scattering density: byte-identical to veltrane-cli run --csv --transport
+#      with the same options; its picture a PNG.
 #   8. The window enlarged to 1400 x 1000: the carrier chart's picture grows past 900 x 600 and
 #      the status bar stays at the window's bottom.
-#   9. Exit and start again: size, position, the Save dialog's folder and the view options are
-#      back; --reset-settings brings back the first-shown state.
+#   9. Exit and start again: size, position, the Save dialog's folder, the view options and the
+#      Transport dialog's choice are back; --reset-settings brings back the first-shown state.
 # The program remembers into a settings folder of this run's own.
 # Usage: scripts/acceptance.sh [WORKDIR]   (the build in build/ is used)
 set -euo pipefail
@@ -144,6 +148,16 @@ check "doping page Save As CSV is byte-identical to veltrane-cli doping --csv" \
 check "doping map Save As CSV is byte-identical to veltrane-cli map --csv" \
     cmp "$work/map.csv" "$work/map-cli.csv"
 check "doping map picture is PNG" bash -c "file -b '$work/map.png' | grep -q '^PNG image data'"
+# The sweep sheet again, "ρ against N" on: what is shown is saved with the transport columns.
+click 260 $((tabs + 14))
+click $((180 + 12)) $((2 * tabs + 17))
+click 128 $((tabs + 348))
+in_dialog "$work/doping-rho.csv"
+click $((180 + 12)) $((2 * tabs + 17))
+"$cli" doping "$work/example.txt" "${range[@]}" --temperature 300 --csv --transport \
+    --output "$work/doping-rho-cli.csv" 2>/dev/null
+check "doping page with rho against N: Save As CSV equals veltrane-cli doping --csv --transport" \
+    cmp "$work/doping-rho.csv" "$work/doping-rho-cli.csv"
 # 6. Fit the example measurement and apply it.
 key alt+f
 key Return
@@ -180,6 +194,33 @@ PY
 # The Open dialog's folder back where the restart below expects it.
 key ctrl+o
 in_dialog "$work/example.txt"
+
+# 7b. The transport sub-page (the fifth; at this size its tab stands partly past the bar's edge,
+#     where it is clicked) and its CSV, then the total scattering density from the Run menu.
+click 140 10
+click $((8 + 485)) $((tabs + 10))
+click 475 $((2 * tabs + 14)) # CSV...
+in_dialog "$work/transport.csv"
+"$cli" run "$work/example.txt" --csv --transport --output "$work/transport-cli.csv" 2>/dev/null
+check "transport page Save As CSV equals veltrane-cli run --csv --transport" \
+    cmp "$work/transport.csv" "$work/transport-cli.csv"
+key alt+r
+key t # Transport...
+sleep 0.5
+key Tab Down Return # the scattering density: total
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+click 475 $((2 * tabs + 14))
+in_dialog "$work/transport-total.csv"
+"$cli" run "$work/example.txt" --csv --transport --scattering-density total \
+    --output "$work/transport-total-cli.csv" 2>/dev/null
+check "after Transport... total: the CSV equals veltrane-cli --scattering-density total" \
+    cmp "$work/transport-total.csv" "$work/transport-total-cli.csv"
+click 400 $((2 * tabs + 14)) # Picture...
+in_dialog "$work/transport.png"
+check "transport page picture is PNG" bash -c "file -b '$work/transport.png' | grep -q '^PNG image data'"
+# Back to the first sub-page, whose view options the next steps use: its partly shown tab
+# scrolls the bar back.
+click $((8 + 6)) $((tabs + 10))
 
 # 8. The window enlarged.
 xdotool windowsize "$win" 1400 1000
@@ -230,11 +271,13 @@ in_dialog "again"
 check "restart: the Save dialog starts in its last folder (and adds .txt)" \
     cmp -s "$work/example.txt" "$work/again.txt"
 check "restart: the settings file names the options" grep -q '^temperature=linear' "$settings_file"
+check "restart: the Transport dialog's choice is kept" grep -q '^scattering=total' "$settings_file"
 stop_app
 start_app --reset-settings
 check "--reset-settings: the first size and place again" \
     bash -c "xdotool getwindowgeometry --shell $win | tr '\n' ' ' | grep -q 'X=195 Y=210 WIDTH=653 HEIGHT=490'"
-check "--reset-settings: nothing remembered" bash -c "! grep -q 'temperature=' '$settings_file'"
+check "--reset-settings: nothing remembered" \
+    bash -c "! grep -q -e 'temperature=' -e 'scattering=' '$settings_file'"
 stop_app
 
 echo "files in $work"

@@ -65,6 +65,42 @@ sub 430; shot 21-diagram-example-300K
 click 201 55
 for _ in $(seq 25); do key Left; done
 shot 22-diagram-example-50K
+# The example's transport on the fifth sub-page (its tab stands partly past the tab bar's edge
+# at this size; clicked there, the bar scrolls it into view): the mobilities, the resistivity
+# and the Hall coefficient, the pointer on a point of each for its readout.
+transport_tab() { sub 485; }
+view() { click "$1" $((2 * tabs + 14)); } # the page's Mobility, Resistivity, Hall coefficient
+transport_tab
+xdotool mousemove $((X + 220)) $((Y + menu + 2 * tabs + 190))
+shot 40-transport-mobility
+view 100
+xdotool mousemove $((X + 300)) $((Y + menu + 2 * tabs + 200))
+shot 41-transport-resistivity
+view 190
+xdotool mousemove $((X + 250)) $((Y + menu + 2 * tabs + 200))
+shot 42-transport-hall-readout
+# Run -> "Transport...": the dialog says what a choice gives for the material on show. Klaassen's
+# model (Down three times from the material's own), then Sotoodeh's GaAs model on silicon,
+# which the page refuses with its reason; then the material's own again.
+transport_dialog() { key alt+r; sleep 0.3; key t; sleep 0.8; }
+# OK, and the keyboard back to the window (there is no window manager to hand it back).
+dialog_ok() { key Return; sleep 0.5; xdotool windowfocus --sync "$win" 2>/dev/null || true; }
+transport_dialog
+key Down Down Down
+shot 43-transport-dialog-klaassen
+dialog_ok
+view 10
+shot 44-transport-klaassen-mobility
+transport_dialog
+key Down
+shot 45-transport-dialog-refused
+dialog_ok
+shot 46-transport-refused
+transport_dialog
+key Home
+dialog_ok
+# Back to the first sub-page: its partly shown tab scrolls the bar back.
+sub 6
 sub 40
 
 # Settings with the silicon preset and both lists filled.
@@ -102,6 +138,17 @@ key Down Down Return
 click 88 $((tabs + 253))
 xdotool mousemove $((X + 180 + 300)) $((Y + menu + 2 * tabs + 150))
 shot 15-doping-dependence
+# The resistivity against N, then the boron that gives 10 Ohm cm: the field finds both sides of
+# the compensation, marked on the curve.
+click $((180 + 12)) $((2 * tabs + 17))
+shot 15b-doping-resistivity
+click 395 $((2 * tabs + 17))
+key ctrl+a
+typein 10
+key Return
+xdotool mousemove $((X + 180 + 250)) $((Y + menu + 2 * tabs + 150))
+shot 15c-doping-resistivity-found
+click $((180 + 12)) $((2 * tabs + 17))
 click 368 $((tabs + 14))
 xdotool mousemove $((X + 180 + 230)) $((Y + menu + 2 * tabs + 170))
 shot 16-doping-map
@@ -151,6 +198,22 @@ open_file() { # $1: the File menu item's access key (o: Open, m: Open measured d
     key Return
     sleep 1
 }
+# A p-type sample whose intrinsic electrons take the Hall voltage over at high temperature:
+# boron 1E15 over a trace of antimony. The Hall coefficient changes sign, marked with its
+# temperature.
+hall_dir=$(mktemp -d)
+LC_ALL=C sed -e 's/^Nd\[cm^-3\]: 1E16/Nd[cm^-3]: 1E10/' \
+    -e 's/^Na\[cm^-3\]: 10000000000/Na[cm^-3]: 1E15/' "$here/tests/data/example.txt" \
+    >"$hall_dir/p-type.txt"
+open_file o "$hall_dir/p-type.txt"
+click 140 10
+transport_tab
+view 190
+xdotool mousemove $((X + 300)) $((Y + menu + 2 * tabs + 200))
+shot 47-transport-sign-change
+sub 6
+sub 40
+rm -rf "$hall_dir"
 open_file o "$here/examples/hall_input.txt"
 open_file m "$here/examples/hall_measured.txt"
 shot 18-measured-on-chart1
@@ -188,6 +251,7 @@ xdotool windowsize "$win" 1400 1000
 sleep 0.5
 click 140 10; shot 25-enlarged-chart1
 sub 200; shot 26-enlarged-chart2
+transport_tab; view 190; shot 48-enlarged-transport-hall
 sub 40
 click 260 10; shot 27-enlarged-data
 click 30 10; shot 28-enlarged-settings
@@ -209,6 +273,8 @@ key Down Return
 sleep 1
 shot 31-2x-chart1
 sub 200; shot 32-2x-chart2
+transport_tab; shot 32b-2x-transport
+sub 6; sub 40
 click 260 10; shot 33-2x-data
 stop_app
 unset QT_SCALE_FACTOR
@@ -232,6 +298,14 @@ key Down Return
 sleep 1
 shot 35-dark-chart1
 sub 200; shot 36-dark-chart2
+transport_tab; shot 36b-dark-transport
+transport_dialog
+key Down Down Down Down # Sotoodeh's GaAs model on silicon: refused, and said so
+shot 36c-dark-transport-dialog
+key Escape
+sleep 0.5
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sub 6; sub 40
 click 260 10; shot 37-dark-data
 stop_app
 unset QT_QPA_PLATFORMTHEME

@@ -38,7 +38,7 @@ class TestEnergyDiagram : public QObject {
         window->show();
         MainWindow &f = *window;
         QTabWidget *pages = f.Controls().PageControl2;
-        QCOMPARE(pages->count(), 4);
+        QCOMPARE(pages->count(), 5); // the fourth; "Mobility and resistivity" follows it
         const int page = pages->indexOf(f.Controls().EnergyDiagramPage);
         QCOMPARE(page, pages->indexOf(f.Controls().TabSheet5) + 1);
         QCOMPARE(pages->tabText(page), QStringLiteral("Energy diagram"));

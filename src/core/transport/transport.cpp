@@ -108,6 +108,18 @@ std::optional<ScatteringDensity> ParseScatteringDensityName(std::string_view nam
     return std::nullopt;
 }
 
+void CheckHallFactors(const HallFactors &factors) {
+    if (!(factors.Electron > 0) || !(factors.Hole > 0) || !Finite(factors.Electron) ||
+        !Finite(factors.Hole)) {
+        throw TransportError("The Hall factors must be positive numbers");
+    }
+}
+
+void CheckCaugheyThomasPair(const CaugheyThomasPair &pair) {
+    CheckNumbers(pair.Electron, "electrons");
+    CheckNumbers(pair.Hole, "holes");
+}
+
 CaugheyThomasPair ParseCaugheyThomasPair(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) {
@@ -121,9 +133,7 @@ CaugheyThomasPair ParseCaugheyThomasPair(std::string_view text) {
 TransportSetup::TransportSetup(std::string_view material, const RunInputs &inputs,
                                const TransportOptions &options)
     : Density(options.Scattering), Hall(options.Factors) {
-    if (!(Hall.Electron > 0) || !(Hall.Hole > 0) || !Finite(Hall.Electron) || !Finite(Hall.Hole)) {
-        throw TransportError("The Hall factors must be positive numbers");
-    }
+    CheckHallFactors(Hall);
     Chosen = options.Model.value_or(options.Parameters ? MobilityModel::CaugheyThomas
                                                        : DefaultModel(material));
     if (const char *home = MaterialOf(Chosen); home != nullptr && material != home) {
@@ -137,8 +147,7 @@ TransportSetup::TransportSetup(std::string_view material, const RunInputs &input
                                              "model, not with ") +
                                  MobilityModelName(Chosen));
         }
-        CheckNumbers(options.Parameters->Electron, "electrons");
-        CheckNumbers(options.Parameters->Hole, "holes");
+        CheckCaugheyThomasPair(*options.Parameters);
         Numbers = *options.Parameters;
         TypedNumbers = true;
     } else if (Chosen == MobilityModel::CaugheyThomas) {

@@ -51,6 +51,13 @@ class TransportError : public InputError {
 // in the data file's syntax. A text that does not read throws TransportError.
 CaugheyThomasPair ParseCaugheyThomasPair(std::string_view text);
 
+// What TransportSetup checks of the numbers a user gives, whatever the material, for front ends
+// that take them apart from a sample (the window's Transport dialog): Hall factors that are
+// positive numbers; Caughey-Thomas numbers that are finite, with MUMAX > 0, 0 <= MUMIN <= MUMAX,
+// NREF > 0 and ALPHA > 0. Both throw TransportError with the message the user sees.
+void CheckHallFactors(const HallFactors &factors);
+void CheckCaugheyThomasPair(const CaugheyThomasPair &pair);
+
 // The scattering densities of a state, cm^-3.
 struct ScatteringDensities {
     double Donors = 0;

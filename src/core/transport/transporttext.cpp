@@ -1,7 +1,10 @@
 #include "transport/transporttext.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "io/csvfile.h"
+#include "io/dopingtable.h"
 #include "io/numtext.h"
 
 namespace veltrane::transport {
@@ -59,6 +62,30 @@ void AppendTransportCsvCells(std::string &out, const TransportQuantities &q) {
         out.append(TransportCell(value));
     }
     out.push_back('\n');
+}
+
+std::string ComposeTransportCsv(std::span<const ResultRecord> records,
+                                std::span<const TransportQuantities> rows) {
+    std::string out(kCsvHeader);
+    AppendTransportCsvHeader(out);
+    const std::size_t count = std::min(records.size(), rows.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        AppendCsvRow(out, records[i]);
+        AppendTransportCsvCells(out, rows[i]);
+    }
+    return out;
+}
+
+std::string ComposeDopingTransportCsv(std::span<const DopingPoint> points,
+                                      std::span<const TransportQuantities> rows) {
+    std::string out(DopingCsvHeader(DopingLayout::Sweep));
+    AppendTransportCsvHeader(out);
+    const std::size_t count = std::min(points.size(), rows.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        AppendDopingCsvRow(out, points[i], DopingLayout::Sweep);
+        AppendTransportCsvCells(out, rows[i]);
+    }
+    return out;
 }
 
 nlohmann::ordered_json ResistivityJson(const ResistivityPoint &point, DopantSelection species) {

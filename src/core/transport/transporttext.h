@@ -3,6 +3,7 @@
 // JSON. Written in one place so that the CLI and Python say the same, key for key.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ inline constexpr std::string_view kTransportCsvColumns =
 // transport columns or cells and a new line end.
 void AppendTransportCsvHeader(std::string &out);
 void AppendTransportCsvCells(std::string &out, const TransportQuantities &quantities);
+// Whole tables with the transport columns, `rows` holding the transport of each record or point
+// in order: the results table's CSV (the bytes of `run --csv --transport`) and a one-temperature
+// doping sweep's (`doping --csv --transport`), for front ends that write them at once.
+std::string ComposeTransportCsv(std::span<const ResultRecord> records,
+                                std::span<const TransportQuantities> rows);
+std::string ComposeDopingTransportCsv(std::span<const DopingPoint> points,
+                                      std::span<const TransportQuantities> rows);
 // A transport cell: 10 significant digits as the table's densities, "inf"/"nan" where not
 // finite.
 std::string TransportCell(double value);

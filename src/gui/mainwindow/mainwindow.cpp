@@ -74,6 +74,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
     SetUpCancel();
     SetUpDopingPage();
     SetUpMeasuredData();
+    SetUpTransport();
     ShowRunWarnings({}); // the validity notice exists, hidden, before the layout takes it in
     SetUpLayout();
     SetUpSession();
@@ -425,6 +426,8 @@ void MainWindow::SelectPage(QTabWidget *pages, QWidget *page) {
     }
     // A sub-page turned to from code (after a run, for one) must not keep the view options of
     // the one it replaced, disabled with their legend hidden.
-    if (pages == PageControl2)
+    if (pages == PageControl2) {
         PageControl2Change();
+        ShowViewOptionsOfPage();
+    }
 }

@@ -21,6 +21,7 @@
 #include "dialogs.h"
 #include "fit/fit.h"
 #include "physics/calculation.h"
+#include "transportchoice.h"
 #include "ui_mainwindow.h"
 
 class FitDialog;
@@ -30,6 +31,8 @@ class QTimer;
 class RecentFiles;
 class AboutBox;
 class DopingPage;
+class TransportPage;
+class TransportDialog;
 
 // The window's controls: the form's under their control names, then those made in code.
 struct MainWindowControls : Ui::MainWindow {
@@ -44,6 +47,10 @@ struct MainWindowControls : Ui::MainWindow {
     BandEdgeLines *BandEdges = nullptr;
     QCheckBox *CheckBox4 = nullptr;
     QAction *EnergyDiagram1 = nullptr;
+    // The "Mobility and resistivity" sub-page and Run -> "Transport..."
+    // (mainwindow_transport.cpp).
+    TransportPage *TransportPage1 = nullptr;
+    QAction *Transport1 = nullptr;
     // Shown over the right end of the progress bar while a long run is in progress.
     QPushButton *CancelButton = nullptr;
     QAction *CancelAction = nullptr; // Esc, enabled while a long run is in progress
@@ -149,6 +156,11 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     // (mainwindow_energydiagram.cpp): Save As -> Picture -> "Energy diagram", the "Band edges" box.
     void EnergyDiagram1Click();
     void CheckBox4Click();
+    // The transport of the results (mainwindow_transport.cpp): Run -> "Transport...", the choice
+    // it keeps, and its dialog.
+    void Transport1Click();
+    const TransportChoice &Transport() const { return transport_; }
+    TransportDialog *TransportWindow() const { return transportDialog_; }
 
     // State shared by several commands of the window.
     int DonorCount = 0;
@@ -168,6 +180,8 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     std::optional<veltrane::RunInputs> ResultInputs;
     // The statistics the results on show were computed with (what Save As -> Data writes).
     veltrane::CarrierStatistics ResultStatistics = veltrane::CarrierStatistics::Boltzmann;
+    // The material those inputs were of (the transport's model depends on it).
+    std::string ResultMaterial;
 
     class RunPublisher;
     class BackgroundRun;
@@ -232,6 +246,10 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     void RepaintChart1();
     void SetUpCancel();
     void SetUpDopingPage(); // mainwindow_doping.cpp
+    void SetUpTransport();  // mainwindow_transport.cpp
+    void ApplyTransportChoice();
+    // The material of the inputs on show, as the transport names it; empty while none is chosen.
+    std::string CurrentMaterial() const;
     // Save As -> Picture of a chart at its size on screen.
     void SaveChartPictureAs(QCustomPlot *chart);
     void SetUpMeasuredData(); // mainwindow_measured.cpp
@@ -331,5 +349,7 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     std::vector<veltrane::Warning> runWarnings_; // what the notice shows
     std::unique_ptr<MeasuredOverlay> measured_;  // its series are Chart1's
     FitDialog *fitDialog_ = nullptr;             // owned by the window once opened
+    TransportChoice transport_;                  // Run -> "Transport...", remembered
+    TransportDialog *transportDialog_ = nullptr; // owned by the window once opened
     AboutBox *aboutBox_ = nullptr;               // the Version command's window, if any
 };

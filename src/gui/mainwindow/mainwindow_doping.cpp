@@ -9,6 +9,8 @@ void MainWindow::SetUpDopingPage() {
         inputs.Statistics = ChosenStatistics();
         return inputs;
     };
+    hooks.Material = [this] { return ComboBox3->Text().toStdString(); };
+    hooks.Transport = [this] { return transport_; };
     hooks.Prompt = [this](const QString &text) { SetStatusPanel(0, text); };
     hooks.Readout = StatusPanel0;
     hooks.Safely = [this](const std::function<void()> &action) { Safely(action); };

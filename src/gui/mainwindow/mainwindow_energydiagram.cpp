@@ -8,6 +8,7 @@
 #include "charts/chartinteraction.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/energydiagram.h"
+#include "pages/transportpage.h"
 
 void MainWindow::SetUpEnergyDiagram() {
     EnergyDiagramPage = new EnergyDiagram(StatusPanel0);
@@ -62,14 +63,15 @@ void MainWindow::CheckBox4Click() {
 
 void MainWindow::ShowViewOptionsOfPage() {
     QWidget *page = PageControl2->currentWidget();
-    // The diagram has no temperature axis and no carrier series to choose.
+    // The diagram has no temperature axis and no carrier series to choose; the transport page
+    // draws against T only.
     const bool diagram = page == EnergyDiagramPage;
-    if (diagram) {
+    const bool transport = page != nullptr && page == TransportPage1;
+    if (diagram || transport)
         SetCarrierOptionsEnabled(false);
-        if (EnergyDiagramPage->Stale())
-            ShowResultsInDiagram();
-    }
-    GroupBox10->setEnabled(!diagram);
+    if (diagram && EnergyDiagramPage->Stale())
+        ShowResultsInDiagram();
+    GroupBox10->setEnabled(!diagram && !transport);
     CheckBox4->setVisible(page == TabSheet6);
 }
 
@@ -92,4 +94,6 @@ void MainWindow::ResultsShown() {
         ShowResultsInDiagram();
     else
         EnergyDiagramPage->MarkStale();
+    if (TransportPage1)
+        TransportPage1->ResultsChanged();
 }

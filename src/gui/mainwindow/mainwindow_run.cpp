@@ -603,6 +603,7 @@ void MainWindow::CalculateCarriers() {
     // Said as the run starts, so that a long run's user knows before its end.
     ShowRunWarnings(veltrane::PlausibilityWarnings(inputs));
     ResultInputs = inputs; // the diagram and the band edges use them, whatever is edited since
+    ResultMaterial = ComboBox3->Text().toStdString();
     // Room for every point up front, so a long sweep does not hold twice its results while
     // the storage grows. The temperatures rise: against 1000/T the points come in falling x.
     const int points = static_cast<int>(run.TemperatureCount());

@@ -9,6 +9,8 @@
 
 #include "appsettings.h"
 #include "mainwindow/mainwindow.h"
+#include "pages/dopingpage.h"
+#include "pages/transportpage.h"
 #include "recentfiles.h"
 
 namespace {
@@ -59,6 +61,9 @@ void MainWindow::RestoreOptions() {
     // A data file opened later decides its own statistics over this.
     FermiDiracstatistics1->setChecked(settings->value(kStatistics).toString() ==
                                       QLatin1String("fermi-dirac"));
+    transport_ = TransportChoice::Load(*settings);
+    TransportPage1->ChoiceChanged();
+    DopingPage1->TransportChanged();
 }
 
 void MainWindow::RestorePlacement() {
@@ -92,6 +97,7 @@ void MainWindow::SaveSession() const {
     settings->setValue(kTemperature, RadioButton3->isChecked() ? "linear" : "inverse");
     settings->setValue(kStatistics,
                        FermiDiracstatistics1->isChecked() ? "fermi-dirac" : "boltzmann");
+    transport_.Save(*settings);
     // The normal placement also of a maximised window, so that it comes back to it when it
     // is restored; the position is the frame's, as the desktop places windows by it.
     const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "io/dopingtable.h"
 #include "io/numtext.h"
 #include "physics/inputcheck.h"
+#include "transport/transporttext.h"
 
 namespace {
 
@@ -72,6 +74,40 @@ QCPTextElement *TitleOf(QCustomPlot *chart) {
     return static_cast<QCPTextElement *>(chart->plotLayout()->element(0, 0));
 }
 
+namespace vt = veltrane::transport;
+
+// A resistivity the chart cannot draw (no free carriers) is a gap in its line.
+double Drawable(double value) {
+    return std::isfinite(value) ? value : kNaN;
+}
+
+std::string ResistivityCell(double value) {
+    return vt::TransportCell(value);
+}
+
+// A density to four digits, in the axes' exponent style ("1.326E15").
+QString Density4(double value) {
+    return QString::number(value, 'E', 3)
+        .replace(QStringLiteral("E+0"), QStringLiteral("E"))
+        .replace(QStringLiteral("E-0"), QStringLiteral("E-"))
+        .replace(QStringLiteral("E+"), QStringLiteral("E"));
+}
+
+// Breaks a long message into lines at blanks, for a text item (which does not wrap).
+QString Wrapped(const QString &text, int width = 56) {
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 // One Run's sweep and map, computed on the window's thread or on one of its own.
@@ -81,6 +117,8 @@ struct DopingPage::Computation {
     std::vector<DopingPoint> SweepPoints;
     std::vector<DopingPoint> MapPoints;
     std::vector<veltrane::Warning> Plausibility; // of the inputs, said as the sweep starts
+    veltrane::RunInputs Inputs;                  // as read for the sweep, with their material
+    std::string Material;
     std::atomic<bool> Cancel = false;
     std::atomic<std::size_t> Done = 0;
     std::atomic<bool> Finished = false;
@@ -198,6 +236,32 @@ void DopingPage::SetUpCharts() {
                              {graphs_[3], QStringLiteral("Ec"), QStringLiteral("eV"), fixed,
                               nullptr, QStringLiteral("N"), density, general},
                          });
+    // The resistivity against N instead ("ρ against N"), with the densities the field found for
+    // a resistivity on it; off until asked for.
+    rho_ = new ChartSeries(chart->xAxis, chart->yAxis);
+    rho_->setPen(QPen(Qt::black, 1.5));
+    rho_->setName(QStringLiteral("ρ"));
+    rootMarks_ = new ChartSeries(chart->xAxis, chart->yAxis);
+    rootMarks_->setLineStyle(QCPGraph::lsNone);
+    rootMarks_->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(QColor(0, 128, 0), 2), Qt::NoBrush, 10));
+    for (ChartSeries *series : {rho_, rootMarks_}) {
+        series->SetActive(false);
+        chart->legend->removeItem(chart->legend->itemWithPlottable(series));
+        ChartInteraction::Of(chart)->AddSeries({series, QStringLiteral("ρ"),
+                                                QStringLiteral("Ohm cm"), &ResistivityCell, nullptr,
+                                                QStringLiteral("N"), density, general});
+    }
+    targetLine_ = new QCPItemStraightLine(chart);
+    targetLine_->setPen(QPen(QColor(0, 128, 0), 1, Qt::DashLine));
+    targetLine_->setVisible(false);
+    hint_ = new QCPItemText(chart);
+    hint_->position->setType(QCPItemPosition::ptViewportRatio);
+    hint_->position->setCoords(0.5, 0.45);
+    hint_->setFont(WindowFont());
+    hint_->setColor(QColor(160, 0, 0));
+    hint_->setClipToAxisRect(false);
+    hint_->setVisible(false);
 
     // The map: a colour per (T, N) cell, N on a logarithmic scale (the axis holds log10 N),
     // with its colour scale and the line where n = p.
@@ -262,6 +326,19 @@ void DopingPage::BindInputs() {
     connect(SpeciesCombo, &QComboBox::activated, this, [this] {
         hooks_.Prompt(QStringLiteral("Select the dopant entry whose density is swept"));
     });
+    const QString resistivityPrompt =
+        QStringLiteral("Input resistivity[Ohm cm], then Enter: the densities of the swept entry "
+                       "that give it at T");
+    ResistivityEdit->setToolTip(resistivityPrompt);
+    connect(ResistivityEdit, &QLineEdit::textChanged, this,
+            [this, resistivityPrompt] { hooks_.Prompt(resistivityPrompt); });
+    connect(ResistivityEdit, &QLineEdit::returnPressed, this,
+            [this] { hooks_.Safely([this] { ResistivityEditEnter(); }); });
+    ResistivityCheck->setToolTip(
+        QStringLiteral("The sweep's resistivity against N instead of n, p and Ef, with the "
+                       "mobility model of Run -> Transport..."));
+    connect(ResistivityCheck, &QCheckBox::toggled, this,
+            [this] { hooks_.Safely([this] { ResistivityCheckClick(); }); });
     const std::pair<QPushButton *, void (DopingPage::*)()> buttons[] = {
         {RunButton, &DopingPage::RunButtonClick},
         {DopingCancelButton, &DopingPage::DopingCancelButtonClick},
@@ -326,6 +403,8 @@ void DopingPage::RunButtonClick() {
     computation->SweepPoints.resize(computation->Sweep->PointCount());
     computation->MapPoints.resize(computation->Map->PointCount());
     computation->Plausibility = veltrane::PlausibilityWarnings(inputs);
+    computation->Inputs = inputs;
+    computation->Material = hooks_.Material();
     QStringList notes;
     for (const veltrane::Warning &warning : computation->Plausibility)
         notes << Text(warning.Message);
@@ -399,6 +478,9 @@ void DopingPage::Finish(bool complete) {
     map_ = std::move(done->Map);
     sweepPoints_ = std::move(done->SweepPoints);
     mapPoints_ = std::move(done->MapPoints);
+    sweepInputs_ = std::move(done->Inputs);
+    sweepMaterial_ = std::move(done->Material);
+    sweepTransport_.clear();
     ShowSweep();
     ShowMap();
     SaveGroup->setEnabled(true);
@@ -483,8 +565,7 @@ void DopingPage::ShowSweep() {
                             typeText(sweepPoints_.back()));
         typeLabel_->position->setCoords(*change, 0.97);
     }
-    ChartInteraction::Of(chart)->ShowAutomaticView();
-    ChartInteraction::Of(chart)->Replot();
+    ShowResistivity();
 }
 
 std::optional<double> DopingPage::TypeChangeLine() const {
@@ -637,6 +718,9 @@ void DopingPage::ShowMapReadout(QMouseEvent *event) {
 std::string DopingPage::ShownCsv() const {
     if (DopingPages->currentWidget() == MapSheet)
         return veltrane::ComposeDopingCsv(mapPoints_, veltrane::DopingLayout::Map);
+    // With the resistivity shown, the transport columns of `doping --csv --transport`.
+    if (ResistivityCheck->isChecked() && !sweepTransport_.empty())
+        return vt::ComposeDopingTransportCsv(sweepPoints_, sweepTransport_);
     return veltrane::ComposeDopingCsv(sweepPoints_, veltrane::DopingLayout::Sweep);
 }
 
@@ -646,4 +730,151 @@ void DopingPage::PictureButtonClick() {
 
 void DopingPage::CsvButtonClick() {
     hooks_.SaveCsv(ShownCsv());
+}
+
+void DopingPage::ResistivityCheckClick() {
+    ShowResistivity();
+}
+
+void DopingPage::TransportChanged() {
+    sweepTransport_.clear();
+    // Found with the former model: no longer what the field's resistivity gives.
+    roots_.clear();
+    target_.reset();
+    ResistivityResult->clear();
+    ResistivityResult->setToolTip(QString());
+    ShowResistivity();
+}
+
+QString DopingPage::ChartHint() const {
+    return hint_->visible() ? hint_->text() : QString();
+}
+
+// The sweep chart as "ρ against N" chooses: the resistivity of every sweep point (from the
+// core's transport of its state, as `doping --transport` computes it), or n, p and Ef.
+void DopingPage::ShowResistivity() {
+    QCustomPlot *chart = DopingChart;
+    const bool on = ResistivityCheck->isChecked();
+    QString refusal;
+    if (on && sweep_ && sweepTransport_.empty()) {
+        try {
+            const vt::TransportSetup setup(sweepMaterial_, sweepInputs_,
+                                           hooks_.Transport().Options(sweepMaterial_));
+            sweepTransport_.reserve(sweepPoints_.size());
+            for (const DopingPoint &point : sweepPoints_)
+                sweepTransport_.push_back(
+                    vt::TransportAt(setup, sweep_->StateAt(point.Density), point.Record));
+            hooks_.Prompt(QStringLiteral("Mobility model: ") +
+                          Text(setup.Description(sweep_->StateAt(sweepPoints_.front().Density))));
+        } catch (const vt::TransportError &error) {
+            // Never a resistivity of another model or material.
+            refusal = Text(error.what());
+            hooks_.Prompt(refusal);
+        }
+    }
+    rho_->Clear();
+    if (on)
+        for (std::size_t i = 0; i < sweepTransport_.size(); ++i)
+            rho_->AddPoint(sweepPoints_[i].Density,
+                           Drawable(sweepTransport_[i].Conduction.Resistivity));
+    rho_->Flush();
+    for (ChartSeries *graph : graphs_)
+        graph->SetActive(!on);
+    rho_->SetActive(on);
+    chart->yAxis2->setVisible(!on);
+    chart->legend->setVisible(!on);
+    chart->yAxis->setLabel(on ? QStringLiteral("Resistivity[Ω·cm]")
+                              : QStringLiteral("Concentration[cm^-3]"));
+    hint_->setText(refusal.isEmpty() ? QString()
+                                     : Wrapped(refusal) + QStringLiteral("\n\nRun -> Transport... "
+                                                                         "chooses the model."));
+    hint_->setVisible(on && !refusal.isEmpty());
+    ShowFoundDensities();
+    ChartInteraction::Of(chart)->ShowAutomaticView();
+    ChartInteraction::Of(chart)->Replot();
+}
+
+// The densities found for the field's resistivity, on the resistivity chart of the same
+// sample, entry and temperature.
+void DopingPage::ShowFoundDensities() {
+    rootMarks_->Clear();
+    const bool onChart = ResistivityCheck->isChecked() && target_ && sweep_ &&
+                         !sweepTransport_.empty() && rootSpecies_ == sweep_->Species() &&
+                         rootInputs_ == sweepInputs_ && rootMaterial_ == sweepMaterial_ &&
+                         !roots_.empty() &&
+                         roots_.front().Temperature == sweep_->Temperatures().front();
+    if (onChart)
+        for (const vt::ResistivityPoint &root : roots_)
+            rootMarks_->AddPoint(root.Density, root.Resistivity);
+    rootMarks_->Flush();
+    rootMarks_->SetActive(onChart);
+    targetLine_->setVisible(onChart);
+    if (onChart) {
+        targetLine_->point1->setCoords(1, *target_);
+        targetLine_->point2->setCoords(10, *target_);
+    }
+}
+
+void DopingPage::ResistivityEditEnter() {
+    roots_.clear();
+    target_.reset();
+    ResistivityResult->clear();
+    ResistivityResult->setToolTip(QString());
+    ResistivityResult->setStyleSheet(QString());
+    const auto cleanUp = qScopeGuard([this] {
+        ShowFoundDensities();
+        ChartInteraction::Of(DopingChart)->ShowAutomaticView();
+        ChartInteraction::Of(DopingChart)->Replot();
+    });
+    RefreshSpecies();
+    const std::optional<veltrane::DopantSelection> species =
+        veltrane::ParseDopantSelection(SpeciesCombo->currentData().toString().toStdString());
+    if (!species)
+        throw std::runtime_error(
+            "No dopant entry to find: add a donor or an acceptor on the Settings page");
+    const veltrane::RunInputs inputs = hooks_.Inputs();
+    const std::string material = hooks_.Material();
+    const double temperature = veltrane::ParseNumber(TemperatureEdit->text().toStdString());
+    const QString rhoText = ResistivityEdit->text();
+    double rho = kNaN;
+    try {
+        rho = veltrane::ParseNumber(rhoText.toStdString());
+    } catch (const veltrane::ConversionError &) {
+    }
+    if (!(rho > 0) || !std::isfinite(rho))
+        throw vt::ResistivityError("ρ: '" + rhoText.toStdString() +
+                                   "' is not a positive number of Ohm cm");
+    const vt::ResistivitySolver solver(material, inputs, *species, temperature,
+                                       hooks_.Transport().Options(material));
+    const QString asked = QStringLiteral("ρ = %1 Ω·cm at %2 K, %3")
+                              .arg(rhoText.trimmed(), Text(veltrane::FormatGeneral(temperature)),
+                                   SpeciesCombo->currentText());
+    vt::ResistivityRoots found;
+    try {
+        found = solver.DensitiesFor(rho);
+    } catch (const vt::ResistivityError &error) {
+        // No density in the searched range: said beside the field, the reason in full below.
+        ResistivityResult->setText(QStringLiteral("none in 1E10 to 1E21 cm^-3"));
+        ResistivityResult->setStyleSheet(
+            QStringLiteral("QLabel { color: #a00000; background: #fff3cd; padding: 0px 2px; }"));
+        ResistivityResult->setToolTip(asked + QStringLiteral(": ") + Text(error.what()));
+        hooks_.Prompt(Text(error.what()));
+        return;
+    }
+    roots_ = found.Roots;
+    target_ = rho;
+    rootInputs_ = inputs;
+    rootMaterial_ = material;
+    rootSpecies_ = species;
+    QStringList shortTexts, fullTexts;
+    for (const vt::ResistivityPoint &root : roots_) {
+        shortTexts << Density4(root.Density);
+        fullTexts << Text(veltrane::FormatScientific10(root.Density));
+    }
+    ResistivityResult->setText(QStringLiteral("N = ") + shortTexts.join(QStringLiteral(" or ")) +
+                               QStringLiteral(" cm^-3"));
+    const QString full = asked + QStringLiteral(": N = ") + fullTexts.join(QStringLiteral(" or ")) +
+                         QStringLiteral(" cm^-3");
+    ResistivityResult->setToolTip(full);
+    hooks_.Prompt(full);
 }

@@ -1,6 +1,7 @@
 // The "Fig,(Doping dependence)" page: one dopant entry's density swept at one temperature (n, p
-// and Ef against N) and over a range of temperatures (a colour map over T and N). The window
-// owns it and hands it what it needs from the rest of the window through Hooks.
+// and Ef against N, or the resistivity against N) and over a range of temperatures (a colour
+// map over T and N), and the densities of the entry that give a resistivity. The window owns it
+// and hands it what it needs from the rest of the window through Hooks.
 #pragma once
 
 #include <QString>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "physics/dopingsweep.h"
+#include "transport/resistivity.h"
+#include "transportchoice.h"
 #include "ui_dopingpage.h"
 
 class QLabel;
@@ -29,8 +32,12 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     Q_OBJECT
   public:
     struct Hooks {
-        // The window's current inputs, with the statistics its Run menu chooses.
+        // The window's current inputs, with the statistics its Run menu chooses, and their
+        // material.
         std::function<veltrane::RunInputs()> Inputs;
+        std::function<std::string()> Material;
+        // The Transport dialog's choice (the resistivity's mobility model and options).
+        std::function<TransportChoice()> Transport;
         // Field prompts and readouts: the status bar's first panel.
         std::function<void(const QString &)> Prompt;
         QLabel *Readout = nullptr;
@@ -54,6 +61,13 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     void PictureButtonClick();
     void CsvButtonClick();
     void ViewChange();
+    // "ρ against N": the sweep's resistivity instead of n, p and Ef.
+    void ResistivityCheckClick();
+    // Enter in "ρ [Ω·cm] → N": every density of the swept entry (1E10 to 1E21 cm^-3) that gives
+    // the resistivity at the sweep's temperature, the rest of the sample as it is.
+    void ResistivityEditEnter();
+    // The Transport dialog's choice has changed: the resistivity on show follows it.
+    void TransportChanged();
 
     // A sweep and map of at most this many points together are computed before Run returns;
     // larger ones in the background.
@@ -70,6 +84,18 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     QCPColorMap *Map() const { return colorMap_; }
     ChartSeries *Contour() const { return contour_; }
     ChartSeries *Graph(int index) const; // 0 n, 1 p, 2 Ef
+    // The resistivity of each sweep point (against N), when shown; the densities the field's
+    // resistivity came to, with their markers on the resistivity chart.
+    ChartSeries *ResistivityGraph() const { return rho_; }
+    const std::vector<veltrane::transport::TransportQuantities> &SweepTransport() const {
+        return sweepTransport_;
+    }
+    const std::vector<veltrane::transport::ResistivityPoint> &FoundDensities() const {
+        return roots_;
+    }
+    ChartSeries *FoundMarks() const { return rootMarks_; }
+    // What the chart says instead of a curve (a refused model), empty when it draws one.
+    QString ChartHint() const;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,6 +112,8 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     void ShowMap();
     void ShowMapReadout(QMouseEvent *event);
     void SetRunning(bool running);
+    void ShowResistivity();
+    void ShowFoundDensities();
 
     Hooks hooks_;
     std::unique_ptr<Computation> computation_; // a background computation in progress
@@ -97,6 +125,17 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     std::unique_ptr<veltrane::DopingSweep> map_;
     std::vector<veltrane::DopingPoint> sweepPoints_;
     std::vector<veltrane::DopingPoint> mapPoints_;
+    // The sweep's inputs and material as Run read them, and the transport of its points
+    // (computed when the resistivity is first shown).
+    veltrane::RunInputs sweepInputs_;
+    std::string sweepMaterial_;
+    std::vector<veltrane::transport::TransportQuantities> sweepTransport_;
+    // The field's last answer and what it was asked.
+    std::vector<veltrane::transport::ResistivityPoint> roots_;
+    std::optional<double> target_;
+    veltrane::RunInputs rootInputs_;
+    std::string rootMaterial_;
+    std::optional<veltrane::DopantSelection> rootSpecies_;
 
     std::vector<ChartSeries *> graphs_; // n, p, Ef
     QCPItemStraightLine *typeLine_ = nullptr;
@@ -106,5 +145,9 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     QCPColorScale *colorScale_ = nullptr;
     ChartSeries *contour_ = nullptr;
     ChartSeries *mapFrame_ = nullptr; // the map's extent, for the automatic view
+    ChartSeries *rho_ = nullptr;
+    ChartSeries *rootMarks_ = nullptr;
+    QCPItemStraightLine *targetLine_ = nullptr;
+    QCPItemText *hint_ = nullptr;
     QString mapReadout_;
 };
