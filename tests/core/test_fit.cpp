@@ -703,6 +703,10 @@ TEST(Fit, CancelStopsBeforeTheNextIteration) {
         options);
     EXPECT_EQ(report.Status, FitStatus::Cancelled);
     EXPECT_EQ(report.Iterations, 0u);
+    // The solver's own start (residuals and Jacobian over every point) waits for no cancel.
+    EXPECT_EQ(report.FunctionEvaluations, 0u);
+    EXPECT_EQ(report.JacobianEvaluations, 0u);
+    EXPECT_NE(FormatFitReport(report).find("Fit cancelled: cancelled"), std::string::npos);
 }
 
 } // namespace

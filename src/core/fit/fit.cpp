@@ -1019,8 +1019,23 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                               : std::string(FitCarrierName(problem.Carrier)) + " density";
     compared.Quantities = AddComparisons(problem, data, options);
     CheckPointCount(problem, options);
+    // Each of the steps before the first iteration evaluates every point: on a long run a
+    // cancel must not wait for all of them.
+    const auto cancelled = [&options] { return options.Cancel && options.Cancel->load(); };
+    const auto cancelledReport = [&] {
+        FitReport report = StartReport(problem, data, compared, carrierReason);
+        report.Status = FitStatus::Cancelled;
+        report.Message = "cancelled";
+        return report;
+    };
     compared.StartRecords = CheckStart(problem);
+    if (cancelled()) {
+        return cancelledReport();
+    }
     const std::vector<FitParameterId> held = HoldWithoutInfluence(problem, compared);
+    if (cancelled()) {
+        return cancelledReport();
+    }
     const std::size_t n = problem.Compared.size();
     const std::size_t p = problem.Free.size();
 
@@ -1053,6 +1068,9 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
                                                                   problem.Free[k])));
     }
     gsl_multifit_nlinear_init(start.get(), &fdf, workspace.get());
+    if (cancelled()) {
+        return cancelledReport();
+    }
 
     Iterate(workspace.get(), problem, options, report);
     if (data.HasDensity) {
