@@ -21,11 +21,12 @@ sudo_cmd=()
 [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
 
 rm -rf "$build"
-# Debian's own hardening flags, as a package built by dpkg-buildpackage would get them.
+# Debian's own hardening flags, as a package built by dpkg-buildpackage would get them; the
+# `release` preset's settings otherwise, in a folder of its own.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake --preset release -B "$build" \
     -DVELTRANE_TESTS=OFF -DVELTRANE_BENCH=OFF \
     -DVELTRANE_WERROR="$([[ "${VELTRANE_WERROR:-0}" == 1 ]] && echo ON || echo OFF)" >/dev/null
 cmake --build "$build" -j"$(nproc)"
