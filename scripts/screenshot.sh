@@ -22,6 +22,13 @@ shot() {
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"
 }
 
+# A dialog, whole: $1 its title, $2 the picture's name.
+shot_dialog() {
+    sleep "${shot_pause:-0.6}"
+    eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name "$1" | head -1)")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$2.png"
+}
+
 shot 01-start
 
 # Advanced mode, then the dopant-free silicon parameters, then F5.
@@ -230,10 +237,38 @@ key space Down space Down space
 key alt+f
 sleep 1.5
 shot 19-fit-dialog
+shot_dialog 'Fit measured data' 19b-fit-dialog-whole
 key alt+a
 sleep 1.5
 shot 20-after-apply
 xdotool windowfocus --sync "$win" 2>/dev/null || true
+# A Hall run of rho and R_H (p-type germanium through the sign change): the points on the
+# transport page's charts and, as the Hall density, on the carrier chart; then the fit of Na1
+# and MuP (Space on their Free cells), its residuals per quantity.
+open_file o "$here/examples/hall_input_pge.txt"
+open_file m "$here/examples/hall_measured_pge.txt"
+key F5
+sleep 2
+shot 49-hall-density-on-chart1
+click 140 10
+transport_tab
+view 190
+shot 50-measured-hall-coefficient
+view 100
+shot 51-measured-resistivity
+xdotool windowfocus --sync "$win"
+key alt+r
+sleep 0.3
+key Down Down Down Return
+sleep 1
+key Down Down space Down Down Down space
+key alt+f
+sleep 2.5
+shot_dialog 'Fit measured data' 52-fit-dialog-rho-and-hall
+key Escape
+sleep 0.5
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sub 6
 # The example again, then the window enlarged: the charts, the table and the lists grow.
 key alt+r
 sleep 0.3

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -457,6 +459,35 @@ TEST(HallFit, AReportOfColumnsReadByPositionSaysSo) {
                   "Warning: columns read by position (T, density, sigma): the header's 'Temp' is "
                   "none of T, n, p, rho, R_H, n_H, mu_H, U_H, U and sigma\n"),
               std::string::npos);
+}
+
+// What a front end shows as the start of a transport parameter is what the fit starts from.
+TEST(HallFit, TheTransportStartValuesAreTheFitsOwn) {
+    const Sample sample = ReadSample(kExamples + "/hall_input_pge.txt");
+    FitOptions options;
+    options.Material = sample.Material;
+    options.Free = {"Na1"};
+    options.Transport.Factors = {1.18, 0.93};
+    const FitReport report =
+        FitMeasuredData(sample.Inputs, ReadMeasuredData(kDataDir + "/hall/pge_rho.txt"), options);
+    const std::map<std::string, double> expected = {{"MuN", 1},    {"MuP", 1},    {"GammaN", 0},
+                                                    {"GammaP", 0}, {"RHn", 1.18}, {"RHp", 0.93},
+                                                    {"dT", 0},     {"Geom", 1}};
+    std::size_t seen = 0;
+    for (const FitParameterResult &parameter : report.Parameters) {
+        const std::optional<FitParameterId> id = ParseFitParameterName(parameter.Name);
+        ASSERT_TRUE(id);
+        if (id->IsDopant()) {
+            continue;
+        }
+        ++seen;
+        EXPECT_EQ(FitTransportStartValue(*id, options.Transport), parameter.Initial)
+            << parameter.Name;
+        EXPECT_EQ(FitTransportStartValue(*id, options.Transport), expected.at(parameter.Name));
+    }
+    EXPECT_EQ(seen, expected.size());
+    EXPECT_THROW(FitTransportStartValue({FitParameterId::DonorDensity, 0}, options.Transport),
+                 std::invalid_argument);
 }
 
 } // namespace

@@ -10,21 +10,28 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "charts/chartinteraction.h"
 #include "charts/measuredoverlay.h"
 #include "guitest.h"
 #include "io/datafile.h"
 #include "io/fileio.h"
+#include "io/measured.h"
 #include "pages/fitdialog.h"
+#include "pages/transportpage.h"
 
 namespace {
 
 const QString kExamples = QStringLiteral(VELTRANE_EXAMPLES);
 const QString kInput = kExamples + QStringLiteral("/hall_input.txt");
 const QString kMeasured = kExamples + QStringLiteral("/hall_measured.txt");
+// p-type germanium through the sign change of R_H: rho and R_H with their sigmas, no density.
+const QString kHallInput = kExamples + QStringLiteral("/hall_input_pge.txt");
+const QString kHallMeasured = kExamples + QStringLiteral("/hall_measured_pge.txt");
 
 struct CliOutcome {
     int Status = -1;
@@ -272,6 +279,129 @@ class TestFit : public QObject {
         dialog->findChild<QComboBox *>(QStringLiteral("carrierBox"))->setCurrentIndex(1);
         QCOMPARE(w->Measured().Inverse()->pen().color(), QColor(Qt::red));
         QCOMPARE(dialog->Carrier(), veltrane::FitCarrier::Hole);
+    }
+    void hallQuantitiesShowOnTheTransportPageAndTheCarrierChart() {
+        const veltrane::MeasuredData file =
+            veltrane::ReadMeasuredData(QFile::encodeName(kHallMeasured).toStdString());
+        const veltrane::MeasuredColumn *rho = file.Find(veltrane::MeasuredQuantity::Resistivity);
+        const veltrane::MeasuredColumn *hall =
+            file.Find(veltrane::MeasuredQuantity::HallCoefficient);
+        QVERIFY(rho && hall && !file.HasDensity);
+        std::size_t positive = 0;
+        for (const double value : hall->Values)
+            positive += value > 0 ? 1 : 0;
+        // The file crosses the sign change: both series get points.
+        QVERIFY(positive > 0 && positive < hall->Values.size());
+
+        TestWindow w;
+        w.Open(kHallInput);
+        OpenMeasured(w, kHallMeasured);
+        QVERIFY2(w.dialogs->Errors.isEmpty(), qPrintable(w.dialogs->Errors.join('\n')));
+        TransportPage &page = *w->Controls().TransportPage1;
+        const int count = static_cast<int>(file.Points.size());
+        // rho as read, R_H split by sign (the negative ones as |R_H|), no mu_H in the file.
+        QCOMPARE(page.MeasuredSeries(0)->PointCount(), 0);
+        QCOMPARE(page.MeasuredSeries(1)->PointCount(), count);
+        QCOMPARE(page.MeasuredSeries(1)->PointAt(0).key, file.Points[0].Temperature);
+        QCOMPARE(page.MeasuredSeries(1)->PointAt(0).value, rho->Values[0]);
+        QCOMPARE(page.MeasuredSeries(2)->PointCount(), static_cast<int>(positive));
+        QCOMPARE(page.MeasuredSeries(3)->PointCount(), count - static_cast<int>(positive));
+        QCOMPARE(page.MeasuredSeries(3)->PointAt(0).value > 0, true);
+        QVERIFY(page.ResistivityChart->legend->visible());
+        QVERIFY(page.HallChart->legend->visible());
+        // The carrier chart shows the Hall density 1 / (q |R_H|), named so.
+        const MeasuredOverlay &measured = w->Measured();
+        QCOMPARE(measured.Kelvin()->name(), QStringLiteral("measured Hall density"));
+        QCOMPARE(measured.Kelvin()->PointCount(), count);
+        const double expected = 1 / (1.60218e-19 * std::fabs(hall->Values[0]));
+        QVERIFY(std::fabs(measured.Kelvin()->PointAt(0).value / expected - 1) < 1e-12);
+        // A run keeps them; All Clear forgets them on every chart.
+        w.Command(QStringLiteral("RunR2"));
+        QCOMPARE(page.MeasuredSeries(1)->PointCount(), count);
+        w.Command(QStringLiteral("AllClear1"));
+        for (int k = 0; k < 4; ++k)
+            QCOMPARE(page.MeasuredSeries(k)->PointCount(), 0);
+        QCOMPARE(measured.Kelvin()->PointCount(), 0);
+        // A density file replaces them and brings none to the transport page.
+        OpenMeasured(w, kHallMeasured);
+        OpenMeasured(w, kMeasured);
+        QCOMPARE(page.MeasuredSeries(1)->PointCount(), 0);
+        QCOMPARE(measured.Kelvin()->name(), QStringLiteral("measured"));
+    }
+
+    void theDialogFitsRhoAndHallCoefficientAsTheCommandLineDoes() {
+        const CliOutcome cli =
+            Cli({QStringLiteral("fit"), kHallInput, kHallMeasured, QStringLiteral("--free"),
+                 QStringLiteral("Na1,MuP"), QStringLiteral("--carrier"), QStringLiteral("hole")});
+        QCOMPARE(cli.Status, 0);
+
+        TestWindow w;
+        w.Open(kHallInput);
+        OpenMeasured(w, kHallMeasured);
+        w.Command(QStringLiteral("Fit1"));
+        FitDialog *dialog = w->FitWindow();
+        QVERIFY(dialog);
+        // The transport and measurement parameters follow the dopants', from their defaults.
+        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("parameterTable"));
+        QStringList names, starts;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            names << table->item(row, 0)->text();
+            starts << table->item(row, 1)->text();
+        }
+        QVERIFY2(names.join(',').endsWith(QStringLiteral("MuN,MuP,GammaN,GammaP,RHn,RHp,dT,Geom")),
+                 qPrintable(names.join(',')));
+        QCOMPARE(starts.mid(names.indexOf(QStringLiteral("MuN"))),
+                 (QStringList{"1", "1", "0", "0", "1", "1", "0 K", "1"}));
+        QCOMPARE(dialog->Quantities(),
+                 (std::vector<veltrane::FitQuantity>{veltrane::FitQuantity::Resistivity,
+                                                     veltrane::FitQuantity::HallCoefficient}));
+        QCOMPARE(dialog->Carrier(), veltrane::FitCarrier::Hole);
+        // Both columns have their sigma.
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("measuredLabel"))
+                    ->text()
+                    .endsWith(QStringLiteral(", with sigma")));
+
+        dialog->SetFree({QStringLiteral("Na1"), QStringLiteral("MuP")});
+        QSignalSpy finished(dialog, &FitDialog::FitFinished);
+        dialog->findChild<QPushButton *>(QStringLiteral("fitButton"))->click();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(dialog->Report() && dialog->Report()->Converged());
+        QCOMPARE(dialog->ReportText(), cli.Out);
+        // The fitted values in the table, the transport's among them.
+        const int mup = static_cast<int>(names.indexOf(QStringLiteral("MuP")));
+        QVERIFY(!table->item(mup, 3)->text().isEmpty());
+        QVERIFY(table->item(mup, 4)->text().startsWith(QStringLiteral("\u00b1 ")));
+
+        // Residuals per quantity, weighted (one scale for both), under a legend.
+        QCustomPlot *residuals = dialog->ResidualChart();
+        QCOMPARE(residuals->graphCount(), 2);
+        QCOMPARE(residuals->graph(0)->name(), QStringLiteral("ρ"));
+        QCOMPARE(residuals->graph(1)->name(), QStringLiteral("R_H"));
+        QVERIFY(residuals->legend->visible());
+        QCOMPARE(residuals->yAxis->label(), QStringLiteral("weighted residual"));
+        const veltrane::FitReport &report = *dialog->Report();
+        int rhoPoints = 0;
+        for (const veltrane::FitPoint &point : report.Points)
+            rhoPoints += point.Quantity == veltrane::FitQuantity::Resistivity ? 1 : 0;
+        QCOMPARE(residuals->graph(0)->dataCount(), rhoPoints);
+        QCOMPARE(residuals->graph(0)->data()->at(0)->value, report.Points[0].Weighted);
+
+        // The curve chart shows the quantity chosen: rho on a logarithmic axis, R_H (which
+        // changes sign) on a linear one, each with the model at the measured points.
+        QCustomPlot *curves = dialog->CurveChart();
+        QCOMPARE(curves->yAxis->scaleType(), QCPAxis::stLogarithmic);
+        QCOMPARE(curves->graphCount(), 2);
+        dialog->ShowQuantity(veltrane::FitQuantity::HallCoefficient);
+        QCOMPARE(curves->yAxis->scaleType(), QCPAxis::stLinear);
+        QCOMPARE(curves->yAxis->label(), QStringLiteral("R_H[cm^3/C]"));
+        QCOMPARE(curves->graphCount(), 2);
+        QCOMPARE(curves->graph(0)->dataCount(), rhoPoints);
+        QCOMPARE(curves->graph(1)->dataCount(), static_cast<int>(report.Points.size()) - rhoPoints);
+        bool negative = false;
+        for (auto point = curves->graph(0)->data()->begin();
+             point != curves->graph(0)->data()->end(); ++point)
+            negative = negative || point->value < 0;
+        QVERIFY(negative);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_matrix.h>
@@ -251,9 +252,15 @@ const char *StopReason(int info) {
 
 // The start values beside the dopants': the Hall factors of the transport options, then those
 // the options give.
+fitmodel::TransportTrial DefaultTrial(const transport::TransportOptions &options) {
+    fitmodel::TransportTrial trial;
+    trial.RHn = options.Factors.Electron;
+    trial.RHp = options.Factors.Hole;
+    return trial;
+}
+
 void ReadStart(Problem &problem, const FitOptions &options) {
-    problem.StartTrial.RHn = options.Transport.Factors.Electron;
-    problem.StartTrial.RHp = options.Transport.Factors.Hole;
+    problem.StartTrial = DefaultTrial(options.Transport);
     for (const auto &[name, value] : options.Start) {
         const std::optional<FitParameterId> id = ParseFitParameterName(name);
         if (!id || id->IsDopant()) {
@@ -405,6 +412,13 @@ std::vector<FitParameterId> FitTransportParameters() {
         ids.push_back({name.What, 0});
     }
     return ids;
+}
+
+double FitTransportStartValue(FitParameterId id, const transport::TransportOptions &options) {
+    if (id.IsDopant()) {
+        throw std::invalid_argument("a dopant's parameter starts from the inputs' text");
+    }
+    return fitmodel::ParameterOf(CalculationState{}, DefaultTrial(options), id);
 }
 
 const char *FitQuantityName(FitQuantity quantity) {

@@ -63,6 +63,10 @@ std::optional<FitParameterId> ParseFitParameterName(std::string_view name);
 // The transport and measurement parameters, in the report's order: MuN, MuP, GammaN, GammaP,
 // RHn, RHp, dT, Geom.
 std::vector<FitParameterId> FitTransportParameters();
+// The value a transport or measurement parameter (not a dopant's) starts from when
+// FitOptions::Start names none: 1 for the factors MuN, MuP and Geom, 0 for GammaN, GammaP and
+// dT, the options' Hall factors for RHn and RHp.
+double FitTransportStartValue(FitParameterId id, const transport::TransportOptions &options);
 // Every parameter of the inputs' dopants, in the report's order: Nd1, Ed1, Nd2, Ed2, ...,
 // Na1, Ea1, ...
 std::vector<FitParameterId> FitParametersOf(const RunInputs &inputs);

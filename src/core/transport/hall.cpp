@@ -28,8 +28,12 @@ ConductionQuantities Conduction(double electrons, double holes, double electronM
                          factors.Electron * electronShare * electronMobility) /
                         (q * total);
     c.HallMobility = std::fabs(c.HallCoefficient) * c.Conductivity;
-    c.HallDensity = 1 / (q * std::fabs(c.HallCoefficient));
+    c.HallDensity = HallDensityOf(c.HallCoefficient);
     return c;
+}
+
+double HallDensityOf(double hallCoefficient) {
+    return 1 / (PhysicalConstants::ElementaryCharge * std::fabs(hallCoefficient));
 }
 
 std::vector<double> HallSignChanges(std::span<const double> temperatures,

@@ -30,6 +30,9 @@ struct ConductionQuantities {
 ConductionQuantities Conduction(double electrons, double holes, double electronMobility,
                                 double holeMobility, HallFactors factors);
 
+// The density a Hall setup reports, n_H = 1 / (q |R_H|), cm^-3 (+inf where R_H = 0).
+double HallDensityOf(double hallCoefficient);
+
 // The temperatures where R_H changes sign along a sweep (in sweep order): linear interpolation
 // between two neighbouring rows of opposite sign, or a row's own temperature where R_H is
 // exactly 0 between rows of opposite sign. Rows whose R_H is not a number are skipped.

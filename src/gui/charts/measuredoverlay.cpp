@@ -4,6 +4,7 @@
 
 #include "charts/chartinteraction.h"
 #include "io/numtext.h"
+#include "transport/hall.h"
 
 namespace {
 
@@ -38,6 +39,23 @@ void MeasuredOverlay::AddSeries() {
         {inverse_, QStringLiteral("measured"), QStringLiteral("cm^-3"), scientific, kelvin_});
 }
 
+std::vector<double> MeasuredOverlay::CarrierChartValues(const veltrane::MeasuredData &data) {
+    std::vector<double> values;
+    if (data.HasDensity) {
+        for (const veltrane::MeasuredPoint &point : data.Points)
+            values.push_back(point.Density);
+        return values;
+    }
+    if (const veltrane::MeasuredColumn *hall = data.Find(veltrane::MeasuredQuantity::HallDensity))
+        return hall->Values;
+    if (const veltrane::MeasuredColumn *coefficient =
+            data.Find(veltrane::MeasuredQuantity::HallCoefficient)) {
+        for (const double value : coefficient->Values)
+            values.push_back(veltrane::transport::HallDensityOf(value));
+    }
+    return values;
+}
+
 QColor MeasuredOverlay::ColourOf(veltrane::FitCarrier carrier) {
     return carrier == veltrane::FitCarrier::Electron ? QColor(Qt::blue) : QColor(Qt::red);
 }
@@ -48,15 +66,23 @@ void MeasuredOverlay::Show(const veltrane::MeasuredData &data, const QString &na
     Clear();
     data_ = data;
     name_ = name;
-    for (const veltrane::MeasuredPoint &point : data_.Points) {
-        kelvin_->AddPoint(point.Temperature, point.Density);
-        inverse_->AddPoint(1000 / point.Temperature, point.Density);
+    const std::vector<double> densities = CarrierChartValues(data_);
+    for (std::size_t i = 0; i < densities.size(); ++i) {
+        const double t = data_.Points[i].Temperature;
+        kelvin_->AddPoint(t, densities[i]);
+        inverse_->AddPoint(1000 / t, densities[i]);
     }
     kelvin_->Flush();
     inverse_->Flush();
     // Only one of the two is ever visible, and both look alike: one entry.
-    kelvin_->addToLegend();
-    chart_->legend->setVisible(true);
+    const QString legend =
+        data_.HasDensity ? QStringLiteral("measured") : QStringLiteral("measured Hall density");
+    kelvin_->setName(legend);
+    inverse_->setName(legend);
+    if (!densities.empty()) {
+        kelvin_->addToLegend();
+        chart_->legend->setVisible(true);
+    }
     ShowAxis(axis_);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QString>
+#include <vector>
 
 #include "charts/chartseries.h"
 #include "fit/fit.h"
@@ -18,8 +19,12 @@ class MeasuredOverlay {
   public:
     explicit MeasuredOverlay(QCustomPlot *chart);
 
-    // Shows `data` (replacing what was shown) from the file called `name`.
+    // Shows `data` (replacing what was shown) from the file called `name`: its carrier density,
+    // or without one its Hall density (the n_H column, else 1 / (q |R_H|) of its R_H), under the
+    // legend entry "measured Hall density". The data is kept whole, the other columns too.
     void Show(const veltrane::MeasuredData &data, const QString &name);
+    // What the carrier chart draws of `data`, one value per point; empty when it has nothing.
+    static std::vector<double> CarrierChartValues(const veltrane::MeasuredData &data);
     void Clear();
     bool HasData() const { return !data_.Points.empty(); }
     const veltrane::MeasuredData &Data() const { return data_; }

@@ -14,6 +14,7 @@
 #include "io/numtext.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/fitdialog.h"
+#include "pages/transportpage.h"
 
 void MainWindow::SetUpMeasuredData() {
     measured_ = std::make_unique<MeasuredOverlay>(Chart1);
@@ -39,6 +40,7 @@ void MainWindow::SetUpMeasuredData() {
     // The user's All Clear forgets the points; Open's own clearing of the inputs does not.
     connect(AllClear1, &QAction::triggered, this, [this] {
         measured_->Clear();
+        TransportPage1->ClearMeasured();
         RescaleChart(Chart1);
         Chart1->replot();
     });
@@ -73,16 +75,11 @@ void MainWindow::OpenMeasuredData(const QString &path) {
     } catch (const std::exception &error) {
         throw veltrane::MeasuredDataError(error.what());
     }
-    // The window shows and fits a carrier density; rho, R_H and the other Hall quantities are
-    // fitted by veltrane-cli fit and Python for now.
-    if (!points.HasDensity)
-        throw veltrane::MeasuredDataError(
-            name.toStdString() +
-            ": no carrier density (a column n or p) to show; veltrane-cli fit and Python's "
-            "veltrane.fit fit the Hall quantities");
-    points.Columns.clear();
+    // A carrier density (or else the Hall density) on the carrier chart; rho, R_H and mu_H on
+    // the "Mobility and resistivity" page.
     measured_->SetCarrier(MajorityCarrier());
     measured_->Show(points, name);
+    TransportPage1->ShowMeasured(points);
     RescaleChart(Chart1);
     Chart1->replot();
 }
@@ -114,6 +111,7 @@ void MainWindow::Fit1Click() {
     }
     veltrane::RunInputs inputs = ReadRunInputs();
     inputs.Statistics = ChosenStatistics();
+    fitDialog_->SetTransport(CurrentMaterial(), transport_);
     fitDialog_->Prepare(inputs, measured_->Data(), measured_->Name(), measured_->Carrier());
     fitDialog_->setWindowModality(Qt::WindowModal);
     fitDialog_->show();

@@ -30,11 +30,58 @@ QString Number6(double value) {
     return QString::number(value, 'g', 6);
 }
 
-const char *UnitOf(veltrane::FitParameterId id) {
-    return id.What == veltrane::FitParameterId::DonorEnergy ||
-                   id.What == veltrane::FitParameterId::AcceptorEnergy
-               ? "meV"
-               : "cm^-3";
+// How the charts name a quantity, its axis title, and its colour beside the carrier's.
+struct QuantityLook {
+    veltrane::FitQuantity Quantity;
+    const char *Name;
+    const char *AxisTitle;
+    QColor Colour;
+};
+const QuantityLook kLooks[] = {
+    {veltrane::FitQuantity::Density, "carrier density", "Concentration[cm^-3]", Qt::black},
+    {veltrane::FitQuantity::Resistivity, "ρ", "Resistivity[Ω·cm]", Qt::black},
+    {veltrane::FitQuantity::HallCoefficient, "R_H", "R_H[cm^3/C]", QColor(0, 130, 0)},
+    {veltrane::FitQuantity::HallDensity, "n_H", "Hall density[cm^-3]", QColor(130, 0, 160)},
+    {veltrane::FitQuantity::HallMobility, "µH", "Hall mobility[cm^2/Vs]", QColor(200, 110, 0)},
+};
+
+const QuantityLook &LookOf(veltrane::FitQuantity quantity) {
+    for (const QuantityLook &look : kLooks)
+        if (look.Quantity == quantity)
+            return look;
+    return kLooks[0];
+}
+
+veltrane::MeasuredQuantity ColumnOf(veltrane::FitQuantity quantity) {
+    switch (quantity) {
+    case veltrane::FitQuantity::HallCoefficient:
+        return veltrane::MeasuredQuantity::HallCoefficient;
+    case veltrane::FitQuantity::HallDensity:
+        return veltrane::MeasuredQuantity::HallDensity;
+    case veltrane::FitQuantity::HallMobility:
+        return veltrane::MeasuredQuantity::HallMobility;
+    default:
+        return veltrane::MeasuredQuantity::Resistivity;
+    }
+}
+
+veltrane::FitQuantity QuantityOf(veltrane::MeasuredQuantity column) {
+    switch (column) {
+    case veltrane::MeasuredQuantity::HallCoefficient:
+        return veltrane::FitQuantity::HallCoefficient;
+    case veltrane::MeasuredQuantity::HallDensity:
+        return veltrane::FitQuantity::HallDensity;
+    case veltrane::MeasuredQuantity::HallMobility:
+        return veltrane::FitQuantity::HallMobility;
+    case veltrane::MeasuredQuantity::Resistivity:
+        break;
+    }
+    return veltrane::FitQuantity::Resistivity;
+}
+
+// R_H changes sign: it is drawn on a linear axis, the others on a logarithmic one.
+bool Logarithmic(veltrane::FitQuantity quantity) {
+    return quantity != veltrane::FitQuantity::HallCoefficient;
 }
 
 const std::string &StartText(const veltrane::RunInputs &inputs, veltrane::FitParameterId id) {
@@ -90,6 +137,9 @@ FitDialog::FitDialog(Dialogs &dialogs, QWidget *parent) : QDialog(parent), dialo
     curveChart->legend->setVisible(true);
     curveChart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
     SetUpChart(residualChart, QStringLiteral("ln(model / measured)"));
+    residualChart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    quantityBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(quantityBox, &QComboBox::currentIndexChanged, this, [this] { DrawCurves(); });
 
     connect(fitButton, &QPushButton::clicked, this, &FitDialog::StartFit);
     connect(cancelButton, &QPushButton::clicked, this, &FitDialog::CancelFit);
@@ -124,15 +174,54 @@ void FitDialog::Prepare(const veltrane::RunInputs &inputs, const veltrane::Measu
     inputs_ = inputs;
     data_ = points;
     report_.reset();
+    outcome_.reset();
     parameters_ = veltrane::FitParametersOf(inputs);
+    // Points with rho, R_H, n_H or mu_H are fitted through the transport model: its factors,
+    // the Hall factors, a temperature offset and the geometry may be fitted too.
+    const bool transport = !points.Columns.empty();
+    veltrane::transport::TransportOptions transportStart;
+    if (transport) {
+        for (const veltrane::FitParameterId id : veltrane::FitTransportParameters())
+            parameters_.push_back(id);
+        try {
+            transportStart = choice_.Options(material_);
+        } catch (const std::exception &) {
+            // The fit says what does not read; the table starts from the defaults meanwhile.
+        }
+    }
+    quantities_.clear();
+    if (points.HasDensity)
+        quantities_.push_back(veltrane::FitQuantity::Density);
+    for (const veltrane::MeasuredColumn &column : points.Columns)
+        quantities_.push_back(QuantityOf(column.Quantity));
+    {
+        const QSignalBlocker quiet(quantityBox);
+        quantityBox->clear();
+        for (const veltrane::FitQuantity quantity : quantities_)
+            quantityBox->addItem(QString::fromUtf8(LookOf(quantity).Name));
+        quantityBox->setCurrentIndex(0);
+    }
+    // One quantity needs no choice.
+    quantityLabel->setVisible(quantities_.size() > 1);
+    quantityBox->setVisible(quantities_.size() > 1);
+    transportCaption->setVisible(transport);
+    transportLabel->setVisible(transport);
+    transportLabel->setText(
+        QStringLiteral("Run -> Transport... (") +
+        (choice_.Model.isEmpty() ? QStringLiteral("the material's model") : choice_.Model) +
+        QStringLiteral(", ") + choice_.Scattering + QStringLiteral(")"));
     parameterTable->setRowCount(static_cast<int>(parameters_.size()));
     for (int row = 0; row < parameterTable->rowCount(); ++row) {
         const veltrane::FitParameterId id = parameters_[static_cast<std::size_t>(row)];
         auto *name = new QTableWidgetItem(Text(veltrane::FitParameterName(id)));
         parameterTable->setItem(row, NameColumn, name);
-        parameterTable->setItem(row, StartColumn,
-                                new QTableWidgetItem(Text(StartText(inputs, id)) +
-                                                     QLatin1Char(' ') + QLatin1String(UnitOf(id))));
+        const QString start = id.IsDopant()
+                                  ? Text(StartText(inputs, id))
+                                  : Number6(veltrane::FitTransportStartValue(id, transportStart));
+        const QString unit = QLatin1String(veltrane::FitParameterUnit(id));
+        parameterTable->setItem(
+            row, StartColumn,
+            new QTableWidgetItem(unit.isEmpty() ? start : start + QLatin1Char(' ') + unit));
         auto *free = new QTableWidgetItem;
         free->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         free->setCheckState(Qt::Unchecked);
@@ -158,12 +247,16 @@ void FitDialog::Prepare(const veltrane::RunInputs &inputs, const veltrane::Measu
             high = std::max(high, point.Temperature);
         }
     }
+    // With sigma when every quantity the file holds has its own.
+    bool sigma = !points.HasDensity || points.HasSigma;
+    for (const veltrane::MeasuredColumn &column : points.Columns)
+        sigma = sigma && !column.Sigmas.empty();
     measuredLabel->setText(
         QStringLiteral("Measured: %1, %2 points, %3 K to %4 K, %5")
             .arg(measuredName)
             .arg(points.Points.size())
             .arg(Number6(low), Number6(high))
-            .arg(points.HasSigma ? QStringLiteral("with sigma") : QStringLiteral("without sigma")));
+            .arg(sigma ? QStringLiteral("with sigma") : QStringLiteral("without sigma")));
     reportText->clear();
     warningLabel->clear();
     warningLabel->hide();
@@ -187,6 +280,24 @@ void FitDialog::SetFree(const QStringList &names) {
             ->setCheckState(names.contains(parameterTable->item(row, NameColumn)->text())
                                 ? Qt::Checked
                                 : Qt::Unchecked);
+}
+
+void FitDialog::SetTransport(const std::string &material, const TransportChoice &choice) {
+    material_ = material;
+    choice_ = choice;
+}
+
+veltrane::FitQuantity FitDialog::ShownQuantity() const {
+    const int index = quantityBox->currentIndex();
+    return index >= 0 && static_cast<std::size_t>(index) < quantities_.size()
+               ? quantities_[static_cast<std::size_t>(index)]
+               : veltrane::FitQuantity::Density;
+}
+
+void FitDialog::ShowQuantity(veltrane::FitQuantity quantity) {
+    const auto found = std::find(quantities_.begin(), quantities_.end(), quantity);
+    if (found != quantities_.end())
+        quantityBox->setCurrentIndex(static_cast<int>(found - quantities_.begin()));
 }
 
 veltrane::FitCarrier FitDialog::Carrier() const {
@@ -217,6 +328,9 @@ void FitDialog::StartFit() {
         options.HallFactor = OptionalNumber(hallFactorEdit, "Hall factor").value_or(1.0);
         options.MinTemperature = OptionalNumber(minTemperatureEdit, "lowest temperature");
         options.MaxTemperature = OptionalNumber(maxTemperatureEdit, "highest temperature");
+        options.Material = material_;
+        if (!data_.Columns.empty())
+            options.Transport = choice_.Options(material_);
     } catch (const std::exception &error) {
         Outcome outcome;
         outcome.Error = error.what();
@@ -293,28 +407,107 @@ QString FitDialog::ReportText() const {
 }
 
 void FitDialog::ShowMeasured() {
+    DrawCurves();
+    DrawResiduals();
+}
+
+// The measured points of the quantity chosen, and the fitted model through them: for a density
+// a curve over the measured range, for the others the model at each measured point.
+void FitDialog::DrawCurves() {
     curveChart->clearGraphs();
-    residualChart->clearGraphs();
-    residualChart->clearItems();
-    const QColor colour = MeasuredOverlay::ColourOf(Carrier());
+    const veltrane::FitQuantity quantity = ShownQuantity();
+    const QuantityLook &look = LookOf(quantity);
+    const QColor colour = quantity == veltrane::FitQuantity::Density
+                              ? MeasuredOverlay::ColourOf(Carrier())
+                              : look.Colour;
+    const bool logarithmic = Logarithmic(quantity);
+    curveChart->yAxis->setLabel(QString::fromUtf8(look.AxisTitle));
+    curveChart->yAxis->setScaleType(logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    if (logarithmic)
+        curveChart->yAxis->setTicker(QSharedPointer<ExponentLogTicker>::create());
+    else
+        curveChart->yAxis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    // A logarithmic axis has no place for a value that is not positive.
+    const auto add = [logarithmic](QCPGraph *graph, double t, double value) {
+        if (std::isfinite(value) && (!logarithmic || value > 0))
+            graph->addData(t, value);
+    };
     QCPGraph *measured = curveChart->addGraph();
     measured->setName(QStringLiteral("measured"));
     measured->setLineStyle(QCPGraph::lsNone);
     measured->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, Qt::white, 7));
-    for (const veltrane::MeasuredPoint &point : data_.Points)
-        measured->addData(point.Temperature, point.Density);
+    const veltrane::MeasuredColumn *column =
+        quantity == veltrane::FitQuantity::Density ? nullptr : data_.Find(ColumnOf(quantity));
+    for (std::size_t i = 0; i < data_.Points.size(); ++i) {
+        const double value = column ? (i < column->Values.size() ? column->Values[i] : NAN)
+                                    : data_.Points[i].Density;
+        add(measured, data_.Points[i].Temperature, value);
+    }
+    if (outcome_ && outcome_->Report && outcome_->Report->Converged()) {
+        QCPGraph *curve = curveChart->addGraph();
+        curve->setName(QStringLiteral("fit"));
+        curve->setPen(QPen(colour, 1.5));
+        if (quantity == veltrane::FitQuantity::Density && !outcome_->FittedCurve.empty()) {
+            for (std::size_t i = 0; i < outcome_->FittedCurve.size(); ++i)
+                add(curve, outcome_->CurveTemperatures[i], outcome_->FittedCurve[i]);
+        } else {
+            for (const veltrane::FitPoint &point : outcome_->Report->Points)
+                if (point.Quantity == quantity)
+                    add(curve, point.Temperature, point.Model);
+        }
+    }
     ShowAllPoints(curveChart);
     curveChart->replot();
+}
+
+// The residuals of the last fit, one series per quantity compared: of a density alone
+// ln(model / measured), of several the weighted residuals, which share one scale.
+void FitDialog::DrawResiduals() {
+    residualChart->clearGraphs();
+    residualChart->clearItems();
+    residualChart->legend->setVisible(false);
+    if (!report_) {
+        residualChart->replot();
+        return;
+    }
+    const veltrane::FitReport &report = *report_;
+    const bool weighted = report.Transport;
+    residualChart->yAxis->setLabel(weighted ? QStringLiteral("weighted residual")
+                                            : QStringLiteral("ln(model / measured)"));
+    for (const veltrane::FitQuantityUse &use : report.Quantities) {
+        const QColor colour = use.Quantity == veltrane::FitQuantity::Density
+                                  ? MeasuredOverlay::ColourOf(report.Carrier)
+                                  : LookOf(use.Quantity).Colour;
+        QCPGraph *residuals = residualChart->addGraph();
+        residuals->setName(QString::fromUtf8(LookOf(use.Quantity).Name));
+        residuals->setLineStyle(QCPGraph::lsNone);
+        residuals->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssCircle, colour, Qt::white, 6));
+        for (const veltrane::FitPoint &point : report.Points)
+            if (point.Quantity == use.Quantity)
+                residuals->addData(point.Temperature, weighted ? point.Weighted : point.Residual);
+    }
+    residualChart->legend->setVisible(residualChart->graphCount() > 1);
+    ShowAllPoints(residualChart);
+    // Zero in the middle, so the scatter's sign shows at a glance.
+    const QCPRange range = residualChart->yAxis->range();
+    const double reach = std::max({std::fabs(range.lower), std::fabs(range.upper), 1e-3}) * 1.1;
+    residualChart->yAxis->setRange(-reach, reach);
+    auto *zero = new QCPItemStraightLine(residualChart);
+    zero->point1->setCoords(0, 0);
+    zero->point2->setCoords(1, 0);
+    zero->setPen(QPen(Qt::gray, 1, Qt::DashLine));
     residualChart->replot();
 }
 
 void FitDialog::ShowResults(const Outcome &outcome) {
     report_ = outcome.Report;
-    ShowMeasured();
+    outcome_ = outcome;
     for (int row = 0; row < parameterTable->rowCount(); ++row) {
         parameterTable->item(row, FittedColumn)->setText(QString());
         parameterTable->item(row, ErrorColumn)->setText(QString());
     }
+    ShowMeasured();
     if (!report_) {
         reportText->setPlainText(QStringLiteral("Cannot fit: ") + Text(outcome.Error));
         copyButton->setEnabled(true);
@@ -327,45 +520,21 @@ void FitDialog::ShowResults(const Outcome &outcome) {
     copyButton->setEnabled(true);
     saveButton->setEnabled(true);
     applyButton->setEnabled(report.Converged());
-    for (std::size_t k = 0;
-         k < report.Parameters.size() && k < static_cast<std::size_t>(parameterTable->rowCount());
-         ++k) {
-        const veltrane::FitParameterResult &parameter = report.Parameters[k];
+    // The report lists the dopants' parameters, then (fitting transport) the others, as the
+    // table does.
+    for (const veltrane::FitParameterResult &parameter : report.Parameters) {
         if (!parameter.Free)
             continue;
-        const int row = static_cast<int>(k);
-        parameterTable->item(row, FittedColumn)->setText(Number6(parameter.Value));
-        parameterTable->item(row, ErrorColumn)
-            ->setText(parameter.StdErr
-                          ? QStringLiteral("\u00b1 ") + QString::number(*parameter.StdErr, 'g', 3)
-                          : QStringLiteral("not determined"));
+        for (int row = 0; row < parameterTable->rowCount(); ++row) {
+            if (parameterTable->item(row, NameColumn)->text() != Text(parameter.Name))
+                continue;
+            parameterTable->item(row, FittedColumn)->setText(Number6(parameter.Value));
+            parameterTable->item(row, ErrorColumn)
+                ->setText(parameter.StdErr ? QStringLiteral("\u00b1 ") +
+                                                 QString::number(*parameter.StdErr, 'g', 3)
+                                           : QStringLiteral("not determined"));
+        }
     }
-
-    const QColor colour = MeasuredOverlay::ColourOf(report.Carrier);
-    if (!outcome.FittedCurve.empty()) {
-        QCPGraph *curve = curveChart->addGraph();
-        curve->setName(QStringLiteral("fit"));
-        curve->setPen(QPen(colour, 1.5));
-        for (std::size_t i = 0; i < outcome.FittedCurve.size(); ++i)
-            curve->addData(outcome.CurveTemperatures[i], outcome.FittedCurve[i]);
-        ShowAllPoints(curveChart);
-        curveChart->replot();
-    }
-    QCPGraph *residuals = residualChart->addGraph();
-    residuals->setLineStyle(QCPGraph::lsNone);
-    residuals->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, Qt::white, 6));
-    for (const veltrane::FitPoint &point : report.Points)
-        residuals->addData(point.Temperature, point.Residual);
-    ShowAllPoints(residualChart);
-    // Zero in the middle, so the scatter's sign shows at a glance.
-    const QCPRange range = residualChart->yAxis->range();
-    const double reach = std::max({std::fabs(range.lower), std::fabs(range.upper), 1e-3}) * 1.1;
-    residualChart->yAxis->setRange(-reach, reach);
-    auto *zero = new QCPItemStraightLine(residualChart);
-    zero->point1->setCoords(0, 0);
-    zero->point2->setCoords(1, 0);
-    zero->setPen(QPen(Qt::gray, 1, Qt::DashLine));
-    residualChart->replot();
 }
 
 void FitDialog::CopyReport() {

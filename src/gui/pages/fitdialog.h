@@ -16,6 +16,7 @@
 #include "fit/fit.h"
 #include "io/measured.h"
 #include "physics/calculation.h"
+#include "transportchoice.h"
 #include "ui_fitdialog.h"
 
 class Dialogs;
@@ -31,10 +32,19 @@ class FitDialog final : public QDialog, private Ui::FitDialog {
     void Prepare(const veltrane::RunInputs &inputs, const veltrane::MeasuredData &points,
                  const QString &measuredName, veltrane::FitCarrier carrier);
 
+    // The material and the Run -> "Transport..." choice that model rho, R_H, n_H and mu_H
+    // when the points hold them; before Prepare.
+    void SetTransport(const std::string &material, const TransportChoice &choice);
+
     // The parameters ticked Free, in the table's order; SetFree ticks exactly `names`.
     QStringList FreeNames() const;
     void SetFree(const QStringList &names);
     veltrane::FitCarrier Carrier() const;
+    // What the charts compare: the density (when the points hold one), then each other column.
+    std::vector<veltrane::FitQuantity> Quantities() const { return quantities_; }
+    void ShowQuantity(veltrane::FitQuantity quantity);
+    QCustomPlot *CurveChart() const { return curveChart; }
+    QCustomPlot *ResidualChart() const { return residualChart; }
 
     // Fit: starts the fit on its own thread; FitFinished comes when it has ended.
     void StartFit();
@@ -62,6 +72,9 @@ class FitDialog final : public QDialog, private Ui::FitDialog {
     void Finish(const Outcome &outcome);
     void ShowMeasured();
     void ShowResults(const Outcome &outcome);
+    void DrawCurves();
+    void DrawResiduals();
+    veltrane::FitQuantity ShownQuantity() const;
     void SetFitting(bool fitting);
     void CopyReport();
     void SaveReport();
@@ -70,6 +83,10 @@ class FitDialog final : public QDialog, private Ui::FitDialog {
     Dialogs &dialogs_;
     veltrane::RunInputs inputs_;
     veltrane::MeasuredData data_;
+    std::string material_;
+    TransportChoice choice_;
+    std::vector<veltrane::FitQuantity> quantities_;
+    std::optional<Outcome> outcome_; // the last fit's, for the charts
     std::vector<veltrane::FitParameterId> parameters_;
     std::optional<veltrane::FitReport> report_;
     std::thread worker_;

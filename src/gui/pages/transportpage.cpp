@@ -159,17 +159,93 @@ void TransportPage::SetUpCharts() {
         add(HallChart, QStringLiteral("R_H < 0 (n-like)"), QPen(QColor(0, 0, 210), 1.5));
     negative->setScatterStyle(MinusMarker(QColor(0, 0, 210)));
 
+    // Measured points as the carrier chart draws its own: open circles, no line, in the colour
+    // of their curve; off the legend until a file brings some.
+    const auto measured = [this](QCustomPlot *chart, const QString &name, const QColor &colour) {
+        auto *series = new ChartSeries(chart->xAxis, chart->yAxis);
+        series->setName(name);
+        series->setLineStyle(QCPGraph::lsNone);
+        series->setPen(QPen(colour, 1.5));
+        series->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, Qt::white, 7));
+        series->removeFromLegend();
+        measured_.push_back(series);
+        return series;
+    };
+    measured(MobilityChart, QStringLiteral("measured µH"), Qt::black);
+    measured(ResistivityChart, QStringLiteral("measured ρ"), Qt::black);
+    measured(HallChart, QStringLiteral("measured R_H > 0"), QColor(200, 0, 0));
+    measured(HallChart, QStringLiteral("measured R_H < 0"), QColor(0, 0, 210));
+
     const QString mobility = QStringLiteral("cm^2/Vs");
+    const QString measuredSymbol = QStringLiteral("measured ");
     new ChartInteraction(MobilityChart, hooks_.Readout,
                          {{series_[0], QStringLiteral("µn"), mobility, &Cell},
                           {series_[1], QStringLiteral("µp"), mobility, &Cell},
-                          {series_[2], QStringLiteral("µH"), mobility, &Cell}});
-    new ChartInteraction(ResistivityChart, hooks_.Readout,
-                         {{series_[3], QStringLiteral("ρ"), QStringLiteral("Ohm cm"), &Cell}});
+                          {series_[2], QStringLiteral("µH"), mobility, &Cell},
+                          {measured_[0], measuredSymbol + QStringLiteral("µH"), mobility, &Cell}});
+    new ChartInteraction(
+        ResistivityChart, hooks_.Readout,
+        {{series_[3], QStringLiteral("ρ"), QStringLiteral("Ohm cm"), &Cell},
+         {measured_[1], measuredSymbol + QStringLiteral("ρ"), QStringLiteral("Ohm cm"), &Cell}});
     new ChartInteraction(
         HallChart, hooks_.Readout,
         {{series_[4], QStringLiteral("R_H"), QStringLiteral("cm^3/C"), &Cell},
-         {series_[5], QStringLiteral("R_H"), QStringLiteral("cm^3/C"), &NegatedCell}});
+         {series_[5], QStringLiteral("R_H"), QStringLiteral("cm^3/C"), &NegatedCell},
+         {measured_[2], measuredSymbol + QStringLiteral("R_H"), QStringLiteral("cm^3/C"), &Cell},
+         {measured_[3], measuredSymbol + QStringLiteral("R_H"), QStringLiteral("cm^3/C"),
+          &NegatedCell}});
+}
+
+void TransportPage::ShowMeasured(const veltrane::MeasuredData &points) {
+    ClearMeasured();
+    using Q = veltrane::MeasuredQuantity;
+    const auto add = [&](ChartSeries *series, Q quantity, double sign) {
+        const veltrane::MeasuredColumn *column = points.Find(quantity);
+        if (!column)
+            return;
+        for (std::size_t i = 0; i < points.Points.size() && i < column->Values.size(); ++i) {
+            const double value = sign * column->Values[i];
+            // The other sign's points belong to the other series.
+            if (value > 0)
+                series->AddPoint(points.Points[i].Temperature, value);
+        }
+        series->Flush();
+    };
+    add(measured_[0], Q::HallMobility, 1);
+    add(measured_[1], Q::Resistivity, 1);
+    add(measured_[2], Q::HallCoefficient, 1);
+    add(measured_[3], Q::HallCoefficient, -1);
+    for (ChartSeries *series : measured_)
+        if (series->PointCount() > 0)
+            series->addToLegend();
+    ShowLegends();
+    for (const Chart &chart : charts_) {
+        ChartInteraction::Of(chart.Plot)->ShowAutomaticView();
+        ChartInteraction::Of(chart.Plot)->Replot();
+    }
+}
+
+// A legend where it names something: the run's curves (the resistivity's one curve is named by
+// its axis), or measured points.
+void TransportPage::ShowLegends() {
+    for (const Chart &chart : charts_) {
+        bool shown = !records_.empty() && chart.Plot != ResistivityChart;
+        for (const ChartSeries *series : measured_)
+            shown = shown || (series->parentPlot() == chart.Plot && series->PointCount() > 0);
+        chart.Plot->legend->setVisible(shown);
+    }
+}
+
+void TransportPage::ClearMeasured() {
+    for (ChartSeries *series : measured_) {
+        series->Clear();
+        series->removeFromLegend();
+    }
+    ShowLegends();
+    for (const Chart &chart : charts_) {
+        ChartInteraction::Of(chart.Plot)->ShowAutomaticView();
+        ChartInteraction::Of(chart.Plot)->Replot();
+    }
 }
 
 QCustomPlot *TransportPage::ShownChart() const {
@@ -252,13 +328,13 @@ void TransportPage::Clear(const QString &hint) {
         chart.Marks.clear();
         chart.Shades.clear();
         chart.SignLabels.clear();
-        chart.Plot->legend->setVisible(false);
         chart.Hint->setText(hint);
         chart.Hint->setVisible(!hint.isEmpty());
         chart.Title->setText(QString());
         ChartInteraction::Of(chart.Plot)->ShowAutomaticView();
         ChartInteraction::Of(chart.Plot)->Replot();
     }
+    ShowLegends();
     TransportNote->hide();
     TransportNote->clear();
     TransportPictureButton->setEnabled(false);
@@ -339,9 +415,8 @@ void TransportPage::DrawMarks() {
         chart.Shades.clear();
         chart.SignLabels.clear();
         chart.Hint->setVisible(false);
-        // The resistivity's one curve is named by its axis.
-        chart.Plot->legend->setVisible(chart.Plot != ResistivityChart);
     }
+    ShowLegends();
     const double lowest = records_.front().Temperature;
     const double highest = records_.back().Temperature;
     const std::optional<veltrane::Warning> note = setup_->RangeNote(lowest, highest);

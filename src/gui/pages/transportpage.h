@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "io/measured.h"
 #include "physics/calculation.h"
 #include "transport/transport.h"
 #include "transportchoice.h"
@@ -74,6 +75,16 @@ class TransportPage final : public QWidget, public Ui::TransportPage {
     // The charts' series: 0 mu_n, 1 mu_p, 2 mu_H (mobility chart), 3 rho, 4 R_H where positive,
     // 5 -R_H where negative (|R_H| on the Hall chart's logarithmic axis).
     ChartSeries *Series(int index) const { return series_.at(static_cast<std::size_t>(index)); }
+    // Measured points (File -> "Open measured data..."): the file's mu_H, rho and R_H as markers
+    // on their charts, under the legend entry "measured"; they stay through runs and choices
+    // until replaced or cleared. A file without them clears what was shown.
+    void ShowMeasured(const veltrane::MeasuredData &points);
+    void ClearMeasured();
+    // 0 mu_H (mobility chart), 1 rho, 2 R_H where positive, 3 -R_H where negative.
+    ChartSeries *MeasuredSeries(int index) const {
+        return measured_.at(static_cast<std::size_t>(index));
+    }
+
     // The labels of the sign changes on the Hall chart.
     QStringList SignChangeLabels() const;
     QCPItemText *Hint(QCustomPlot *chart) const;
@@ -102,6 +113,7 @@ class TransportPage final : public QWidget, public Ui::TransportPage {
     void AddRows(std::vector<veltrane::ResultRecord> records);
     void DrawMarks();
     void ShowAll(bool follow);
+    void ShowLegends();
     static void PlaceLabels(const Chart &chart);
     std::vector<Chart> &Charts() { return charts_; }
 
@@ -123,4 +135,5 @@ class TransportPage final : public QWidget, public Ui::TransportPage {
 
     std::vector<Chart> charts_; // mobility, resistivity, Hall coefficient
     std::vector<ChartSeries *> series_;
+    std::vector<ChartSeries *> measured_;
 };
