@@ -11,7 +11,8 @@
 #      with "ρ against N", the sweep's CSV is doping --csv --transport's.
 #   6. Open a Hall measurement's model, File -> "Open measured data...", Run -> "Fit..." with
 #      Nd1, Ed1 and Na1 free, Fit, Apply, Save As -> Data: the file must be byte-identical to
-#      `veltrane-cli fit ... --output`.
+#      `veltrane-cli fit ... --output`. Then a Hall run of rho and R_H with Na1 and MuP free,
+#      through the transport model: the same.
 #   7. The energy diagram of the example saved as .png from the Picture menu (without visiting
 #      its page), and `veltrane-cli state` at 300 K: Ef, n and p as the saved table's row.
 #   7b. The "Mobility and resistivity" sub-page's CSV, before and after Run -> "Transport..."
@@ -180,6 +181,29 @@ save_data "$work/fitted.txt"
     --free Nd1,Ed1,Na1 --output "$work/fitted-cli.txt" >/dev/null
 check "the fit dialog's Apply then Save As -> Data equals veltrane-cli fit --output" \
     cmp "$work/fitted.txt" "$work/fitted-cli.txt"
+# 6b. A Hall run of rho and R_H (p-type germanium): its points on the transport page, Na1 and MuP
+#     fitted through the transport model, applied and saved.
+key alt+f
+key Return
+in_dialog "$here/examples/hall_input_pge.txt"
+key alt+f
+key m
+in_dialog "$here/examples/hall_measured_pge.txt"
+key alt+r
+key Down Down Down Return
+sleep 1
+key Down Down space Down Down Down space # Free: Na1, then MuP after Ea1 and MuN
+key alt+f
+sleep 3
+shot fit-dialog-hall
+key alt+a
+sleep 2
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+save_data "$work/fitted-hall.txt"
+"$cli" fit "$here/examples/hall_input_pge.txt" "$here/examples/hall_measured_pge.txt" \
+    --free Na1,MuP --carrier hole --output "$work/fitted-hall-cli.txt" >/dev/null
+check "a fit of rho and R_H applied, then Save As -> Data equals veltrane-cli fit --output" \
+    cmp "$work/fitted-hall.txt" "$work/fitted-hall-cli.txt"
 # 7. The energy diagram (the fourth picture) and the state at one temperature.
 save_chart 4 "$work/diagram.png"
 check "energy diagram .png is a PNG of 521 x 377" \
