@@ -66,8 +66,14 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
         throw std::invalid_argument("The temperature must be a positive number of kelvins");
     }
     // A temperature the model overflows at is refused as a run refuses it.
-    const ResultRecord record =
-        detail::Published(ComputeRecord(run, type, statistics, temperature));
+    return StateFromRecord(run, type, inputs,
+                           detail::Published(ComputeRecord(run, type, statistics, temperature)),
+                           statistics);
+}
+
+SampleState StateFromRecord(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                            const ResultRecord &record, CarrierStatistics statistics) {
+    const double temperature = record.Temperature;
     const detail::BandEdges bands = detail::BandsAt(run, temperature);
     const detail::IntrinsicCarriers intrinsic = detail::IntrinsicAt(run, temperature);
 

@@ -58,6 +58,12 @@ SampleState StateAt(const RunInputs &inputs, double temperature, CarrierStatisti
 SampleState StateAt(const CalculationState &run, SampleType type, const RunInputs &inputs,
                     double temperature, CarrierStatistics statistics);
 
+// The state around a record a run of `run` published at the record's temperature (a sweep's
+// row, ComputeRecord's): what StateAt adds to the record, with nothing computed again, so that
+// many temperatures are swept first (in parallel) and then looked at.
+SampleState StateFromRecord(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                            const ResultRecord &record, CarrierStatistics statistics);
+
 // Ei(T) in eV of a run read (the closed-form level of the non-degenerate model), as the state
 // gives it.
 double IntrinsicLevel(const CalculationState &run, double temperature);
