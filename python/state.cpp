@@ -129,10 +129,7 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
     nlohmann::ordered_json transportRows = nlohmann::ordered_json::array();
     {
         py::gil_scoped_release release;
-        states.reserve(records.size());
-        for (const ResultRecord &record : records)
-            states.push_back(
-                StateFromRecord(run->Inputs(), run->Kind(), inputs, record, run->Model()));
+        states = StatesFromRecords(run->Inputs(), run->Kind(), inputs, records, run->Model());
         if (transport) {
             const transport::TransportSetup setup(material, inputs, *transport);
             for (const SampleState &state : states)

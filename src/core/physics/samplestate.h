@@ -64,6 +64,13 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
 SampleState StateFromRecord(const CalculationState &run, SampleType type, const RunInputs &inputs,
                             const ResultRecord &record, CarrierStatistics statistics);
 
+// StateFromRecord of each record, in their order, on several threads for many records. The
+// error of the first record that throws is thrown.
+std::vector<SampleState> StatesFromRecords(const CalculationState &run, SampleType type,
+                                           const RunInputs &inputs,
+                                           const std::vector<ResultRecord> &records,
+                                           CarrierStatistics statistics);
+
 // Ei(T) in eV of a run read (the closed-form level of the non-degenerate model), as the state
 // gives it.
 double IntrinsicLevel(const CalculationState &run, double temperature);
