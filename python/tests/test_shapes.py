@@ -157,6 +157,10 @@ def test_dataframes_of_results_and_doping_sweeps():
     assert frame["type"].tolist() == doping["type"]
     assert doping.to_pandas().attrs["warnings"] == doping.warnings
     assert json.loads(json.dumps(doping.to_dict())) == doping.to_dict()
+    xarray = pytest.importorskip("xarray")
+    dataset = result.to_xarray()
+    assert isinstance(dataset, xarray.Dataset)
+    assert dataset["n"].sel(temperature=300).item() == result.n[result.temperature == 300][0]
 
 
 def test_to_pandas_without_pandas_says_what_to_install(monkeypatch):
@@ -185,6 +189,52 @@ def test_pprint_and_html_of_inputs_and_results():
     page = result._repr_html_()
     assert page.count("<th>") == 5 and "n-type" in page
     assert json.loads(json.dumps(inputs.to_dict()))["eg0"] == inputs.texts["eg0"]
+
+
+@pytest.mark.parametrize("statistics", ["boltzmann", "fermi-dirac"])
+def test_doping_map_is_the_cli_map_as_2d_arrays(statistics):
+    import csv
+    import io
+
+    path = os.path.join(DATA, "example.txt")
+    done = subprocess.run([CLI, "map", path, "--species", "donor:1", "--from", "1e14", "--to",
+                           "1e20", "--per-decade", "2", "--temperatures", "100:300:100", "--csv",
+                           "--statistics", statistics], capture_output=True, check=True)
+    rows = list(csv.reader(io.StringIO(done.stdout.decode())))[1:]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        got = veltrane.doping_map(veltrane.read_inputs(path), "donor:1", 1e14, 1e20, 2, 100, 300,
+                                  100, statistics)
+    assert got["n"].shape == (3, 13) == (len(got.temperature), len(got.density))
+    assert got.temperature.tolist() == [100, 200, 300]
+    flat = {name: got[name].ravel() for name in got}
+    for k, row in enumerate(rows):
+        assert float(row[0]) == got.temperature[k // 13]
+        assert float(row[1]) == pytest.approx(got.density[k % 13], rel=1e-14)
+        for column, name in enumerate(["n", "p", "fermi_level", "band_gap"], start=2):
+            assert float(row[column]) == pytest.approx(flat[name][k], rel=6e-10, abs=1e-300)
+        assert row[6] == flat["type"][k]
+    # The note the CLI prints on standard error, kept and issued.
+    assert got.warnings == [str(w.message) for w in caught
+                            if issubclass(w.category, RuntimeWarning)]
+    assert [line for line in done.stderr.decode().splitlines()] == got.warnings
+    assert json.loads(json.dumps(got.to_dict()))["n"][1] == got["n"][1].tolist()
+    with pytest.raises(ValueError, match="read-only"):
+        got["n"][0, 0] = 0
+
+
+def test_doping_map_into_pandas_and_xarray():
+    got = quiet(veltrane.doping_map, veltrane.example(), "acceptor:1", 1e12, 1e18, 1, 200, 400,
+                100)
+    pandas = pytest.importorskip("pandas")
+    frame = got.to_pandas()
+    assert isinstance(frame, pandas.DataFrame)
+    assert frame["n"].tolist() == got["n"].ravel().tolist()
+    assert frame["T"].tolist()[:7] == [200.0] * 7
+    xarray = pytest.importorskip("xarray")
+    dataset = got.to_xarray()
+    assert isinstance(dataset, xarray.Dataset)
+    assert dataset["n"].sel(temperature=300).values.tolist() == got["n"][1].tolist()
 
 
 # ---- forgiving in what it accepts, exact in what it says --------------------------------

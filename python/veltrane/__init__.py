@@ -17,16 +17,18 @@ import numpy as np
 from . import _core
 from ._core import DopantList, Inputs, __version__
 from ._fitresult import FitResult, Parameter, Parameters
-from ._tables import DopingResult, Result
+from ._tables import DopingMap, DopingResult, Result
 
 __all__ = [
     "DopantList",
+    "DopingMap",
     "DopingResult",
     "FitResult",
     "Inputs",
     "Parameter",
     "Parameters",
     "Result",
+    "doping_map",
     "doping_sweep",
     "example",
     "fit",
@@ -193,6 +195,24 @@ def doping_sweep(inputs: Inputs, species: str, start: float, stop: float, per_de
         else inputs.statistics
     return DopingResult(columns, warnings, {"species": species, "temperature": temperature,
                                             "statistics": statistics_used})
+
+
+def doping_map(inputs: Inputs, species: str, start: float, stop: float, per_decade: float,
+               temperature_start: float, temperature_end: float, temperature_step: float,
+               statistics: str | None = None) -> DopingMap:
+    """One dopant entry's density swept as doping_sweep sweeps it, at each temperature from
+    temperature_start to temperature_end in steps of temperature_step (K), as `veltrane-cli
+    map` computes it: a DopingMap of 2-D arrays over (temperature, density)."""
+    _inputs(inputs)
+    for name, value in (("start", start), ("stop", stop), ("per_decade", per_decade),
+                        ("temperature_start", temperature_start),
+                        ("temperature_end", temperature_end),
+                        ("temperature_step", temperature_step)):
+        _no_text(name, value)
+    computed = _core._doping_map(inputs, species, start, stop, per_decade, temperature_start,
+                                 temperature_end, temperature_step, statistics)
+    computed["species"] = species
+    return DopingMap(computed)
 
 
 _CARRIERS = {"electron": "electron", "electrons": "electron", "n": "electron",

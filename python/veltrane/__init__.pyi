@@ -238,6 +238,30 @@ class DopingResult(dict[str, Any]):
         """n and p (cm^-3) against the dopant density (cm^-3), with the doping page's axis
         titles, on `ax` or new axes; returns the axes."""
 
+class DopingMap(Mapping[str, npt.NDArray[Any]]):
+    """A doping map: n, p (cm^-3), fermi_level, band_gap (eV) as read-only 2-D float64 arrays
+    over (temperature, density), type as a 2-D array of the window's texts. The axes, the
+    warnings (where Boltzmann statistics is not valid) and the metadata (species, statistics)
+    are attributes."""
+
+    temperature: npt.NDArray[np.float64]
+    """The rows' temperatures, K."""
+    density: npt.NDArray[np.float64]
+    """The columns' densities of the swept entry, cm^-3."""
+    warnings: list[str]
+    metadata: dict[str, Any]
+    def __getitem__(self, name: str) -> npt.NDArray[Any]: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __len__(self) -> int: ...
+    def to_dict(self) -> dict[str, Any]:
+        """Axes and grids as plain nested lists (JSON-safe), warnings and metadata beside them."""
+    def to_pandas(self) -> Any:
+        """The CLI map's table as a DataFrame: T, density, n, p, fermi_level, band_gap, type
+        (pandas is imported here)."""
+    def to_xarray(self) -> Any:
+        """An xarray.Dataset over the dimensions temperature and density (xarray is imported
+        here)."""
+
 class Parameter:
     """One parameter of a fit, in `unit` ("cm^-3", "meV", "K" or "")."""
 
@@ -362,6 +386,26 @@ def doping_sweep(
     electron_mobility, ..., hall_density of `doping --csv --transport`. Raises ValueError with
     the CLI's message for a refused input; inputs that look like a unit mix-up give a
     UserWarning, as sweep does.
+    """
+
+def doping_map(
+    inputs: Inputs,
+    species: str,
+    start: float,
+    stop: float,
+    per_decade: float,
+    temperature_start: float,
+    temperature_end: float,
+    temperature_step: float,
+    statistics: Optional[_StatisticsName] = None,
+) -> DopingMap:
+    """One dopant entry's density ("donor:1", "acceptor:2") swept from start to stop (cm^-3) at
+    per_decade points per decade, at each temperature from temperature_start to temperature_end
+    in steps of temperature_step (K), as `veltrane-cli map` computes it.
+
+    Returns a DopingMap of 2-D arrays (temperature x density) with its axes; the Boltzmann
+    validity note is in .warnings and issued as RuntimeWarning. Raises ValueError with the
+    CLI's message for a refused input.
     """
 
 def state(

@@ -6,6 +6,7 @@ core's; nothing here computes them."""
 from __future__ import annotations
 
 import html
+from collections.abc import Mapping
 from typing import Any
 
 import numpy as np
@@ -230,3 +231,86 @@ class DopingResult(_Table):
         ax.set_ylabel(_AXIS_LABELS["density"])
         ax.legend()
         return ax
+
+
+class DopingMap(Mapping):
+    """A doping map: n, p (cm^-3), fermi_level, band_gap (eV) as read-only 2-D float64 arrays
+    over (temperature, density), type as a 2-D array of texts; the axes temperature (K) and
+    density (cm^-3), warnings and metadata are attributes. to_xarray() makes a Dataset with
+    those dimensions, to_pandas() the CLI's long table (one row per temperature and density,
+    the temperature the outer loop), to_dict() plain nested lists (JSON-safe)."""
+
+    __slots__ = ("temperature", "density", "warnings", "metadata", "_grids")
+    _NAMES = ("n", "p", "fermi_level", "band_gap", "type")
+
+    def __init__(self, computed: dict[str, Any]) -> None:
+        self.temperature = computed["temperature"]
+        self.density = computed["density"]
+        self.warnings = list(computed["warnings"])
+        self.metadata = {"statistics": computed["statistics"], "species": computed["species"]}
+        grids = {name: computed[name] for name in self._NAMES[:-1]}
+        grids["type"] = np.array(computed["type"], dtype=object).reshape(
+            len(self.temperature), len(self.density))
+        for array in (self.temperature, self.density, *grids.values()):
+            array.setflags(write=False)
+        self._grids = grids
+
+    def __getitem__(self, name: str) -> np.ndarray:
+        return self._grids[name]
+
+    def __iter__(self) -> Any:
+        return iter(self._grids)
+
+    def __len__(self) -> int:
+        return len(self._grids)
+
+    def __getattr__(self, name: str) -> Any:
+        if name in DopingMap._NAMES:
+            return object.__getattribute__(self, "_grids")[name]
+        raise AttributeError(f"'DopingMap' object has no attribute '{name}'")
+
+    def __reduce__(self) -> Any:
+        computed = dict(self._grids, temperature=self.temperature, density=self.density,
+                        warnings=self.warnings, **self.metadata)
+        computed["type"] = self._grids["type"].tolist()
+        return (DopingMap, (computed,))
+
+    def __repr__(self) -> str:
+        return (f"<veltrane.DopingMap {self.metadata['species']}, {len(self.temperature)} "
+                f"temperatures x {len(self.density)} densities>")
+
+    def to_dict(self) -> dict[str, Any]:
+        """Axes and grids as plain (nested) lists, warnings and metadata beside them."""
+        plain = {"temperature": self.temperature.tolist(), "density": self.density.tolist()}
+        plain.update({name: grid.tolist() for name, grid in self._grids.items()})
+        plain["warnings"] = list(self.warnings)
+        plain.update(self.metadata)
+        return plain
+
+    def to_pandas(self) -> Any:
+        """The CLI map's table as a DataFrame: T, density, n, p, fermi_level, band_gap, type."""
+        pandas = _optional("pandas", "DopingMap.to_pandas()")
+        rows, columns = len(self.temperature), len(self.density)
+        frame = pandas.DataFrame({
+            "T": np.repeat(self.temperature, columns),
+            "density": np.tile(self.density, rows),
+            **{name: grid.ravel() for name, grid in self._grids.items()}})
+        frame.attrs.update(self.metadata)
+        frame.attrs["warnings"] = list(self.warnings)
+        return frame
+
+    def to_xarray(self) -> Any:
+        """An xarray.Dataset over the dimensions temperature and density."""
+        xarray = _optional("xarray", "DopingMap.to_xarray()")
+        dataset = xarray.Dataset(
+            {name: (("temperature", "density"), grid) for name, grid in self._grids.items()},
+            coords={"temperature": self.temperature, "density": self.density})
+        dataset.attrs.update(self.metadata)
+        return dataset
+
+    def _repr_html_(self) -> str:
+        return (f"<p><b>DopingMap</b> {html.escape(str(self.metadata['species']))}: "
+                f"{len(self.temperature)} temperatures ({self.temperature[0]:g} K to "
+                f"{self.temperature[-1]:g} K) x {len(self.density)} densities "
+                f"({self.density[0]:.3g} to {self.density[-1]:.3g} cm^-3); "
+                f"{', '.join(self._NAMES)}</p>")
