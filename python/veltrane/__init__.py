@@ -85,14 +85,7 @@ def sweep(inputs: Inputs, statistics: str | None = None, *, temperatures: Any = 
           scattering_density: str | None = None,
           hall_factors: tuple[float, float] | None = None,
           mobility_parameters: Any = None) -> Result:
-    """Checks the inputs as the Run command does and sweeps the temperature from start to end
-    in steps of step (K), or computes at `temperatures` (K, any array-like, any order, repeats
-    allowed; each row bit for bit the sweep's at that temperature; such a result is not
-    written as a data file). statistics ("boltzmann", "fermi-dirac"; any case, "fd")
-    overrides the inputs'. With transport=True the result also has the transport columns.
-
-    Returns a Result (a read-only mapping of columns). Raises ValueError for inputs the window
-    refuses, TypeError for arguments of the wrong kind."""
+    """Set from the stub (__init__.pyi) at import."""
     _inputs(inputs)
     given = None
     if temperatures is not None:
@@ -140,15 +133,7 @@ def state(inputs: Inputs, temperature: Any, statistics: str | None = None, *,
           scattering_density: str | None = None,
           hall_factors: tuple[float, float] | None = None,
           mobility_parameters: Any = None) -> dict[str, Any]:
-    """The state of the sample at `temperature` (K), as `veltrane-cli state --json` gives it:
-    a dict of band_gap, fermi_level, intrinsic_level (eV above Ev), n, p, nc, nv,
-    intrinsic_density (cm^-3), treated_as_intrinsic, each dopant entry's level and ionised
-    fraction, and warnings; with transport=True also the "transport" dict.
-
-    `temperature` may be a number or any array-like: then every number in the dict is a
-    float64 array of its shape (the per-dopant level, ionised_fraction, ionised_density too,
-    treated_as_intrinsic a bool array, the transport's numbers as well), and warnings is a list
-    of (temperature, message) pairs. The numbers are the CLI's, bit for bit."""
+    """Set from the stub (__init__.pyi) at import."""
     _inputs(inputs)
     keywords = _transport_keywords(mobility=mobility, scattering_density=scattering_density,
                                    hall_factors=hall_factors,
@@ -176,11 +161,7 @@ def doping_sweep(inputs: Inputs, species: str, start: float, stop: float, per_de
                  scattering_density: str | None = None,
                  hall_factors: tuple[float, float] | None = None,
                  mobility_parameters: Any = None) -> DopingResult:
-    """One dopant entry's density ("donor:1", "acceptor:2") swept from start to stop (cm^-3)
-    at per_decade points per decade, at one temperature (K), as `veltrane-cli doping` sweeps
-    it: a DopingResult (a read-only mapping of the columns density, n, p (cm^-3), fermi_level,
-    band_gap (eV), type, and with transport=True the transport columns), its Boltzmann
-    validity warnings in .warnings."""
+    """Set from the stub (__init__.pyi) at import."""
     _inputs(inputs)
     for name, value in (("start", start), ("stop", stop), ("per_decade", per_decade),
                         ("temperature", temperature)):
@@ -200,9 +181,7 @@ def doping_sweep(inputs: Inputs, species: str, start: float, stop: float, per_de
 def doping_map(inputs: Inputs, species: str, start: float, stop: float, per_decade: float,
                temperature_start: float, temperature_end: float, temperature_step: float,
                statistics: str | None = None) -> DopingMap:
-    """One dopant entry's density swept as doping_sweep sweeps it, at each temperature from
-    temperature_start to temperature_end in steps of temperature_step (K), as `veltrane-cli
-    map` computes it: a DopingMap of 2-D arrays over (temperature, density)."""
+    """Set from the stub (__init__.pyi) at import."""
     _inputs(inputs)
     for name, value in (("start", start), ("stop", stop), ("per_decade", per_decade),
                         ("temperature_start", temperature_start),
@@ -229,15 +208,7 @@ def fit(inputs: Inputs, temperature: Any, density: Any = None, sigma: Any = None
         scattering_density: str | None = None,
         hall_factors: tuple[float, float] | None = None, mobility_parameters: Any = None,
         start: Mapping[str, float] | None = None) -> FitResult:
-    """Fits the free parameters ("Nd1", "Ed1", "Na1", ...; "MuN", "MuP", "GammaN", "GammaP",
-    "RHn", "RHp", "dT", "Geom"; a list or a comma-separated text) of `inputs` to what a Hall
-    setup measured against temperature (K): a density (cm^-3, sigma its absolute uncertainty),
-    rho (Ohm cm), hall_coefficient (cm^3/C), hall_density (cm^-3), hall_mobility (cm^2/Vs),
-    each with its sigma_ keyword; carrier "electron" or "hole" ("electrons", "n", ...).
-
-    Returns a FitResult (params, covar, chisqr, redchi, residual, report(), eval(T), inputs,
-    to_dict() = `veltrane-cli fit --json`). A fit that does not converge returns with success
-    False and the start values as inputs; one that cannot start raises ValueError."""
+    """Set from the stub (__init__.pyi) at import."""
     _inputs(inputs)
     if isinstance(free, str):
         free = [name.strip() for name in free.split(",") if name.strip()]
@@ -270,9 +241,7 @@ def fit(inputs: Inputs, temperature: Any, density: Any = None, sigma: Any = None
 
 
 def write_data_file(path: str | os.PathLike[str], inputs: Inputs, result: Result) -> None:
-    """Writes the data file that Save As -> Data writes right after the run of `result` (a
-    result of sweep() over the inputs' start, end and step; one computed at given temperatures
-    is refused with ValueError). OSError when the file cannot be written."""
+    """Set from the stub (__init__.pyi) at import."""
     _inputs(inputs)
     if not isinstance(result, Result):
         raise TypeError(f"result takes the Result of veltrane.sweep(), not "
@@ -281,17 +250,17 @@ def write_data_file(path: str | os.PathLike[str], inputs: Inputs, result: Result
 
 
 def example() -> Inputs:
-    """The built-in silicon example of the "defult" command."""
+    """Set from the stub (__init__.pyi) at import."""
     return _core.example()
 
 
 def read_inputs(path: str | os.PathLike[str]) -> Inputs:
-    """The inputs of a data file, as File -> Open reads them."""
+    """Set from the stub (__init__.pyi) at import."""
     return _core.read_inputs(path)
 
 
 def read_measured(path: str | os.PathLike[str]) -> dict[str, np.ndarray]:
-    """The columns of a measured file as float64 arrays keyed by their names."""
+    """Set from the stub (__init__.pyi) at import."""
     return _core.read_measured(path)
 
 
@@ -301,7 +270,7 @@ def resistivity(inputs: Inputs, species: str, *, resistivity: float | None = Non
                 scattering_density: str | None = None,
                 hall_factors: tuple[float, float] | None = None,
                 mobility_parameters: Any = None) -> dict[str, Any]:
-    """The resistivity at a density, or the densities that give a resistivity."""
+    """Set from the stub (__init__.pyi) at import."""
     _inputs(inputs)
     for name, value in (("resistivity", resistivity), ("density", density),
                         ("temperature", temperature)):
