@@ -1,6 +1,8 @@
 #include "state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 #include <pybind11/numpy.h>
@@ -65,40 +67,50 @@ class RecordCollector : public SweepPublisher {
     std::vector<ResultRecord> &records_;
 };
 
-py::array_t<double> Column(const std::vector<SampleState> &states, double SampleState::*field) {
-    py::array_t<double> array(static_cast<py::ssize_t>(states.size()));
+// A float64 array of `size` and where its data is, made with the GIL held and filled without.
+struct Filled {
+    py::array_t<double> Array;
+    double *Data;
+};
+
+Filled NewColumn(std::size_t size) {
+    py::array_t<double> array(static_cast<py::ssize_t>(size));
     double *data = array.mutable_data();
-    for (std::size_t i = 0; i < states.size(); ++i)
-        data[i] = states[i].*field;
-    return array;
+    return {std::move(array), data};
 }
 
-py::list DopantColumns(const std::vector<SampleState> &states,
-                       std::vector<DopantState> SampleState::*list) {
-    py::list entries;
-    if (states.empty())
-        return entries;
-    const std::size_t count = (states.front().*list).size();
-    for (std::size_t k = 0; k < count; ++k) {
-        const DopantState &first = (states.front().*list)[k];
-        const auto column = [&](double DopantState::*field) {
-            py::array_t<double> array(static_cast<py::ssize_t>(states.size()));
-            double *data = array.mutable_data();
-            for (std::size_t i = 0; i < states.size(); ++i)
-                data[i] = (states[i].*list)[k].*field;
-            return array;
-        };
-        py::dict entry;
-        entry["name"] = first.Name;
-        entry["energy"] = first.Energy;
-        entry["density"] = first.Density;
-        entry["level"] = column(&DopantState::Level);
-        entry["ionised_fraction"] = column(&DopantState::IonisedFraction);
-        entry["ionised_density"] = column(&DopantState::IonisedDensity);
-        entries.append(entry);
+// The columns of one dopant list: each entry's level, ionised fraction and ionised density.
+struct DopantFilled {
+    std::vector<Filled> Level, Fraction, Density;
+    DopantFilled(std::size_t entries, std::size_t size) {
+        for (std::size_t k = 0; k < entries; ++k) {
+            Level.push_back(NewColumn(size));
+            Fraction.push_back(NewColumn(size));
+            Density.push_back(NewColumn(size));
+        }
     }
-    return entries;
-}
+    void Fill(std::size_t i, const std::vector<DopantState> &states) {
+        for (std::size_t k = 0; k < states.size() && k < Level.size(); ++k) {
+            Level[k].Data[i] = states[k].Level;
+            Fraction[k].Data[i] = states[k].IonisedFraction;
+            Density[k].Data[i] = states[k].IonisedDensity;
+        }
+    }
+    py::list Entries(const std::vector<DopantState> &first) const {
+        py::list entries;
+        for (std::size_t k = 0; k < Level.size() && k < first.size(); ++k) {
+            py::dict entry;
+            entry["name"] = first[k].Name;
+            entry["energy"] = first[k].Energy;
+            entry["density"] = first[k].Density;
+            entry["level"] = Level[k].Array;
+            entry["ionised_fraction"] = Fraction[k].Array;
+            entry["ionised_density"] = Density[k].Array;
+            entries.append(entry);
+        }
+        return entries;
+    }
+};
 
 } // namespace
 
@@ -125,48 +137,81 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
     RecordCollector collector(records);
     RunInterruptible(temperatures.size() * (run->SpeciesCount() + 1),
                      [&](const std::atomic<bool> *cancel) { run->Publish(collector, cancel); });
-    std::vector<SampleState> states;
+    // The keys of StateJson, in its order; the columns made here and filled as the states come,
+    // from several threads, each at its own index.
+    const std::size_t size = records.size();
+    constexpr std::size_t kColumns = 9;
+    double SampleState::*const fields[kColumns] = {
+        &SampleState::Temperature,     &SampleState::BandGap,
+        &SampleState::FermiLevel,      &SampleState::IntrinsicLevel,
+        &SampleState::ElectronDensity, &SampleState::HoleDensity,
+        &SampleState::ConductionDos,   &SampleState::ValenceDos,
+        &SampleState::IntrinsicDensity};
+    const char *const names[kColumns] = {
+        "temperature", "band_gap", "fermi_level", "intrinsic_level",  "n",
+        "p",           "nc",       "nv",          "intrinsic_density"};
+    std::vector<Filled> columns;
+    for (std::size_t c = 0; c < kColumns; ++c)
+        columns.push_back(NewColumn(size));
+    py::array_t<bool> intrinsic(static_cast<py::ssize_t>(size));
+    bool *intrinsicData = intrinsic.mutable_data();
+    const CalculationState &read = run->Inputs();
+    DopantFilled donors(std::min(inputs.Donors.size(), read.DonorDensity.size()), size);
+    DopantFilled acceptors(std::min(inputs.Acceptors.size(), read.AcceptorDensity.size()), size);
+    SampleState first;
+    std::mutex warned;
+    std::vector<std::pair<std::size_t, Warning>> rowWarnings;
+    std::vector<SampleState> kept; // for the transport only
     nlohmann::ordered_json transportRows = nlohmann::ordered_json::array();
     {
         py::gil_scoped_release release;
-        states = StatesFromRecords(run->Inputs(), run->Kind(), inputs, records, run->Model());
+        if (transport)
+            kept.resize(size);
+        VisitStatesFromRecords(read, run->Kind(), inputs, records, run->Model(),
+                               [&](std::size_t i, const SampleState &state) {
+                                   for (std::size_t c = 0; c < kColumns; ++c)
+                                       columns[c].Data[i] = state.*fields[c];
+                                   intrinsicData[i] = state.TreatedAsIntrinsic;
+                                   donors.Fill(i, state.Donors);
+                                   acceptors.Fill(i, state.Acceptors);
+                                   if (i == 0)
+                                       first = state;
+                                   if (!state.Warnings.empty()) {
+                                       const std::lock_guard<std::mutex> lock(warned);
+                                       for (const Warning &warning : state.Warnings)
+                                           rowWarnings.emplace_back(i, warning);
+                                   }
+                                   if (transport)
+                                       kept[i] = state;
+                               });
+        std::stable_sort(rowWarnings.begin(), rowWarnings.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         if (transport) {
             const transport::TransportSetup setup(material, inputs, *transport);
-            for (const SampleState &state : states)
-                transportRows.push_back(transport::TransportJson(
-                    setup, transport::TransportAt(setup, run->Inputs(), state)));
+            for (const SampleState &state : kept)
+                transportRows.push_back(
+                    transport::TransportJson(setup, transport::TransportAt(setup, read, state)));
         }
     }
     py::dict result;
-    py::list warnings;
-    std::vector<Warning> rowWarnings;
-    for (const SampleState &state : states) {
-        for (const Warning &warning : state.Warnings) {
-            warnings.append(py::make_tuple(state.Temperature, warning.Message));
-            rowWarnings.push_back(warning);
-        }
+    for (std::size_t c = 0; c < kColumns; ++c) {
+        result[names[c]] = columns[c].Array;
+        if (c == 0)
+            result["statistics"] = StatisticsName(run->Model());
     }
-    py::array_t<bool> intrinsic(static_cast<py::ssize_t>(states.size()));
-    for (std::size_t i = 0; i < states.size(); ++i)
-        intrinsic.mutable_data()[i] = states[i].TreatedAsIntrinsic;
-    // The keys of StateJson, in its order.
-    result["temperature"] = Column(states, &SampleState::Temperature);
-    result["statistics"] = StatisticsName(run->Model());
-    result["band_gap"] = Column(states, &SampleState::BandGap);
-    result["fermi_level"] = Column(states, &SampleState::FermiLevel);
-    result["intrinsic_level"] = Column(states, &SampleState::IntrinsicLevel);
-    result["n"] = Column(states, &SampleState::ElectronDensity);
-    result["p"] = Column(states, &SampleState::HoleDensity);
-    result["nc"] = Column(states, &SampleState::ConductionDos);
-    result["nv"] = Column(states, &SampleState::ValenceDos);
-    result["intrinsic_density"] = Column(states, &SampleState::IntrinsicDensity);
     result["treated_as_intrinsic"] = intrinsic;
-    result["donors"] = DopantColumns(states, &SampleState::Donors);
-    result["acceptors"] = DopantColumns(states, &SampleState::Acceptors);
+    result["donors"] = donors.Entries(first.Donors);
+    result["acceptors"] = acceptors.Entries(first.Acceptors);
+    py::list warnings;
+    std::vector<Warning> issued;
+    for (const auto &[i, warning] : rowWarnings) {
+        warnings.append(py::make_tuple(records[i].Temperature, warning.Message));
+        issued.push_back(warning);
+    }
     result["warnings"] = warnings;
     if (transport)
         result["transport"] = FromJson(transportRows); // a row each: arranged in Python
-    IssueWarnings(rowWarnings);
+    IssueWarnings(issued);
     return result;
 }
 

@@ -159,15 +159,13 @@ SampleState StateFromRecord(const CalculationState &run, SampleType type, const 
     return StateWith(run, type, inputs, ReadTypedNumbers(run, inputs), record, statistics);
 }
 
-std::vector<SampleState> StatesFromRecords(const CalculationState &run, SampleType type,
-                                           const RunInputs &inputs,
-                                           const std::vector<ResultRecord> &records,
-                                           CarrierStatistics statistics) {
-    std::vector<SampleState> states(records.size());
+void VisitStatesFromRecords(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                            const std::vector<ResultRecord> &records, CarrierStatistics statistics,
+                            const std::function<void(std::size_t, const SampleState &)> &visit) {
     const TypedNumbers numbers = ReadTypedNumbers(run, inputs);
     const auto fill = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            states[i] = StateWith(run, type, inputs, numbers, records[i], statistics);
+            visit(i, StateWith(run, type, inputs, numbers, records[i], statistics));
         }
     };
     // Below a few thousand states a thread costs more than it saves (a state is a few us).
@@ -176,7 +174,7 @@ std::vector<SampleState> StatesFromRecords(const CalculationState &run, SampleTy
         std::max(1u, std::thread::hardware_concurrency()), records.size() / kPerThread + 1);
     if (threads <= 1) {
         fill(0, records.size());
-        return states;
+        return;
     }
     std::vector<std::thread> workers;
     std::vector<std::exception_ptr> errors(threads);
@@ -204,7 +202,6 @@ std::vector<SampleState> StatesFromRecords(const CalculationState &run, SampleTy
             std::rethrow_exception(error);
         }
     }
-    return states;
 }
 
 double IntrinsicLevel(const CalculationState &run, double temperature) {

@@ -3,6 +3,7 @@
 // a run at that temperature, bit for bit: the same kernels compute them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,13 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
 SampleState StateFromRecord(const CalculationState &run, SampleType type, const RunInputs &inputs,
                             const ResultRecord &record, CarrierStatistics statistics);
 
-// StateFromRecord of each record, in their order, on several threads for many records. The
-// error of the first record that throws is thrown.
-std::vector<SampleState> StatesFromRecords(const CalculationState &run, SampleType type,
-                                           const RunInputs &inputs,
-                                           const std::vector<ResultRecord> &records,
-                                           CarrierStatistics statistics);
+// StateFromRecord of each record handed to visit(index, state), on several threads for many
+// records: visit is called at once from them, once for each index, and must be safe for that.
+// Nothing keeps the states, so that many are looked at without holding them all. The error of
+// the first record that throws is thrown.
+void VisitStatesFromRecords(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                            const std::vector<ResultRecord> &records, CarrierStatistics statistics,
+                            const std::function<void(std::size_t, const SampleState &)> &visit);
 
 // Ei(T) in eV of a run read (the closed-form level of the non-degenerate model), as the state
 // gives it.
