@@ -129,7 +129,7 @@ def main():
         module_cpu, peer_cpu, cli_cpu = [], [], []
         for _ in range(args.runs):
             begin, cpu = time.perf_counter(), time.process_time()
-            report = ours()
+            report = ours().to_dict()
             module_times.append(time.perf_counter() - begin)
             module_cpu.append(time.process_time() - cpu)
             cpu = time.process_time()

@@ -84,7 +84,7 @@ def against_peer(path, peer_path, runs):
 
 def call_overhead():
     example = veltrane.example()  # 10..1000 K in steps of 10: 100 temperatures, two species
-    assert len(veltrane.sweep(example)) == 100
+    assert veltrane.sweep(example).rows == 100
     t_example = median_per_call(lambda: veltrane.sweep(example), 200)
     # No dopants: the closed form, next to nothing to compute, so the whole call is about the
     # overhead (converting the inputs, the check, the run's set-up, the result and its arrays).

@@ -1,5 +1,7 @@
 #include "dopantlist.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -17,13 +19,31 @@ std::vector<DopantEntry> &DopantList::Get() const {
 
 namespace {
 
+constexpr const char *kDopantShape = "each dopant is (name, energy_meV, density_cm3)";
+
 DopantEntry EntryFrom(const char *kind, py::handle item) {
+    const std::string prefix = std::string(kind) + " entries: ";
+    const bool sequence = py::isinstance<py::sequence>(item) && !py::isinstance<py::str>(item) &&
+                          !py::isinstance<py::bytes>(item);
+    if (sequence && py::len(item) == 3) {
+        const py::sequence fields = py::reinterpret_borrow<py::sequence>(item);
+        const char *names[] = {"energy", "density"};
+        for (int k = 1; k <= 2; ++k) {
+            if (py::isinstance<py::str>(fields[k]))
+                throw py::type_error(prefix + "the " + names[k - 1] + " of " +
+                                     std::string(py::repr(item)) +
+                                     " is a text, not a number: " + kDopantShape);
+        }
+    }
     py::detail::make_caster<Dopant> caster;
-    if (py::isinstance<py::str>(item) || !caster.load(item, true))
-        throw py::type_error(std::string(kind) +
-                             " entries are (name, energy in meV, density in cm^-3), not " +
-                             std::string(py::repr(item)));
-    return DopantTexts(kind, {py::detail::cast_op<Dopant>(std::move(caster))}).front();
+    if (!sequence || !caster.load(item, true))
+        throw py::type_error(prefix + kDopantShape + ", not " + std::string(py::repr(item)));
+    const Dopant dopant = py::detail::cast_op<Dopant>(std::move(caster));
+    // An energy of a density's size beside a density of an energy's: the fields are swapped.
+    if (std::get<1>(dopant) >= 1e4 && std::abs(std::get<2>(dopant)) < 1e4)
+        throw py::value_error(prefix + kDopantShape + ", not " + std::string(py::repr(item)) +
+                              " (energy and density swapped?)");
+    return DopantTexts(kind, {dopant}).front();
 }
 
 // A text that is no number raises the window's conversion error when its entry is read.

@@ -98,7 +98,69 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
     return result;
 }
 
+py::dict DopingMap(const RunInputs &inputs, const std::string &species, double from, double to,
+                   double perDecade, const TemperatureGrid &temperatures) {
+    const std::optional<DopantSelection> selection = ParseDopantSelection(species);
+    if (!selection)
+        throw Refused("Unknown species '" + species + "': give donor:K or acceptor:K (K from 1)");
+    std::optional<veltrane::DopingSweep> sweep;
+    {
+        py::gil_scoped_release release;
+        sweep.emplace(inputs, *selection, DopingGrid{from, to, perDecade}, temperatures);
+    }
+    IssueWarnings(PlausibilityWarnings(inputs));
+    std::vector<DopingPoint> points(sweep->PointCount());
+    RunInterruptible(points.size() * (inputs.Donors.size() + inputs.Acceptors.size() + 1),
+                     [&](const std::atomic<bool> *cancel) { sweep->ComputeAll(points, cancel); });
+    // Temperatures are the outer loop of the points: rows of the 2-D arrays.
+    const auto rows = static_cast<py::ssize_t>(sweep->Temperatures().size());
+    const auto columns = static_cast<py::ssize_t>(sweep->Densities().size());
+    const auto grid = [&](auto field) {
+        py::array_t<double> array({rows, columns});
+        double *data = array.mutable_data();
+        for (std::size_t i = 0; i < points.size(); ++i)
+            data[i] = field(points[i]);
+        return array;
+    };
+    py::list types;
+    for (py::ssize_t r = 0; r < rows; ++r) {
+        py::list row;
+        for (py::ssize_t c = 0; c < columns; ++c)
+            row.append(
+                ClassificationTexts(points[static_cast<std::size_t>(r * columns + c)].Type).Type);
+        types.append(row);
+    }
+    py::dict result;
+    result["temperature"] = py::array_t<double>(rows, sweep->Temperatures().data());
+    result["density"] = py::array_t<double>(columns, sweep->Densities().data());
+    result["n"] = grid([](const DopingPoint &p) { return p.Record.ElectronDensity; });
+    result["p"] = grid([](const DopingPoint &p) { return p.Record.HoleDensity; });
+    result["fermi_level"] = grid([](const DopingPoint &p) { return p.Record.FermiLevel; });
+    result["band_gap"] = grid([](const DopingPoint &p) { return p.Record.BandGap; });
+    result["type"] = types;
+    py::list warnings;
+    if (const std::optional<Warning> note = BoltzmannValidityNote(*sweep, points)) {
+        warnings.append(note->Message);
+        IssueWarnings({*note});
+    }
+    result["warnings"] = warnings;
+    result["statistics"] = StatisticsName(sweep->Model());
+    return result;
+}
+
 void BindDopingSweep(py::module_ &m) {
+    m.def(
+        "_doping_map",
+        [](const Inputs &inputs, const std::string &species, double start, double stop,
+           double perDecade, double tStart, double tEnd, double tStep,
+           const std::optional<std::string> &statistics) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = StatisticsNamed(*statistics);
+            return DopingMap(run, species, start, stop, perDecade, {tStart, tEnd, tStep});
+        },
+        "inputs"_a, "species"_a, "start"_a, "stop"_a, "per_decade"_a, "temperature_start"_a,
+        "temperature_end"_a, "temperature_step"_a, "statistics"_a = py::none());
     m.def(
         "doping_sweep",
         [](const Inputs &inputs, const std::string &species, double start, double stop,

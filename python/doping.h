@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include "physics/calculation.h"
+#include "physics/dopingsweep.h"
 #include "transport/transport.h"
 #include <optional>
 
@@ -22,7 +23,13 @@ DopingSweep(const RunInputs &inputs, const std::string &species, double from, do
             double perDecade, double temperature, const std::string &material = "Original",
             const std::optional<transport::TransportOptions> &transport = std::nullopt);
 
-// veltrane.doping_sweep.
+// The same over temperatures as `veltrane-cli map` computes it (temperatures the outer loop): the
+// axes "temperature" and "density", 2-D arrays (temperature x density) n, p, fermi_level,
+// band_gap, the type texts as rows of lists, the note as "warnings", and "statistics".
+pybind11::dict DopingMap(const RunInputs &inputs, const std::string &species, double from,
+                         double to, double perDecade, const TemperatureGrid &temperatures);
+
+// veltrane.doping_sweep and veltrane.doping_map.
 void BindDopingSweep(pybind11::module_ &m);
 
 } // namespace veltrane::python

@@ -1,5 +1,7 @@
 #include "inputs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -48,6 +50,14 @@ std::string NumberText(std::string_view name, double value) {
 
 } // namespace
 
+void CheckTemperature(double temperature) {
+    if (!(temperature > 0) || !std::isfinite(temperature))
+        throw Refused("temperature: '" +
+                      (std::isfinite(temperature) ? FormatShortest(temperature)
+                                                  : FormatGeneral(temperature)) +
+                      "' is not a positive number of kelvins");
+}
+
 std::string FieldText(std::string_view name, std::optional<double> value) {
     return value ? NumberText(name, *value) : std::string();
 }
@@ -86,13 +96,31 @@ pybind11::list ReprDopants(const std::vector<DopantEntry> &entries) {
 }
 
 CarrierStatistics StatisticsNamed(std::string_view name) {
-    if (const auto statistics = ParseStatisticsName(name))
+    // As Python users write it: any case, '_' for '-', "fd" and "mb" for short.
+    std::string spelled(name);
+    for (char &c : spelled)
+        c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (spelled == "fd")
+        spelled = "fermi-dirac";
+    else if (spelled == "mb" || spelled == "maxwell-boltzmann")
+        spelled = "boltzmann";
+    if (const auto statistics = ParseStatisticsName(spelled))
         return *statistics;
     throw Refused("statistics takes boltzmann or fermi-dirac, not '" + std::string(name) + "'");
 }
 
 Inputs Preset(std::string_view material) {
     const MaterialPreset *preset = FindMaterial(material);
+    // Any case: "si", "GAAS".
+    for (const char *name : {"Si", "Ge", "GaAs"}) {
+        const std::string_view known(name);
+        if (!preset && known.size() == material.size() &&
+            std::equal(known.begin(), known.end(), material.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            preset = FindMaterial(known);
+    }
     if (!preset)
         throw Refused("no preset for '" + std::string(material) + "': Si, Ge or GaAs");
     Inputs inputs;
@@ -130,10 +158,12 @@ pybind11::object FromJson(const nlohmann::ordered_json &json) {
 }
 
 void IssueWarnings(const std::vector<Warning> &warnings) {
+    // Every binding that warns is called through one function of the package (__init__.py):
+    // the warning points at the line that called that.
     for (const Warning &warning : warnings) {
         PyObject *category =
             IsPlausibility(warning.Kind) ? PyExc_UserWarning : PyExc_RuntimeWarning;
-        if (PyErr_WarnEx(category, warning.Message.c_str(), 1) != 0)
+        if (PyErr_WarnEx(category, warning.Message.c_str(), 2) != 0)
             throw pybind11::error_already_set(); // warnings turned into errors
     }
 }
@@ -250,6 +280,30 @@ number set from Python is kept as the shortest text that reads back to it.)");
             return texts;
         },
         "The nine parameters as the texts a data file holds for them.");
+    inputsClass.def(
+        "to_dict",
+        [](const Inputs &self) {
+            py::dict texts;
+            texts["material"] = self.Material;
+            for (const ParameterField &field : kParameterFields)
+                texts[field.Name] = self.Run.Parameters.*field.Text;
+            const auto dopants = [](const std::vector<veltrane::DopantEntry> &entries) {
+                py::list list;
+                for (const veltrane::DopantEntry &entry : entries) {
+                    py::list fields;
+                    for (const std::string *field : {&entry.Species, &entry.Energy, &entry.Density})
+                        fields.append(*field);
+                    list.append(fields);
+                }
+                return list;
+            };
+            texts["donors"] = dopants(self.Run.Donors);
+            texts["acceptors"] = dopants(self.Run.Acceptors);
+            texts["statistics"] = veltrane::StatisticsName(self.Run.Statistics);
+            return texts;
+        },
+        "The inputs as the texts a data file holds for them: a dict of plain strings (JSON-safe), "
+        "donors and acceptors as lists of [name, energy, density] texts.");
     inputsClass.def("__repr__", &Repr);
     inputsClass.def(py::self == py::self); // same texts
     inputsClass.def("__copy__", [](const Inputs &self) { return self; });

@@ -45,6 +45,10 @@ struct ParameterField {
 };
 extern const std::array<ParameterField, 9> kParameterFields;
 
+// A temperature (K) to compute at: one that is not a positive finite number is refused as the
+// CLI refuses it ("temperature: '-1' is not a positive number of kelvins").
+void CheckTemperature(double temperature);
+
 // A parameter's value: nullopt for an empty field; a text that is no number throws
 // ConversionError (its message is the window's).
 std::optional<double> FieldValue(const std::string &text);

@@ -1,5 +1,6 @@
 #include "measuredfit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -116,7 +117,7 @@ MeasuredData MeasuredFrom(const MeasuredArrays &arrays) {
     return data;
 }
 
-py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &options) {
+py::tuple Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &options) {
     const RunInputs run = inputs.Run;
     {
         py::gil_scoped_release release;
@@ -135,12 +136,33 @@ py::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &o
         withCancel.Material = inputs.Material;
         report = FitMeasuredData(run, data, withCancel);
     });
-    py::dict result = FromJson(FitReportJson(report));
+    py::dict json = FromJson(FitReportJson(report));
+    // What the JSON leaves out and a FitResult shows: the whole covariance, the weighted
+    // residuals, the evaluations, the report's text and what eval() needs.
+    const std::size_t free = report.CovarianceNames.size();
+    py::array_t<double> covariance({free, free});
+    std::copy(report.Covariance.begin(), report.Covariance.end(), covariance.mutable_data());
+    std::vector<double> weighted, residual;
+    for (const FitPoint &point : report.Points) {
+        weighted.push_back(point.Weighted);
+        residual.push_back(point.Residual);
+    }
+    py::dict extras;
+    extras["covariance"] = covariance;
+    extras["var_names"] = report.CovarianceNames;
+    extras["nfev"] = report.FunctionEvaluations;
+    extras["weighted"] = Array(weighted);
+    extras["residual"] = Array(residual);
+    extras["report"] = FormatFitReport(report);
+    extras["carrier"] = FitCarrierName(report.Carrier);
+    extras["hall_factor"] = report.HallFactor;
+    extras["statistics"] = StatisticsName(report.Statistics);
+    extras["transport"] = report.Transport;
     // The start values when the fit did not converge: its last position may be no number.
-    result["inputs"] = Inputs{inputs.Material, report.Fitted};
+    py::object fitted = py::cast(Inputs{inputs.Material, report.Fitted});
     // What makes a converged fit doubtful is said as a run's warnings are, and kept in the dict.
     IssueWarnings(report.Warnings);
-    return result;
+    return py::make_tuple(json, fitted, extras);
 }
 
 py::dict ReadMeasured(const std::string &path) {
@@ -195,7 +217,7 @@ py::dict ReadMeasured(const std::string &path) {
 
 void BindFit(py::module_ &m) {
     m.def(
-        "fit",
+        "_fit",
         [](const Inputs &inputs, const std::vector<double> &temperature,
            std::optional<std::vector<double>> density, std::optional<std::vector<double>> sigma,
            const std::vector<std::string> &free, const std::optional<std::string> &carrier,
@@ -255,6 +277,25 @@ void BindFit(py::module_ &m) {
         "reports it: a dict of the report's keys plus \"inputs\", the fitted Inputs. A fit that "
         "does not converge returns with \"converged\" False and the start values as "
         "\"inputs\".");
+    m.def(
+        "_fit_model",
+        [](const Inputs &inputs, const std::string &carrier, double hallFactor,
+           const std::string &statistics, const std::vector<double> &temperatures) {
+            veltrane::RunInputs run = inputs.Run;
+            run.Statistics = StatisticsNamed(statistics);
+            std::vector<double> model;
+            {
+                py::gil_scoped_release release;
+                model = FitModelDensities(run,
+                                          carrier == "hole" ? veltrane::FitCarrier::Hole
+                                                            : veltrane::FitCarrier::Electron,
+                                          hallFactor, temperatures);
+            }
+            return Array(model);
+        },
+        "inputs"_a, "carrier"_a, "hall_factor"_a, "statistics"_a, "temperatures"_a,
+        "The density a fit compares (cm^-3: the carrier's over the Hall factor) at each "
+        "temperature.");
     m.def(
         "read_measured",
         [](const std::filesystem::path &path) { return ReadMeasured(path.string()); }, "path"_a,

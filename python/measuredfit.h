@@ -29,12 +29,13 @@ struct MeasuredArrays {
 // that is not a positive number (R_H: not a finite one).
 MeasuredData MeasuredFrom(const MeasuredArrays &arrays);
 
-// The dict of `fit --json` plus "inputs", the fitted Inputs (the values as their shortest
-// texts, as --output writes them). The inputs are checked as the Run command checks them; a
-// fit that cannot start throws Refused with the CLI's message; one that does not converge
-// returns with "converged" False. The GIL is released while it fits and Ctrl+C cancels it.
-// Call with the GIL held.
-pybind11::dict Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &options);
+// (the dict of `fit --json`, the fitted Inputs (the values as their shortest texts, as --output
+// writes them), a dict of what the JSON leaves out: covariance, var_names, nfev, the weighted
+// and unweighted residuals, the report's text, carrier, hall_factor, statistics, transport). The
+// inputs are checked as the Run command checks them; a fit that cannot start throws Refused with
+// the CLI's message; one that does not converge returns with "converged" False. The GIL is released
+// while it fits and Ctrl+C cancels it. Call with the GIL held.
+pybind11::tuple Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &options);
 
 // veltrane.read_measured: the file's columns as float64 arrays keyed by their names ("T", "n",
 // "p" or "density" read by position, "rho", "R_H", "n_H", "mu_H", "U_H", "U", and "sigma_" and

@@ -1,5 +1,6 @@
 #include "result.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -65,7 +66,11 @@ class Collector : public SweepPublisher {
 } // namespace
 
 Result Sweep(RunInputs inputs, const std::string &material,
-             const std::optional<transport::TransportOptions> &transport) {
+             const std::optional<transport::TransportOptions> &transport,
+             std::optional<std::vector<double>> temperatures) {
+    if (temperatures)
+        for (const double t : *temperatures)
+            CheckTemperature(t);
     std::optional<CarrierRun> run;
     std::optional<transport::TransportSetup> setup;
     std::vector<Warning> plausibility;
@@ -74,13 +79,17 @@ Result Sweep(RunInputs inputs, const std::string &material,
         const CheckOutcome outcome = CheckRunInputs(inputs);
         if (!outcome.Passed)
             throw Refused(outcome.Message);
-        run.emplace(inputs);
+        if (temperatures)
+            run.emplace(inputs, std::move(*temperatures));
+        else
+            run.emplace(inputs);
         if (transport)
             setup.emplace(material, inputs, *transport);
         plausibility = PlausibilityWarnings(inputs);
     }
     IssueWarnings(plausibility);
     Result result;
+    result.GivenTemperatures = temperatures.has_value();
     result.Statistics = run->Model();
     for (std::vector<double> *column : {&result.Temperature, &result.Electrons, &result.Holes,
                                         &result.FermiLevel, &result.BandGap})
@@ -115,8 +124,11 @@ Result Sweep(RunInputs inputs, const std::string &material,
         result.HallSignChanges = transport::HallSignChanges(records, rows);
         result.TransportModel = transport::MobilityModelName(setup->Model());
         if (!records.empty()) {
+            const auto [lowest, highest] = std::minmax_element(
+                records.begin(), records.end(),
+                [](const auto &a, const auto &b) { return a.Temperature < b.Temperature; });
             if (const std::optional<Warning> note =
-                    setup->RangeNote(records.front().Temperature, records.back().Temperature)) {
+                    setup->RangeNote(lowest->Temperature, highest->Temperature)) {
                 result.Warnings.push_back(note->Message);
                 warnings.push_back(*note);
             }
@@ -130,6 +142,10 @@ Result Sweep(RunInputs inputs, const std::string &material,
 }
 
 void WriteDataFile(const std::string &path, const Inputs &inputs, const Result &result) {
+    if (result.GivenTemperatures)
+        throw Refused("this result was computed at given temperatures; a data file holds a "
+                      "sweep of the inputs' start, end and step: sweep without temperatures= to "
+                      "write one");
     py::gil_scoped_release release;
     const std::vector<ResultRecord> records = result.Records();
     DataFileContents contents;
@@ -251,16 +267,16 @@ classification texts, statistics the statistics the sweep used.)");
                 transport =
                     py::make_tuple(self.TransportModel, py::tuple(columns), self.HallSignChanges);
             }
-            return py::make_tuple(self.Majority, self.Minority, self.Type,
-                                  veltrane::StatisticsName(self.Statistics), self.Size(),
-                                  ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
-                                  ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel),
-                                  ColumnBytes(self.BandGap), self.Warnings, transport);
+            return py::make_tuple(
+                self.Majority, self.Minority, self.Type, veltrane::StatisticsName(self.Statistics),
+                self.Size(), ColumnBytes(self.Temperature), ColumnBytes(self.Electrons),
+                ColumnBytes(self.Holes), ColumnBytes(self.FermiLevel), ColumnBytes(self.BandGap),
+                self.Warnings, transport, self.GivenTemperatures);
         },
         [](const py::tuple &state) {
-            // 11 items: a result pickled before transport existed.
-            if (state.size() != 11 && state.size() != 12)
-                throw std::invalid_argument("Result state: expected 12 items");
+            // 11 items: a result pickled before transport existed; 12, before given temperatures.
+            if (state.size() < 11 || state.size() > 13)
+                throw std::invalid_argument("Result state: expected 13 items");
             Result made;
             made.Majority = state[0].cast<std::string>();
             made.Minority = state[1].cast<std::string>();
@@ -273,7 +289,9 @@ classification texts, statistics the statistics the sweep used.)");
             made.FermiLevel = ColumnFromBytes(state[8], size);
             made.BandGap = ColumnFromBytes(state[9], size);
             made.Warnings = state[10].cast<std::vector<std::string>>();
-            if (state.size() == 12 && !state[11].is_none()) {
+            if (state.size() == 13)
+                made.GivenTemperatures = state[12].cast<bool>();
+            if (state.size() >= 12 && !state[11].is_none()) {
                 const auto transport = state[11].cast<py::tuple>();
                 made.TransportModel = transport[0].cast<std::string>();
                 const auto columns = transport[1].cast<py::tuple>();
@@ -288,8 +306,9 @@ classification texts, statistics the statistics the sweep used.)");
         }));
     PickleWithEveryProtocol(resultClass);
 
-    // Pickles and reprs name the class where users import it from.
-    resultClass.attr("__module__") = "veltrane";
+    // veltrane.Result is the mapping over this (python/veltrane/_tables.py); this class pickles
+    // under its own module.
+    resultClass.attr("__module__") = "veltrane._core";
 
     m.def(
         "write_data_file",
@@ -299,23 +318,29 @@ classification texts, statistics the statistics the sweep used.)");
         "path"_a, "inputs"_a, "result"_a,
         "Writes the data file that Save As -> Data writes right after the run of `result`.");
     m.def(
-        "sweep",
-        [](const Inputs &inputs, const std::optional<std::string> &statistics, bool transport,
-           std::optional<std::string> mobility, std::optional<std::string> scattering,
-           std::optional<std::pair<double, double>> factors, py::object parameters) {
+        "_sweep",
+        [](const Inputs &inputs, const std::optional<std::string> &statistics,
+           const std::optional<py::array_t<double, py::array::c_style | py::array::forcecast>>
+               &given,
+           bool transport, std::optional<std::string> mobility,
+           std::optional<std::string> scattering, std::optional<std::pair<double, double>> factors,
+           py::object parameters) {
             veltrane::RunInputs run = inputs.Run;
             if (statistics)
                 run.Statistics = StatisticsNamed(*statistics);
+            std::optional<std::vector<double>> temperatures;
+            if (given)
+                temperatures.emplace(given->data(), given->data() + given->size());
             return Sweep(std::move(run), inputs.Material,
                          OptionalTransport(transport, {std::move(mobility), std::move(scattering),
-                                                       factors, std::move(parameters)}));
+                                                       factors, std::move(parameters)}),
+                         std::move(temperatures));
         },
-        "inputs"_a, "statistics"_a = py::none(), py::kw_only(), "transport"_a = false,
-        "mobility"_a = py::none(), "scattering_density"_a = py::none(),
-        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none(),
-        "Checks the inputs as the Run command does and sweeps the temperature; with "
-        "transport=True the result also has the transport columns (electron_mobility, ..., "
-        "hall_density) and hall_sign_changes.");
+        "inputs"_a, "statistics"_a = py::none(), "temperatures"_a = py::none(), py::kw_only(),
+        "transport"_a = false, "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none());
+    resultClass.def_readonly("given_temperatures", &Result::GivenTemperatures,
+                             "True when the result was computed at temperatures given to sweep().");
 }
 
 } // namespace veltrane::python

@@ -27,6 +27,9 @@ struct Result {
         HallMobility, HallDensity;       // cm^2/Vs, S/cm, Ohm cm, cm^3/C, cm^-3
     std::vector<double> HallSignChanges; // K
     std::string TransportModel;          // the model's JSON name
+    // Computed at temperatures given by the caller rather than the inputs' start, end and step:
+    // no data file holds such a result.
+    bool GivenTemperatures = false;
 
     std::size_t Size() const { return Temperature.size(); }
     std::vector<ResultRecord> Records() const;
@@ -38,8 +41,11 @@ struct Result {
 // released while it computes and a long sweep is cancelled by Ctrl+C (see interruptible.h). A
 // refused input throws Refused or the core's ConversionError / TooManyStepsError. Call with the
 // GIL held.
+// With `temperatures` the run is at those (any order, repeats allowed), each row bit for bit
+// the one a sweep through that temperature publishes.
 Result Sweep(RunInputs inputs, const std::string &material = "Original",
-             const std::optional<transport::TransportOptions> &transport = std::nullopt);
+             const std::optional<transport::TransportOptions> &transport = std::nullopt,
+             std::optional<std::vector<double>> temperatures = std::nullopt);
 
 // The bytes of Save As -> Data right after the run that made `result`, written atomically.
 // A text CP932 cannot hold throws EncodingError; a file error, FileError. Call with the GIL

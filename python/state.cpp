@@ -1,11 +1,15 @@
 #include "state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
+#include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include "inputs.h"
+#include "interruptible.h"
 #include "io/numtext.h"
 #include "io/reportjson.h"
 #include "physics/inputcheck.h"
@@ -20,11 +24,7 @@ namespace veltrane::python {
 
 py::dict State(const RunInputs &inputs, double temperature, const std::string &material,
                const std::optional<transport::TransportOptions> &transport) {
-    if (!(temperature > 0) || !std::isfinite(temperature))
-        throw Refused("temperature: '" +
-                      (std::isfinite(temperature) ? FormatShortest(temperature)
-                                                  : FormatGeneral(temperature)) +
-                      "' is not a positive number of kelvins");
+    CheckTemperature(temperature);
     nlohmann::ordered_json json;
     std::vector<Warning> plausibility;
     std::vector<Warning> rowWarnings;
@@ -53,9 +53,191 @@ py::dict State(const RunInputs &inputs, double temperature, const std::string &m
     return FromJson(json);
 }
 
+namespace {
+
+class RecordCollector : public SweepPublisher {
+  public:
+    explicit RecordCollector(std::vector<ResultRecord> &records) : records_(records) {}
+    void Classification(SampleType) override {}
+    void Progress(double, double, double) override {}
+    void Row(const ResultRecord &record) override { records_.push_back(record); }
+    void Completion() override {}
+
+  private:
+    std::vector<ResultRecord> &records_;
+};
+
+// A float64 array of `size` and where its data is, made with the GIL held and filled without.
+struct Filled {
+    py::array_t<double> Array;
+    double *Data;
+};
+
+Filled NewColumn(std::size_t size) {
+    py::array_t<double> array(static_cast<py::ssize_t>(size));
+    double *data = array.mutable_data();
+    return {std::move(array), data};
+}
+
+// The columns of one dopant list: each entry's level, ionised fraction and ionised density.
+struct DopantFilled {
+    std::vector<Filled> Level, Fraction, Density;
+    DopantFilled(std::size_t entries, std::size_t size) {
+        for (std::size_t k = 0; k < entries; ++k) {
+            Level.push_back(NewColumn(size));
+            Fraction.push_back(NewColumn(size));
+            Density.push_back(NewColumn(size));
+        }
+    }
+    void Fill(std::size_t i, const std::vector<DopantState> &states) {
+        for (std::size_t k = 0; k < states.size() && k < Level.size(); ++k) {
+            Level[k].Data[i] = states[k].Level;
+            Fraction[k].Data[i] = states[k].IonisedFraction;
+            Density[k].Data[i] = states[k].IonisedDensity;
+        }
+    }
+    py::list Entries(const std::vector<DopantState> &first) const {
+        py::list entries;
+        for (std::size_t k = 0; k < Level.size() && k < first.size(); ++k) {
+            py::dict entry;
+            entry["name"] = first[k].Name;
+            entry["energy"] = first[k].Energy;
+            entry["density"] = first[k].Density;
+            entry["level"] = Level[k].Array;
+            entry["ionised_fraction"] = Fraction[k].Array;
+            entry["ionised_density"] = Density[k].Array;
+            entries.append(entry);
+        }
+        return entries;
+    }
+};
+
+} // namespace
+
+py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
+                const std::string &material,
+                const std::optional<transport::TransportOptions> &transport) {
+    for (const double t : temperatures)
+        CheckTemperature(t);
+    std::optional<CarrierRun> run;
+    std::vector<Warning> plausibility;
+    {
+        py::gil_scoped_release release;
+        const CheckOutcome outcome = CheckRunInputs(inputs);
+        if (!outcome.Passed)
+            throw Refused(outcome.Message);
+        plausibility = PlausibilityWarnings(inputs);
+        run.emplace(inputs, temperatures);
+    }
+    IssueWarnings(plausibility);
+    // The run's rows, in parallel as a sweep computes them (each that temperature's StateAt
+    // record), then what a state adds around each.
+    std::vector<ResultRecord> records;
+    records.reserve(temperatures.size());
+    RecordCollector collector(records);
+    RunInterruptible(temperatures.size() * (run->SpeciesCount() + 1),
+                     [&](const std::atomic<bool> *cancel) { run->Publish(collector, cancel); });
+    // The keys of StateJson, in its order; the columns made here and filled as the states come,
+    // from several threads, each at its own index.
+    const std::size_t size = records.size();
+    constexpr std::size_t kColumns = 9;
+    double SampleState::*const fields[kColumns] = {
+        &SampleState::Temperature,     &SampleState::BandGap,
+        &SampleState::FermiLevel,      &SampleState::IntrinsicLevel,
+        &SampleState::ElectronDensity, &SampleState::HoleDensity,
+        &SampleState::ConductionDos,   &SampleState::ValenceDos,
+        &SampleState::IntrinsicDensity};
+    const char *const names[kColumns] = {
+        "temperature", "band_gap", "fermi_level", "intrinsic_level",  "n",
+        "p",           "nc",       "nv",          "intrinsic_density"};
+    std::vector<Filled> columns;
+    for (std::size_t c = 0; c < kColumns; ++c)
+        columns.push_back(NewColumn(size));
+    py::array_t<bool> intrinsic(static_cast<py::ssize_t>(size));
+    bool *intrinsicData = intrinsic.mutable_data();
+    const CalculationState &read = run->Inputs();
+    DopantFilled donors(std::min(inputs.Donors.size(), read.DonorDensity.size()), size);
+    DopantFilled acceptors(std::min(inputs.Acceptors.size(), read.AcceptorDensity.size()), size);
+    SampleState first;
+    std::mutex warned;
+    std::vector<std::pair<std::size_t, Warning>> rowWarnings;
+    std::vector<SampleState> kept; // for the transport only
+    nlohmann::ordered_json transportRows = nlohmann::ordered_json::array();
+    {
+        py::gil_scoped_release release;
+        if (transport)
+            kept.resize(size);
+        VisitStatesFromRecords(read, run->Kind(), inputs, records, run->Model(),
+                               [&](std::size_t i, const SampleState &state) {
+                                   for (std::size_t c = 0; c < kColumns; ++c)
+                                       columns[c].Data[i] = state.*fields[c];
+                                   intrinsicData[i] = state.TreatedAsIntrinsic;
+                                   donors.Fill(i, state.Donors);
+                                   acceptors.Fill(i, state.Acceptors);
+                                   if (i == 0)
+                                       first = state;
+                                   if (!state.Warnings.empty()) {
+                                       const std::lock_guard<std::mutex> lock(warned);
+                                       for (const Warning &warning : state.Warnings)
+                                           rowWarnings.emplace_back(i, warning);
+                                   }
+                                   if (transport)
+                                       kept[i] = state;
+                               });
+        std::stable_sort(rowWarnings.begin(), rowWarnings.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        if (transport) {
+            const transport::TransportSetup setup(material, inputs, *transport);
+            for (const SampleState &state : kept)
+                transportRows.push_back(
+                    transport::TransportJson(setup, transport::TransportAt(setup, read, state)));
+        }
+    }
+    py::dict result;
+    for (std::size_t c = 0; c < kColumns; ++c) {
+        result[names[c]] = columns[c].Array;
+        if (c == 0)
+            result["statistics"] = StatisticsName(run->Model());
+    }
+    result["treated_as_intrinsic"] = intrinsic;
+    result["donors"] = donors.Entries(first.Donors);
+    result["acceptors"] = acceptors.Entries(first.Acceptors);
+    py::list warnings;
+    std::vector<Warning> issued;
+    for (const auto &[i, warning] : rowWarnings) {
+        warnings.append(py::make_tuple(records[i].Temperature, warning.Message));
+        issued.push_back(warning);
+    }
+    result["warnings"] = warnings;
+    if (transport)
+        result["transport"] = FromJson(transportRows); // a row each: arranged in Python
+    IssueWarnings(issued);
+    return result;
+}
+
 void BindState(py::module_ &m) {
     m.def(
-        "state",
+        "_states",
+        [](const Inputs &inputs,
+           const py::array_t<double, py::array::c_style | py::array::forcecast> &temperatures,
+           const std::optional<std::string> &statistics, bool transport,
+           std::optional<std::string> mobility, std::optional<std::string> scattering,
+           std::optional<std::pair<double, double>> factors, py::object parameters) {
+            veltrane::RunInputs run = inputs.Run;
+            if (statistics)
+                run.Statistics = StatisticsNamed(*statistics);
+            return States(
+                run,
+                std::vector<double>(temperatures.data(), temperatures.data() + temperatures.size()),
+                inputs.Material,
+                OptionalTransport(transport, {std::move(mobility), std::move(scattering), factors,
+                                              std::move(parameters)}));
+        },
+        "inputs"_a, "temperatures"_a, "statistics"_a = py::none(), py::kw_only(),
+        "transport"_a = false, "mobility"_a = py::none(), "scattering_density"_a = py::none(),
+        "hall_factors"_a = py::none(), "mobility_parameters"_a = py::none());
+    m.def(
+        "_state",
         [](const Inputs &inputs, double temperature, const std::optional<std::string> &statistics,
            bool transport, std::optional<std::string> mobility,
            std::optional<std::string> scattering, std::optional<std::pair<double, double>> factors,

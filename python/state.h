@@ -8,6 +8,7 @@
 #include "transport/transport.h"
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrane::python {
 
@@ -18,6 +19,14 @@ namespace veltrane::python {
 pybind11::dict State(const RunInputs &inputs, double temperature,
                      const std::string &material = "Original",
                      const std::optional<transport::TransportOptions> &transport = std::nullopt);
+
+// The same at many temperatures (any order, repeats allowed): every number key an array in the
+// order of `temperatures`, each entry's level, ionised_fraction and ionised_density too, the
+// warnings as (temperature, message) pairs, and with `transport` a list of the transport dicts,
+// one per temperature. The rows are computed in parallel as a sweep's are.
+pybind11::dict States(const RunInputs &inputs, std::vector<double> temperatures,
+                      const std::string &material = "Original",
+                      const std::optional<transport::TransportOptions> &transport = std::nullopt);
 
 // veltrane.state.
 void BindState(pybind11::module_ &m);

@@ -77,6 +77,10 @@ def test_tour_notebook_runs(tmp_path, monkeypatch):
         os.path.join(os.environ["VELTRANE_TEST_DATA"], "example.txt"), "rb").read()
     # The fit finds the donors the synthetic data were made with (3E15 cm^-3, 44 meV).
     assert "- converged: True" in text
+    # The sweep shown as a table (a DataFrame, or the Result's own without pandas), the fit's
+    # covariance.
+    assert "fermi_level" in notebook.cells[3].outputs[-1]["data"]["text/html"]
+    assert "covariance of ['Nd1', 'Ed1', 'Na1']" in text
     energy = float(text.split("Ed1 = ")[1].split(" ")[0])
     assert 40 < energy < 48
     # rho and R_H of p-Ge: the acceptors and the mobility factors of the synthetic run (8e14,

@@ -40,8 +40,11 @@ def test_fit_of_rho_and_rh_equals_the_cli(free, options, keywords):
     ours = quiet(veltrane.fit, veltrane.read_inputs(INPUT), columns["T"], rho=columns["rho"],
                  sigma_rho=columns["sigma_rho"], hall_coefficient=columns["R_H"],
                  sigma_hall_coefficient=columns["sigma_R_H"], free=free, **keywords)
+    fitted = ours.inputs
+    ours = ours.to_dict()
+    assert ours.pop("inputs") == fitted.to_dict()
     theirs = cli_json("fit", INPUT, MEASURED, "--free", ",".join(free), *options)
-    assert ours.pop("inputs").acceptors[0][2] == next(
+    assert fitted.acceptors[0][2] == next(
         p["value"] for p in theirs["parameters"] if p["name"] == "Na1")
     assert ours == theirs
     assert ours["converged"] and ours["sign_change"]["fitted"] > 370
@@ -106,13 +109,13 @@ def test_start_values_and_a_density_beside_rho():
     inputs = veltrane.read_inputs(INPUT)
     report = quiet(veltrane.fit, inputs, columns["T"], rho=columns["rho"],
                    sigma_rho=columns["sigma_rho"], free=["Na1", "MuP"],
-                   start={"MuP": 1.05, "MuN": 0.9})
+                   start={"MuP": 1.05, "MuN": 0.9}).to_dict()
     parameters = {p["name"]: p for p in report["parameters"]}
     assert parameters["MuP"]["initial"] == 1.05
     assert parameters["MuN"]["value"] == 0.9 and not parameters["MuN"]["free"]
     assert report["sign_change"] is None
     # The holes of the p-type start beside rho: a density column, as the window reads it.
     hall = quiet(veltrane.fit, inputs, columns["T"][:8], 1 / (1.602e-19 * columns["R_H"][:8]),
-                 rho=columns["rho"][:8], free=["Na1", "MuP"])
+                 rho=columns["rho"][:8], free=["Na1", "MuP"]).to_dict()
     assert [r["quantity"] for r in hall["residuals"]] == ["density"] * 8 + ["rho"] * 8
     assert hall["carrier"] == "hole" and hall["converged"]

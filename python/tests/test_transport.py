@@ -54,7 +54,7 @@ def test_sweep_arrays_equal_the_cli_columns(options, arguments):
     for k, name in enumerate(COLUMNS):
         # The CLI's cells carry 10 significant digits of the same doubles.
         np.testing.assert_allclose(getattr(result, name), table[:, k], rtol=6e-10, err_msg=name)
-        assert getattr(result, name).base is result
+        assert getattr(result, name) is result[name]
     assert result.transport_model == options.get("mobility", "masetti")
 
 

@@ -86,7 +86,7 @@ def test_arrays_equal_the_cli_csv(tmp_path, name, statistics):
         (result.fermi_level, "fixed"),
         (result.band_gap, "fixed"),
     ]
-    assert len(result) == len(table)
+    assert result.rows == len(table)
     for index, (column, kind) in enumerate(columns):
         assert column.dtype == np.float64 and column.ndim == 1
         rounded = np.array([as_table(v, kind) for v in column])
@@ -183,7 +183,7 @@ def test_presets(material, values):
     assert (inputs.start, inputs.end, inputs.step) == (10, 1000, 10)
     assert (inputs.eg0, inputs.alpha, inputs.beta, inputs.mc, inputs.mde, inputs.mdh) == values
     assert inputs.donors == [] and inputs.acceptors == [] and inputs.statistics == "boltzmann"
-    assert len(veltrane.sweep(inputs)) == 100
+    assert veltrane.sweep(inputs).rows == 100
 
 
 # Edits through Inputs.donors, from the example file's [("Sb", 39, 1E16)].
@@ -255,12 +255,12 @@ def _not_finite(kind, name, what):
         pytest.param(lambda d: d.append(("P", 45, float("inf"))), ValueError,
                      _not_finite("donor", "P", "density"), id="not finite"),
         pytest.param(lambda d: d.insert(0, "P"), TypeError,
-                     r"donor entries are \(name, energy in meV, density in cm\^-3\), not 'P'",
+                     r"donor entries: each dopant is \(name, energy_meV, density_cm3\), not 'P'",
                      id="not a tuple"),
-        pytest.param(lambda d: operator.setitem(d, 0, ("P", 45)), TypeError, "donor entries are",
-                     id="short tuple"),
+        pytest.param(lambda d: operator.setitem(d, 0, ("P", 45)), TypeError,
+                     "donor entries: each dopant is", id="short tuple"),
         pytest.param(lambda d: operator.setitem(d, 0, ("P", "45", 1e15)), TypeError,
-                     "donor entries are", id="text energy"),
+                     "donor entries: the energy of .* is a text", id="text energy"),
         pytest.param(lambda d: d.extend([P, ("As", float("nan"), 1e15)]), ValueError,
                      _not_finite("donor", "As", "energy"), id="one bad in extend"),
         pytest.param(lambda d: d.extend("P"), TypeError, "donors are a list of",
@@ -356,7 +356,7 @@ def test_arrays_are_views_of_the_result():
     result = veltrane.sweep(veltrane.example())
     for name in ["temperature", "n", "p", "fermi_level", "band_gap"]:
         column = getattr(result, name)
-        assert column.base is result, name
+        assert column is result[name] and isinstance(column.base, veltrane._core.Result), name
         assert column.flags.c_contiguous and not column.flags.writeable
         assert np.shares_memory(column, getattr(result, name))
         with pytest.raises(ValueError):
@@ -515,7 +515,7 @@ def test_ctrl_c_cancels_a_long_sweep(interrupt):
     # Uncancelled, the sweep takes far longer (tens of seconds on two cores).
     assert time.monotonic() - started < 5
     # The module is usable again afterwards.
-    assert len(veltrane.sweep(veltrane.example())) == 100
+    assert veltrane.sweep(veltrane.example()).rows == 100
 
 
 def test_a_signal_handler_that_returns_lets_the_sweep_go_on():
@@ -544,7 +544,11 @@ def test_stub_describes_the_module():
         if isinstance(node, ast.ClassDef):
             members = {item.name for item in node.body if isinstance(item, ast.FunctionDef)}
             members |= {item.target.id for item in node.body if isinstance(item, ast.AnnAssign)}
-            public = {name for name in dir(getattr(veltrane, node.name)) if not name.startswith("_")}
+            cls = getattr(veltrane, node.name)
+            # What a class inherits from the base its stub names (dict, Mapping) is that base's.
+            inherited = set().union(*(dir(base) for base in cls.__mro__[1:]
+                                      if not base.__module__.startswith("veltrane")))
+            public = {name for name in dir(cls) if not name.startswith("_")} - inherited
             assert public <= members, (node.name, public - members)
             for name in members:
                 assert hasattr(getattr(veltrane, node.name), name), (node.name, name)
@@ -591,8 +595,8 @@ def test_doping_sweep_equals_the_cli(tmp_path, statistics):
         np.testing.assert_allclose(got[name], table[:, column], rtol=rtol, atol=atol, err_msg=name)
     assert got["type"] == [row[5] for row in rows]
     assert "n-type" in got["type"] and "p-type" in got["type"]
-    assert [str(w.message) for w in caught] == got["warnings"]
-    assert bool(got["warnings"]) == (statistics == "boltzmann")
+    assert [str(w.message) for w in caught] == got.warnings
+    assert bool(got.warnings) == (statistics == "boltzmann")
 
 
 @pytest.mark.parametrize(
@@ -730,7 +734,9 @@ def test_fit_equals_the_cli(tmp_path, options, arguments):
                         "--output", output, *options)
     got = veltrane.fit(inputs, measured[:, 0], measured[:, 1], measured[:, 2],
                        free=["Nd1", "Ed1", "Na1"], **arguments)
-    fitted = got.pop("inputs")
+    fitted = got.inputs
+    got = got.to_dict()
+    assert got.pop("inputs") == fitted.to_dict()
     assert got == expected
     assert got["converged"] and got["reduced_chi_square"] > 0
     assert [p["stderr"] is None for p in got["parameters"]] == [False, False, False, True]
@@ -742,7 +748,7 @@ def test_fit_equals_the_cli(tmp_path, options, arguments):
     assert inputs == hall()[0]
     # Lists serve as well as arrays, and without sigma the weights are equal.
     listed = veltrane.fit(inputs, list(measured[:, 0]), list(measured[:, 1]),
-                          free=["Nd1", "Ed1", "Na1"], **arguments)
+                          free=["Nd1", "Ed1", "Na1"], **arguments).to_dict()
     assert not listed["sigma_given"] and listed["residuals"][0]["sigma"] is None
 
 
@@ -778,10 +784,12 @@ def test_fit_refusals_and_no_convergence(tmp_path):
     # Data no donor energy reaches (ten times the donors at every temperature): reported as
     # the CLI reports it, not raised.
     unreachable = [100.0, 150.0, 200.0, 250.0], [3e16] * 4
-    got = veltrane.fit(inputs, *unreachable, free=["Ed1"])
+    fitted = veltrane.fit(inputs, *unreachable, free=["Ed1"])
+    got = fitted.to_dict()
     assert got["converged"] is False and got["status"] == "unreachable"
     assert got["message"].startswith("Ed1 ran off")
-    assert got.pop("inputs") == inputs  # the start values, never a runaway's text
+    assert fitted.inputs == inputs  # the start values, never a runaway's text
+    got.pop("inputs")
     path = tmp_path / "unreachable.txt"
     path.write_text("100 3e16\n150 3e16\n200 3e16\n250 3e16\n")
     assert got == cli_json("fit", os.path.join(EXAMPLES, "hall_input.txt"), str(path),
@@ -793,19 +801,20 @@ def test_fit_holds_what_has_no_influence_and_warns_of_a_far_chi_square():
     t, n, s = measured[:, 0], measured[:, 1], measured[:, 2]
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        got = veltrane.fit(inputs, t, n, s, free=["Nd1", "Ed1", "Na1", "Ea1"])
+        fitted = veltrane.fit(inputs, t, n, s, free=["Nd1", "Ed1", "Na1", "Ea1"])
+    got = fitted.to_dict()
     assert got["converged"] and got["free_parameters"] == 3 and got["warnings"] == []
     ea1 = got["parameters"][3]
     assert (ea1["held"], ea1["determined"], ea1["value"]) == (True, False, 45)
     assert "fully ionised" in ea1["reason"]
-    assert got["inputs"].acceptors[0][1] == 45
+    assert fitted.inputs.acceptors[0][1] == 45
     assert got["carrier_reason"].startswith("the majority carrier of the start values")
     assert got["covariance_scaled"] is False
-    assert veltrane.fit(inputs, t, n, free=["Nd1"])["covariance_scaled"] is True
+    assert veltrane.fit(inputs, t, n, free=["Nd1"]).to_dict()["covariance_scaled"] is True
     # Sigma ten times too small: the reduced chi-square is about a hundred times too large.
     with pytest.warns(RuntimeWarning, match="far from 1 \\(above 10\\): the sigma or the model"):
         got = veltrane.fit(inputs, t, n, s / 10, free=["Nd1", "Ed1", "Na1"], carrier="electron")
-    assert got["converged"] and len(got["warnings"]) == 1
+    assert got.success and len(got.warnings) == 1
 
 
 def test_fit_releases_the_gil_and_ctrl_c_cancels_it():

@@ -22,7 +22,9 @@ import numpy.typing as npt
 
 __version__: str
 
+# What the module hands back; it accepts any case, "_" for "-", "fd" and "mb" as well.
 _Statistics = Literal["boltzmann", "fermi-dirac"]
+_StatisticsName = str
 _Mobility = Literal["masetti", "arora", "klaassen", "sotoodeh", "caughey-thomas"]
 _Scattering = Literal["ionised", "total"]
 # MUMAX, MUMIN, NREF, ALPHA, GAMMA of electrons and of holes, or the CLI's text of them.
@@ -116,35 +118,48 @@ class Inputs:
         mdh: Optional[float] = None,
         donors: Iterable[_Dopant] = ...,
         acceptors: Iterable[_Dopant] = ...,
-        statistics: _Statistics = "boltzmann",
+        statistics: _StatisticsName = "boltzmann",
     ) -> None: ...
     @staticmethod
-    def preset(material: Literal["Si", "Ge", "GaAs"]) -> Inputs:
-        """The window's preset: 10 K to 1000 K in steps of 10 K, no dopants."""
+    def preset(material: str) -> Inputs:
+        """The window's preset for "Si", "Ge" or "GaAs" (any case): 10 K to 1000 K in steps
+        of 10 K, no dopants. Another name raises ValueError listing the choices."""
     @property
     def texts(self) -> dict[str, str]:
         """The nine parameters as the texts a data file holds for them."""
+    def to_dict(self) -> dict[str, Any]:
+        """The inputs as the texts a data file holds for them (JSON-safe): material, the nine
+        parameters, donors and acceptors as lists of (name, energy, density) texts,
+        statistics."""
     def __eq__(self, other: object) -> bool: ...
     def __copy__(self) -> Inputs: ...
     def __deepcopy__(self, memo: dict) -> Inputs: ...
 
-class Result:
-    """What a sweep published. The arrays are read-only views of the result's storage."""
+_Column = npt.NDArray[np.float64]
+
+class Result(dict[str, _Column]):
+    """What a sweep published, as a read-only mapping (a dict) of equal-length float64
+    columns, so that pandas.DataFrame(result) is its table: temperature (K), n, p (cm^-3),
+    fermi_level, band_gap (eV), and with transport=True electron_mobility, hole_mobility
+    (cm^2/Vs), conductivity (S/cm), resistivity (Ohm cm), hall_coefficient (cm^3/C),
+    hall_mobility (cm^2/Vs), hall_density (cm^-3). The arrays are read-only views of the
+    result's storage. len() counts the columns, rows the temperatures. Setting or deleting a
+    key raises TypeError."""
 
     @property
-    def temperature(self) -> npt.NDArray[np.float64]:
+    def temperature(self) -> _Column:
         """K"""
     @property
-    def n(self) -> npt.NDArray[np.float64]:
+    def n(self) -> _Column:
         """Free electrons, cm^-3."""
     @property
-    def p(self) -> npt.NDArray[np.float64]:
+    def p(self) -> _Column:
         """Free holes, cm^-3 (as published: the electron density for an intrinsic sample)."""
     @property
-    def fermi_level(self) -> npt.NDArray[np.float64]:
+    def fermi_level(self) -> _Column:
         """eV above the valence-band edge."""
     @property
-    def band_gap(self) -> npt.NDArray[np.float64]:
+    def band_gap(self) -> _Column:
         """eV"""
     @property
     def majority(self) -> str: ...
@@ -154,29 +169,37 @@ class Result:
     def type(self) -> str: ...
     @property
     def statistics(self) -> _Statistics: ...
+    warnings: list[str]
+    """Where the rows are not to be trusted (also issued as RuntimeWarning by sweep)."""
+    metadata: dict[str, Any]
+    """majority, minority, type, statistics, transport_model, hall_sign_changes and
+    given_temperatures in one dict."""
     @property
-    def warnings(self) -> list[str]:
-        """Where the rows are not to be trusted (also issued as RuntimeWarning by sweep)."""
+    def rows(self) -> int:
+        """The number of temperatures."""
     @property
-    def electron_mobility(self) -> Optional[npt.NDArray[np.float64]]:
+    def given_temperatures(self) -> bool:
+        """True for a result of sweep(temperatures=...): no data file holds it."""
+    @property
+    def electron_mobility(self) -> Optional[_Column]:
         """mu_n, cm^2/(V s), with transport=True (else None)."""
     @property
-    def hole_mobility(self) -> Optional[npt.NDArray[np.float64]]:
+    def hole_mobility(self) -> Optional[_Column]:
         """mu_p, cm^2/(V s), with transport=True (else None)."""
     @property
-    def conductivity(self) -> Optional[npt.NDArray[np.float64]]:
+    def conductivity(self) -> Optional[_Column]:
         """sigma = q (n mu_n + p mu_p), S/cm, with transport=True (else None)."""
     @property
-    def resistivity(self) -> Optional[npt.NDArray[np.float64]]:
+    def resistivity(self) -> Optional[_Column]:
         """rho = 1 / sigma, Ohm cm, with transport=True (else None)."""
     @property
-    def hall_coefficient(self) -> Optional[npt.NDArray[np.float64]]:
+    def hall_coefficient(self) -> Optional[_Column]:
         """Two-carrier R_H, cm^3/C, with transport=True (else None)."""
     @property
-    def hall_mobility(self) -> Optional[npt.NDArray[np.float64]]:
+    def hall_mobility(self) -> Optional[_Column]:
         """mu_H = |R_H| sigma, cm^2/(V s), with transport=True (else None)."""
     @property
-    def hall_density(self) -> Optional[npt.NDArray[np.float64]]:
+    def hall_density(self) -> Optional[_Column]:
         """n_H = 1 / (q |R_H|), cm^-3 (inf where R_H = 0), with transport=True (else None)."""
     @property
     def hall_sign_changes(self) -> Optional[list[float]]:
@@ -184,7 +207,123 @@ class Result:
     @property
     def transport_model(self) -> Optional[_Mobility]:
         """The mobility model of the transport arrays, with transport=True (else None)."""
+    def to_dict(self) -> dict[str, list[float]]:
+        """The columns as plain lists (JSON-safe)."""
+    def to_pandas(self) -> Any:
+        """A pandas.DataFrame of the columns, the metadata and warnings in its attrs (pandas
+        is imported here; ImportError saying what to install without it)."""
+    def to_xarray(self) -> Any:
+        """An xarray.Dataset of the columns over temperature (xarray is imported here)."""
+    def plot(self, ax: Any = None, *, inverse: bool = False) -> Any:
+        """The window's carrier chart: n and p (cm^-3, log scale) against T (K), or 1000/T
+        with inverse=True, with its axis titles, on `ax` or new axes (matplotlib is imported
+        here); returns the axes."""
+
+class DopingResult(dict[str, Any]):
+    """What a doping sweep computed, as a read-only mapping of equal-length columns: density,
+    n, p (cm^-3), fermi_level, band_gap (eV) as float64 arrays, type (the window's texts), and
+    with transport=True the transport arrays. warnings (where Boltzmann statistics is not
+    valid) and metadata (species, temperature, statistics) are attributes."""
+
+    warnings: list[str]
+    metadata: dict[str, Any]
+    @property
+    def rows(self) -> int:
+        """The number of densities."""
+    def to_dict(self) -> dict[str, list[Any]]:
+        """The columns as plain lists (JSON-safe)."""
+    def to_pandas(self) -> Any:
+        """A pandas.DataFrame of the columns (pandas is imported here)."""
+    def plot(self, ax: Any = None) -> Any:
+        """n and p (cm^-3) against the dopant density (cm^-3), with the doping page's axis
+        titles, on `ax` or new axes; returns the axes."""
+
+class DopingMap(Mapping[str, npt.NDArray[Any]]):
+    """A doping map: n, p (cm^-3), fermi_level, band_gap (eV) as read-only 2-D float64 arrays
+    over (temperature, density), type as a 2-D array of the window's texts. The axes, the
+    warnings (where Boltzmann statistics is not valid) and the metadata (species, statistics)
+    are attributes."""
+
+    temperature: npt.NDArray[np.float64]
+    """The rows' temperatures, K."""
+    density: npt.NDArray[np.float64]
+    """The columns' densities of the swept entry, cm^-3."""
+    warnings: list[str]
+    metadata: dict[str, Any]
+    def __getitem__(self, name: str) -> npt.NDArray[Any]: ...
+    def __iter__(self) -> Iterator[str]: ...
     def __len__(self) -> int: ...
+    def to_dict(self) -> dict[str, Any]:
+        """Axes and grids as plain nested lists (JSON-safe), warnings and metadata beside them."""
+    def to_pandas(self) -> Any:
+        """The CLI map's table as a DataFrame: T, density, n, p, fermi_level, band_gap, type
+        (pandas is imported here)."""
+    def to_xarray(self) -> Any:
+        """An xarray.Dataset over the dimensions temperature and density (xarray is imported
+        here)."""
+
+class Parameter:
+    """One parameter of a fit, in `unit` ("cm^-3", "meV", "K" or "")."""
+
+    name: str
+    value: float
+    stderr: Optional[float]
+    """None when fixed or not determined (reason says why)."""
+    init_value: float
+    vary: bool
+    determined: bool
+    held: bool
+    reason: Optional[str]
+    unit: str
+
+class Parameters(Mapping[str, Parameter]):
+    """The parameters of a fit by name, in the report's order."""
+
+    def __getitem__(self, name: str) -> Parameter: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __len__(self) -> int: ...
+    def valuesdict(self) -> dict[str, float]:
+        """{name: value}."""
+
+class FitResult:
+    """What veltrane.fit found, shaped as lmfit's result."""
+
+    params: Parameters
+    var_names: list[str]
+    """The parameters the fit varied, in the order of covar's rows."""
+    covar: npt.NDArray[np.float64]
+    """The covariance of var_names' parameters in their units, scaled as the standard errors
+    are (sqrt of the diagonal = stderr); NaN rows for one not determined."""
+    chisqr: float
+    redchi: float
+    nfev: int
+    nvarys: int
+    ndata: int
+    success: bool
+    status: str
+    message: str
+    warnings: list[str]
+    residual: npt.NDArray[np.float64]
+    """The weighted residual the fit minimised, one per point (chisqr = sum of squares)."""
+    log_residual: npt.NDArray[np.float64]
+    """Unweighted: ln(model) - ln(measured), R_H's model - measured."""
+    carrier: str
+    temperature: npt.NDArray[np.float64]
+    data: npt.NDArray[np.float64]
+    best_fit: npt.NDArray[np.float64]
+    inputs: Inputs
+    """The fitted Inputs (the start values when the fit did not converge)."""
+    @property
+    def correlations(self) -> list[dict[str, Any]]:
+        """The pairs of free parameters with |c| >= 0.1."""
+    def report(self) -> str:
+        """The report text `veltrane-cli fit` prints."""
+    def eval(self, temperature: npt.ArrayLike) -> Any:
+        """The fitted density (cm^-3, the carrier's over the Hall factor) at any temperatures
+        (K), of their shape. A fit of rho and the Hall quantities raises ValueError."""
+    def to_dict(self) -> dict[str, Any]:
+        """The dict of `veltrane-cli fit --json` plus "inputs", the fitted inputs' texts
+        (JSON-safe)."""
 
 def example() -> Inputs:
     """The built-in silicon example of the "defult" command."""
@@ -193,19 +332,23 @@ def read_inputs(path: _StrPath) -> Inputs:
     """The inputs of a data file, as File -> Open reads them."""
 
 def write_data_file(path: _StrPath, inputs: Inputs, result: Result) -> None:
-    """Writes the data file that Save As -> Data writes right after the run of `result`."""
+    """Writes the data file that Save As -> Data writes right after the run of `result`; a
+    result computed at given temperatures raises ValueError, a file not written OSError."""
 
 def sweep(
     inputs: Inputs,
-    statistics: Optional[_Statistics] = None,
+    statistics: Optional[_StatisticsName] = None,
     *,
+    temperatures: Optional[npt.ArrayLike] = None,
     transport: bool = False,
     mobility: Optional[_Mobility] = None,
     scattering_density: Optional[_Scattering] = None,
     hall_factors: Optional[Tuple[float, float]] = None,
     mobility_parameters: Optional[_MobilityParameters] = None,
 ) -> Result:
-    """Checks the inputs as the Run command does and sweeps the temperature.
+    """Checks the inputs as the Run command does and sweeps the temperature, or computes at
+    `temperatures` (K, any array-like, any order, repeats allowed; each row bit for bit the
+    sweep's at that temperature; such a result is not written as a data file).
 
     With transport=True the result also holds the transport arrays (electron_mobility,
     hole_mobility, conductivity, resistivity, hall_coefficient, hall_mobility, hall_density)
@@ -226,29 +369,49 @@ def doping_sweep(
     stop: float,
     per_decade: float,
     temperature: float,
-    statistics: Optional[_Statistics] = None,
+    statistics: Optional[_StatisticsName] = None,
     *,
     transport: bool = False,
     mobility: Optional[_Mobility] = None,
     scattering_density: Optional[_Scattering] = None,
     hall_factors: Optional[Tuple[float, float]] = None,
     mobility_parameters: Optional[_MobilityParameters] = None,
-) -> dict:
+) -> DopingResult:
     """One dopant entry's density ("donor:1", "acceptor:2") swept from start to stop (cm^-3) at
     per_decade points per decade, at one temperature (K), as `veltrane-cli doping` sweeps it.
 
-    Returns a dict: density, n, p (cm^-3), fermi_level, band_gap (eV) as float64 arrays, type
-    (the window's texts) and warnings (where Boltzmann statistics is not valid, also issued as
-    RuntimeWarning). With transport=True (keywords as for sweep) also the transport arrays
+    Returns a DopingResult: density, n, p (cm^-3), fermi_level, band_gap (eV) as float64
+    arrays, type (the window's texts), and .warnings (where Boltzmann statistics is not valid,
+    also issued as RuntimeWarning). With transport=True (keywords as for sweep) also the transport arrays
     electron_mobility, ..., hall_density of `doping --csv --transport`. Raises ValueError with
     the CLI's message for a refused input; inputs that look like a unit mix-up give a
     UserWarning, as sweep does.
     """
 
+def doping_map(
+    inputs: Inputs,
+    species: str,
+    start: float,
+    stop: float,
+    per_decade: float,
+    temperature_start: float,
+    temperature_end: float,
+    temperature_step: float,
+    statistics: Optional[_StatisticsName] = None,
+) -> DopingMap:
+    """One dopant entry's density ("donor:1", "acceptor:2") swept from start to stop (cm^-3) at
+    per_decade points per decade, at each temperature from temperature_start to temperature_end
+    in steps of temperature_step (K), as `veltrane-cli map` computes it.
+
+    Returns a DopingMap of 2-D arrays (temperature x density) with its axes; the Boltzmann
+    validity note is in .warnings and issued as RuntimeWarning. Raises ValueError with the
+    CLI's message for a refused input.
+    """
+
 def state(
     inputs: Inputs,
-    temperature: float,
-    statistics: Optional[_Statistics] = None,
+    temperature: npt.ArrayLike,
+    statistics: Optional[_StatisticsName] = None,
     *,
     transport: bool = False,
     mobility: Optional[_Mobility] = None,
@@ -256,7 +419,11 @@ def state(
     hall_factors: Optional[Tuple[float, float]] = None,
     mobility_parameters: Optional[_MobilityParameters] = None,
 ) -> dict[str, Any]:
-    """The state of the sample at one temperature (K), as `veltrane-cli state --json` gives it.
+    """The state of the sample at a temperature (K), as `veltrane-cli state --json` gives it.
+
+    For an array of temperatures (any shape) every number is an array of that shape (each
+    dopant's level, ionised_fraction and ionised_density, treated_as_intrinsic as bools, the
+    transport's numbers), and "warnings" a list of (temperature, message) pairs.
 
     Keys: temperature, statistics, band_gap, fermi_level, intrinsic_level (eV above Ev), n, p,
     nc, nv, intrinsic_density (cm^-3), treated_as_intrinsic, and donors and acceptors as lists
@@ -276,7 +443,7 @@ def resistivity(
     resistivity: Optional[float] = None,
     density: Optional[float] = None,
     temperature: float,
-    statistics: Optional[_Statistics] = None,
+    statistics: Optional[_StatisticsName] = None,
     mobility: Optional[_Mobility] = None,
     scattering_density: Optional[_Scattering] = None,
     hall_factors: Optional[Tuple[float, float]] = None,
@@ -298,12 +465,12 @@ def fit(
     density: Optional[npt.ArrayLike] = None,
     sigma: Optional[npt.ArrayLike] = None,
     *,
-    free: Sequence[str],
-    carrier: Optional[Literal["electron", "hole"]] = None,
+    free: Union[Sequence[str], str],
+    carrier: Optional[str] = None,
     hall_factor: float = 1.0,
     tmin: Optional[float] = None,
     tmax: Optional[float] = None,
-    statistics: Optional[_Statistics] = None,
+    statistics: Optional[_StatisticsName] = None,
     rho: Optional[npt.ArrayLike] = None,
     sigma_rho: Optional[npt.ArrayLike] = None,
     hall_coefficient: Optional[npt.ArrayLike] = None,
@@ -317,7 +484,7 @@ def fit(
     hall_factors: Optional[Tuple[float, float]] = None,
     mobility_parameters: Optional[_MobilityParameters] = None,
     start: Optional[Mapping[str, float]] = None,
-) -> dict[str, Any]:
+) -> FitResult:
     """Fits the free parameters of `inputs` to what a Hall setup measured against temperature
     (K), as `veltrane-cli fit --json` does: the dopants' ("Nd1", "Ed1", "Na1", ...) and the
     transport's ("MuN", "MuP" factors on the mobilities, "GammaN", "GammaP" lattice exponents,
@@ -332,7 +499,10 @@ def fit(
     rho and the Hall quantities come from the transport chosen by `mobility`,
     `scattering_density`, `hall_factors` and `mobility_parameters`, as for `sweep`.
 
-    Returns the report's dict (converged, status, message, iterations, chi_square,
+    `free` is a list of names or a comma-separated text; `carrier` "electron" or "hole"
+    ("electrons", "holes", "n", "p" too).
+
+    Returns a FitResult; its to_dict() is the report's dict (converged, status, message, iterations, chi_square,
     reduced_chi_square, carrier_reason, covariance_scaled, warnings, parameters with
     value/stderr/initial/free/held/reason/unit, correlations, residuals, sign_change with the
     measured and fitted temperatures where R_H changes sign, ...) plus "inputs", the fitted

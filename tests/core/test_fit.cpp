@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -227,6 +228,18 @@ TEST(Fit, WithoutSigmaTheErrorsScaleWithTheReducedChiSquare) {
     EXPECT_EQ(b.Correlations[0].B, "Na1");
     EXPECT_NEAR(b.Correlations[0].Value, a.Correlations[0].Value, 1e-6);
     EXPECT_GT(std::fabs(b.Correlations[0].Value), 0.1);
+    // The whole covariance, in the values' units and scaled as the errors are: its diagonal
+    // the squared errors, its off-diagonal the correlation times the two errors.
+    for (const FitReport *report : {&a, &b}) {
+        ASSERT_EQ(report->CovarianceNames, (std::vector<std::string>{"Nd1", "Na1"}));
+        ASSERT_EQ(report->Covariance.size(), 4u);
+        const double nd = *Parameter(*report, "Nd1").StdErr;
+        const double na = *Parameter(*report, "Na1").StdErr;
+        EXPECT_NEAR(std::sqrt(report->Covariance[0]), nd, 1e-12 * nd);
+        EXPECT_NEAR(std::sqrt(report->Covariance[3]), na, 1e-12 * na);
+        EXPECT_EQ(report->Covariance[1], report->Covariance[2]);
+        EXPECT_NEAR(report->Covariance[1] / (nd * na), report->Correlations[0].Value, 1e-12);
+    }
 }
 
 TEST(Fit, TheFittedTextsRunToTheFitsModelBitForBit) {
@@ -499,6 +512,10 @@ TEST(Fit, AFreeParameterWithoutInfluenceIsHeldAndTheOthersAreFitted) {
             SCOPED_TRACE(name);
             const FitParameterResult &parameter = Parameter(report, name);
             EXPECT_TRUE(parameter.Free);
+            // A held parameter has no row in the covariance: the solver never varied it.
+            EXPECT_EQ(
+                std::count(report.CovarianceNames.begin(), report.CovarianceNames.end(), name),
+                name == c.Held ? 0 : 1);
             if (name == c.Held) {
                 EXPECT_TRUE(parameter.Held);
                 EXPECT_FALSE(parameter.Determined);

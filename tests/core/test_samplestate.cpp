@@ -104,6 +104,51 @@ TEST(SampleStateTest, EqualsTheSweepsRowBitForBit) {
     }
 }
 
+// A run at given temperatures (any order, repeats, between the sweep's steps) publishes each
+// temperature's StateAt record, and the state made from that record is StateAt's, field by
+// field: what the Python module's state() over an array rests on.
+TEST(SampleStateTest, RunAtGivenTemperaturesAndStatesFromItsRecords) {
+    const std::vector<double> temperatures = {300, 47.5, 1000, 12.25, 300, 155, 3.5, 600};
+    for (const Sample &sample : Samples()) {
+        for (const CarrierStatistics statistics :
+             {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+            SCOPED_TRACE(std::string(sample.Name) + " " + Named(statistics));
+            RunInputs inputs = sample.Inputs;
+            inputs.Statistics = statistics;
+            const CarrierRun run(inputs, temperatures);
+            RowCollector rows;
+            ASSERT_TRUE(run.Publish(rows));
+            ASSERT_EQ(rows.Rows.size(), temperatures.size());
+            for (std::size_t i = 0; i < temperatures.size(); ++i) {
+                SCOPED_TRACE(temperatures[i]);
+                const SampleState expected = StateAt(inputs, temperatures[i], statistics);
+                const SampleState state =
+                    StateFromRecord(run.Inputs(), run.Kind(), inputs, rows.Rows[i], statistics);
+                EXPECT_EQ(rows.Rows[i].Temperature, temperatures[i]);
+                for (const auto field :
+                     {&SampleState::BandGap, &SampleState::FermiLevel, &SampleState::IntrinsicLevel,
+                      &SampleState::ElectronDensity, &SampleState::HoleDensity,
+                      &SampleState::ConductionDos, &SampleState::ValenceDos,
+                      &SampleState::IntrinsicDensity}) {
+                    EXPECT_EQ(state.*field, expected.*field);
+                }
+                EXPECT_EQ(state.TreatedAsIntrinsic, expected.TreatedAsIntrinsic);
+                EXPECT_EQ(state.Warnings, expected.Warnings);
+                ASSERT_EQ(state.Donors.size(), expected.Donors.size());
+                for (std::size_t k = 0; k < state.Donors.size(); ++k) {
+                    EXPECT_EQ(state.Donors[k].Level, expected.Donors[k].Level);
+                    EXPECT_EQ(state.Donors[k].IonisedFraction, expected.Donors[k].IonisedFraction);
+                }
+                ASSERT_EQ(state.Acceptors.size(), expected.Acceptors.size());
+                for (std::size_t k = 0; k < state.Acceptors.size(); ++k) {
+                    EXPECT_EQ(state.Acceptors[k].IonisedDensity,
+                              expected.Acceptors[k].IonisedDensity);
+                }
+            }
+        }
+    }
+}
+
 // The entries' fractions are those the neutrality search balanced: n plus the ionised
 // acceptors equals p plus the ionised donors at the state's Ef, entry by entry summed here.
 TEST(SampleStateTest, EntriesBalanceTheChargeAtTheFermiLevel) {

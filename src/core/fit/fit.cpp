@@ -981,6 +981,23 @@ void AddParameters(FitReport &report, Problem &problem, const RunInputs &inputs,
         }
         report.Parameters.push_back(result);
     }
+    // The solver varies the logarithm of most parameters: d value = value d x.
+    std::vector<double> slope(p, 1);
+    for (std::size_t k = 0; k < p; ++k) {
+        report.CovarianceNames.push_back(FitParameterName(problem.Free[k]));
+        if (problem.Free[k].IsLogarithmic()) {
+            slope[k] = fitmodel::ValueAt(problem.Free[k], gsl_vector_get(x, k));
+        }
+    }
+    report.Covariance.assign(p * p, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t a = 0; a < p; ++a) {
+        for (std::size_t b = 0; b < p; ++b) {
+            if (determined[a] && determined[b]) {
+                report.Covariance[a * p + b] =
+                    gsl_matrix_get(covariance.get(), a, b) * scale * slope[a] * slope[b];
+            }
+        }
+    }
     for (std::size_t a = 0; a < p; ++a) {
         for (std::size_t b = a + 1; b < p; ++b) {
             if (!determined[a] || !determined[b]) {

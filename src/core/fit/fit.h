@@ -177,6 +177,12 @@ struct FitReport {
     std::vector<Warning> Warnings;
     std::vector<FitParameterResult> Parameters; // every dopant parameter, FitParametersOf order
     std::vector<FitCorrelation> Correlations;   // free pairs with |c| >= 0.1
+    // The whole covariance of the fitted parameters (those the solver varied, in the order of
+    // Parameters), row-major, in the values' units and scaled as the standard errors are: the
+    // square root of its diagonal is each StdErr, an off-diagonal entry over the two errors the
+    // correlation. A parameter that is not determined has NaN in its row and column.
+    std::vector<std::string> CovarianceNames;
+    std::vector<double> Covariance;
     std::vector<FitPoint> Points; // the points fitted: each quantity's in the file's order
     // The quantities compared, in the order of Points: the density first, then the file's
     // columns. A fit of a density alone compares no transport (Transport false).

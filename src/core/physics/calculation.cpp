@@ -734,6 +734,10 @@ CarrierRun::CarrierRun(const RunInputs &inputs)
     : Type(PrepareRun(State, inputs)), Statistics(inputs.Statistics),
       Temperatures(SweepTemperatures(State)) {}
 
+CarrierRun::CarrierRun(const RunInputs &inputs, std::vector<double> temperatures)
+    : Type(PrepareRun(State, inputs)), Statistics(inputs.Statistics),
+      Temperatures(std::move(temperatures)) {}
+
 bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel) const {
     detail::NoRunCounts counts;
     return PublishFast(State, Type, Statistics, Temperatures, publisher, cancel, counts);

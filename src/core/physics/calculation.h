@@ -180,6 +180,10 @@ struct SearchPassCounts;
 class CarrierRun {
   public:
     explicit CarrierRun(const RunInputs &inputs);
+    // The same run at the given temperatures (K, positive and finite; any order, repeats
+    // allowed) instead of the inputs' start, end and step: each row is that temperature's
+    // ComputeRecord, bit for bit.
+    CarrierRun(const RunInputs &inputs, std::vector<double> temperatures);
 
     std::size_t TemperatureCount() const { return Temperatures.size(); }
     std::size_t SpeciesCount() const {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "io/numtext.h"
 #include "physics/bandmodel.h"
@@ -16,11 +18,32 @@ using C = PhysicalConstants;
 
 constexpr double kTwoOverRootPi = 1.1283791670955126; // 2 / sqrt(pi)
 
-DopantState Dopant(const DopantEntry &entry, double level, long double fraction, double density) {
+// The typed numbers of the entries, read once for any number of states.
+struct TypedNumbers {
+    std::vector<double> DonorEnergy, DonorDensity, AcceptorEnergy, AcceptorDensity;
+};
+
+TypedNumbers ReadTypedNumbers(const CalculationState &run, const RunInputs &inputs) {
+    TypedNumbers numbers;
+    const std::size_t donors = std::min(inputs.Donors.size(), run.DonorDensity.size());
+    for (std::size_t i = 0; i < donors; ++i) {
+        numbers.DonorEnergy.push_back(ParseNumber(inputs.Donors[i].Energy));
+        numbers.DonorDensity.push_back(ParseNumber(inputs.Donors[i].Density));
+    }
+    const std::size_t acceptors = std::min(inputs.Acceptors.size(), run.AcceptorDensity.size());
+    for (std::size_t j = 0; j < acceptors; ++j) {
+        numbers.AcceptorEnergy.push_back(ParseNumber(inputs.Acceptors[j].Energy));
+        numbers.AcceptorDensity.push_back(ParseNumber(inputs.Acceptors[j].Density));
+    }
+    return numbers;
+}
+
+DopantState Dopant(const DopantEntry &entry, double energy, double typedDensity, double level,
+                   long double fraction, double density) {
     DopantState dopant;
     dopant.Name = entry.Species;
-    dopant.Energy = ParseNumber(entry.Energy);
-    dopant.Density = ParseNumber(entry.Density);
+    dopant.Energy = energy;
+    dopant.Density = typedDensity;
     dopant.Level = level / C::ElementaryCharge;
     dopant.IonisedFraction = static_cast<double>(fraction);
     // From the density the run sums (m^-3), so that the entries add up as the charges do.
@@ -66,8 +89,17 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
         throw std::invalid_argument("The temperature must be a positive number of kelvins");
     }
     // A temperature the model overflows at is refused as a run refuses it.
-    const ResultRecord record =
-        detail::Published(ComputeRecord(run, type, statistics, temperature));
+    return StateFromRecord(run, type, inputs,
+                           detail::Published(ComputeRecord(run, type, statistics, temperature)),
+                           statistics);
+}
+
+namespace {
+
+SampleState StateWith(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                      const TypedNumbers &numbers, const ResultRecord &record,
+                      CarrierStatistics statistics) {
+    const double temperature = record.Temperature;
     const detail::BandEdges bands = detail::BandsAt(run, temperature);
     const detail::IntrinsicCarriers intrinsic = detail::IntrinsicAt(run, temperature);
 
@@ -104,19 +136,72 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
     state.Donors.reserve(donors);
     for (std::size_t i = 0; i < donors; ++i) {
         state.Donors.push_back(
-            Dopant(inputs.Donors[i], bands.BandGap - run.DonorEnergy[i],
+            Dopant(inputs.Donors[i], numbers.DonorEnergy[i], numbers.DonorDensity[i],
+                   bands.BandGap - run.DonorEnergy[i],
                    detail::IonisedDonorFraction(run, i, temperature, bands.BandGap, fermiLevel),
                    run.DonorDensity[i]));
     }
     const std::size_t acceptors = std::min(inputs.Acceptors.size(), run.AcceptorDensity.size());
     state.Acceptors.reserve(acceptors);
     for (std::size_t j = 0; j < acceptors; ++j) {
-        state.Acceptors.push_back(
-            Dopant(inputs.Acceptors[j], run.AcceptorEnergy[j],
-                   detail::IonisedAcceptorFraction(run, j, temperature, fermiLevel),
-                   run.AcceptorDensity[j]));
+        state.Acceptors.push_back(Dopant(
+            inputs.Acceptors[j], numbers.AcceptorEnergy[j], numbers.AcceptorDensity[j],
+            run.AcceptorEnergy[j], detail::IonisedAcceptorFraction(run, j, temperature, fermiLevel),
+            run.AcceptorDensity[j]));
     }
     return state;
+}
+
+} // namespace
+
+SampleState StateFromRecord(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                            const ResultRecord &record, CarrierStatistics statistics) {
+    return StateWith(run, type, inputs, ReadTypedNumbers(run, inputs), record, statistics);
+}
+
+void VisitStatesFromRecords(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                            const std::vector<ResultRecord> &records, CarrierStatistics statistics,
+                            const std::function<void(std::size_t, const SampleState &)> &visit) {
+    const TypedNumbers numbers = ReadTypedNumbers(run, inputs);
+    const auto fill = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            visit(i, StateWith(run, type, inputs, numbers, records[i], statistics));
+        }
+    };
+    // Below a few thousand states a thread costs more than it saves (a state is a few us).
+    constexpr std::size_t kPerThread = 2048;
+    const std::size_t threads = std::min<std::size_t>(
+        std::max(1u, std::thread::hardware_concurrency()), records.size() / kPerThread + 1);
+    if (threads <= 1) {
+        fill(0, records.size());
+        return;
+    }
+    std::vector<std::thread> workers;
+    std::vector<std::exception_ptr> errors(threads);
+    const std::size_t share = (records.size() + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            try {
+                fill(t * share, std::min(records.size(), (t + 1) * share));
+            } catch (...) {
+                errors[t] = std::current_exception();
+            }
+        });
+    }
+    try {
+        fill(0, std::min(records.size(), share));
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    // The first temperature's error, as a loop through them in order would throw it.
+    for (const std::exception_ptr &error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
 }
 
 double IntrinsicLevel(const CalculationState &run, double temperature) {

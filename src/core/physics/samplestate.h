@@ -3,6 +3,7 @@
 // a run at that temperature, bit for bit: the same kernels compute them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ SampleState StateAt(const RunInputs &inputs, double temperature, CarrierStatisti
 // The same for a run already read; `inputs` gives the species names and typed numbers.
 SampleState StateAt(const CalculationState &run, SampleType type, const RunInputs &inputs,
                     double temperature, CarrierStatistics statistics);
+
+// The state around a record a run of `run` published at the record's temperature (a sweep's
+// row, ComputeRecord's): what StateAt adds to the record, with nothing computed again, so that
+// many temperatures are swept first (in parallel) and then looked at.
+SampleState StateFromRecord(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                            const ResultRecord &record, CarrierStatistics statistics);
+
+// StateFromRecord of each record handed to visit(index, state), on several threads for many
+// records: visit is called at once from them, once for each index, and must be safe for that.
+// Nothing keeps the states, so that many are looked at without holding them all. The error of
+// the first record that throws is thrown.
+void VisitStatesFromRecords(const CalculationState &run, SampleType type, const RunInputs &inputs,
+                            const std::vector<ResultRecord> &records, CarrierStatistics statistics,
+                            const std::function<void(std::size_t, const SampleState &)> &visit);
 
 // Ei(T) in eV of a run read (the closed-form level of the non-degenerate model), as the state
 // gives it.
