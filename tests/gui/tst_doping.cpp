@@ -11,10 +11,12 @@
 
 #include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "guitest.h"
 #include "io/dopingtable.h"
 #include "io/numtext.h"
 #include "pages/dopingpage.h"
+#include "pages/energydiagram.h"
 #include "physics/presets.h"
 
 namespace {
@@ -149,6 +151,13 @@ class TestDoping : public QObject {
         QTest::newRow("map step") << "MapStepEdit"
                                   << "-5"
                                   << "The temperature step of a map must be positive";
+        QTest::newRow("from no number") << "FromEdit"
+                                        << "abc"
+                                        << "From[cm^-3]: 'abc' is not a valid floating point value";
+        QTest::newRow("map step no number")
+            << "MapStepEdit"
+            << "ten"
+            << "Map Step[K]: 'ten' is not a valid floating point value";
         QTest::newRow("map of too many points")
             << "MapStepEdit"
             << "0.001"
@@ -171,6 +180,13 @@ class TestDoping : public QObject {
         QCOMPARE(window.dialogs->Errors, QStringList{message});
         QVERIFY(SamePoints(page.SweepPoints(), before));
         QVERIFY(!page.InProgress());
+        // The result panel speaks of the page in view: the sweep refused here, the example's
+        // run complete on the other pages.
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Refused"));
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().TabSheet2);
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().DopingPage1);
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Refused"));
     }
 
     void noDopantEntryToSweep() {
@@ -319,6 +335,63 @@ class TestDoping : public QObject {
                                inputs, {veltrane::DopantList::Donors, 0}, {1e15, 1e20, 1}, 300))));
     }
 
+    // Results of other inputs than the window's are veiled "from the previous inputs" until
+    // they are computed again; the window's own run and its energy diagram alike.
+    void resultsOfThePreviousInputsAreMarked_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a density other than the swept one") << "density";
+        QTest::newRow("a material field") << "Eg";
+        QTest::newRow("the statistics") << "statistics";
+        QTest::newRow("a data file opened") << "open";
+    }
+
+    void resultsOfThePreviousInputsAreMarked() {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        TestWindow window;
+        MainWindow &f = *window;
+        DopingPage &page = OpenPageOnExample(f);
+        const QString other = dir.filePath("other.txt");
+        if (change == "open") { // a file of other inputs
+            const QString gap = f.Controls().Edit8->text();
+            f.Controls().Edit8->setText(QStringLiteral("1.2"));
+            window.SaveData(other);
+            f.Controls().Edit8->setText(gap);
+        }
+        SetTexts(page, "1E14", "1E17", "4", "300", "100", "300", "100");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCustomPlot *diagram = f.Controls().EnergyDiagramPage->DiagramChart;
+        QVERIFY(!page.ShowsPreviousInputs());
+        QVERIFY(!ShowsPreviousInputs(diagram));
+
+        // Changed as the user changes them.
+        if (change == "density")
+            (page.SpeciesCombo->currentData().toString().startsWith("donor")
+                 ? f.Controls().StringGrid3
+                 : f.Controls().StringGrid2)
+                ->SetCell(2, 1, QStringLiteral("3E15"));
+        else if (change == "Eg")
+            TypeInto(f.Controls().Edit8, QStringLiteral("1.2"));
+        else if (change == "statistics")
+            f.Controls().FermiDiracstatistics1->trigger();
+        else
+            window.Open(other);
+        QCoreApplication::processEvents();
+        QVERIFY(page.ShowsPreviousInputs());
+        QVERIFY(ShowsPreviousInputs(page.MapChart));
+        // The window's own run follows an opened file at once; otherwise its diagram waits.
+        QCOMPARE(ShowsPreviousInputs(diagram), change != "open");
+        // Computed again: no mark.
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        f.Controls().RunR2->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        QVERIFY(!page.ShowsPreviousInputs());
+        QVERIFY(!ShowsPreviousInputs(page.MapChart));
+        QVERIFY(!ShowsPreviousInputs(diagram));
+    }
+
     void longMapsRunInTheBackground() {
         TestWindow window;
         MainWindow &f = *window;
@@ -333,24 +406,29 @@ class TestDoping : public QObject {
         QVERIFY(page.InProgress());
         QVERIFY(page.DopingCancelButton->isVisible());
         QVERIFY(!page.RunButton->isEnabled());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Running"));
         QTest::qWait(150);
         QTest::mouseClick(page.DopingCancelButton, Qt::LeftButton);
         QVERIFY(!page.InProgress());
         QVERIFY(page.RunButton->isEnabled());
         QCOMPARE(page.NoteLabel->text(), QStringLiteral("Cancelled"));
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Cancelled"));
         QVERIFY(SamePoints(page.MapPoints(), shown));
         // Esc cancels as well.
         SetTexts(page, "1E10", "1E20", "99.9", "300", "1", "1000", "1");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
         QVERIFY(page.InProgress());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Running"));
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(!page.InProgress());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Cancelled"));
         QVERIFY(SamePoints(page.MapPoints(), shown));
         // About 50,000 points: in the background, then shown whole.
         SetTexts(page, "1E12", "1E20", "10", "300", "5", "1000", "2");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
         QVERIFY(page.InProgress());
         QTRY_VERIFY_WITH_TIMEOUT(!page.InProgress(), 60000);
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
         QCOMPARE(page.MapPoints().size(), std::size_t{498 * 81});
         QCOMPARE(page.Map()->data()->keySize(), 498);
         QVERIFY(window.dialogs->Errors.isEmpty());

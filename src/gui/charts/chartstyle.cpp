@@ -15,6 +15,54 @@ void StyleAxis(QCPAxis *axis, AxisFontSizes sizes) {
     axis->setLabelColor(Qt::black);
 }
 
+namespace {
+
+const QString kVeilName = QStringLiteral("fromPreviousInputs");
+
+} // namespace
+
+bool ShowsPreviousInputs(const QCustomPlot *chart) {
+    const auto *veil = chart->findChild<QCPItemRect *>(kVeilName);
+    return veil && veil->visible();
+}
+
+void ShowFromPreviousInputs(QCustomPlot *chart, bool previous) {
+    auto *veil = chart->findChild<QCPItemRect *>(kVeilName);
+    if (!veil) {
+        if (!previous)
+            return; // a chart that never showed old results gets no items
+        // Above the curves and the map, below the legend, over every axis rect of the chart.
+        veil = new QCPItemRect(chart);
+        veil->setObjectName(kVeilName);
+        veil->setLayer(QStringLiteral("axes"));
+        veil->setClipToAxisRect(false);
+        for (QCPItemPosition *corner : {veil->topLeft, veil->bottomRight})
+            corner->setType(QCPItemPosition::ptViewportRatio);
+        veil->topLeft->setCoords(0, 0);
+        veil->bottomRight->setCoords(1, 1);
+        veil->setPen(Qt::NoPen);
+        veil->setBrush(QColor(255, 255, 255, 150));
+        auto *label = new QCPItemText(chart);
+        label->setObjectName(kVeilName + QStringLiteral("Text"));
+        label->setLayer(QStringLiteral("axes"));
+        label->setClipToAxisRect(false);
+        label->position->setType(QCPItemPosition::ptViewportRatio);
+        label->position->setCoords(0.5, 0.0);
+        label->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        label->setPadding(QMargins(6, 2, 6, 2));
+        label->setText(QStringLiteral("from the previous inputs"));
+        label->setColor(Qt::black);
+        label->setBrush(QColor(255, 236, 160));
+        label->setPen(QPen(Qt::darkGray));
+    }
+    if (veil->visible() == previous)
+        return;
+    veil->setVisible(previous);
+    if (auto *label = chart->findChild<QCPItemText *>(kVeilName + QStringLiteral("Text")))
+        label->setVisible(previous);
+    chart->replot();
+}
+
 QString TemperatureAxisTitle() {
     return QStringLiteral("Temperature[K]");
 }

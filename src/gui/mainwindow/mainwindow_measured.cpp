@@ -14,6 +14,7 @@
 #include "io/numtext.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/fitdialog.h"
+#include "screenfit.h"
 
 void MainWindow::SetUpMeasuredData() {
     measured_ = std::make_unique<MeasuredOverlay>(Chart1);
@@ -116,6 +117,9 @@ void MainWindow::Fit1Click() {
     inputs.Statistics = ChosenStatistics();
     fitDialog_->Prepare(inputs, measured_->Data(), measured_->Name(), measured_->Carrier());
     fitDialog_->setWindowModality(Qt::WindowModal);
+    // As large as it was designed where the screen has room, else what the screen leaves.
+    if (!fitDialog_->isVisible())
+        FitIntoScreen(fitDialog_, QSize(1000, 740), this);
     fitDialog_->show();
     fitDialog_->raise();
 }

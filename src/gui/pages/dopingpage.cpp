@@ -380,6 +380,9 @@ void DopingPage::RefreshSpecies() {
 void DopingPage::RunButtonClick() {
     if (computation_)
         return;
+    // Until the computation starts, refused: no entry to sweep, a text that is no number, a
+    // grid the core refuses.
+    SetStatus(ResultStatus::Refused);
     RefreshSpecies();
     const std::optional<veltrane::DopantSelection> species =
         veltrane::ParseDopantSelection(SpeciesCombo->currentData().toString().toStdString());
@@ -387,13 +390,11 @@ void DopingPage::RunButtonClick() {
         throw std::runtime_error(
             "No dopant entry to sweep: add a donor or an acceptor on the Settings page");
     const veltrane::RunInputs inputs = hooks_.Inputs();
-    const auto number = [](const QLineEdit *edit) {
-        return veltrane::ParseNumber(edit->text().toStdString());
-    };
-    const veltrane::DopingGrid grid{number(FromEdit), number(ToEdit), number(PerDecadeEdit)};
-    const double temperature = number(TemperatureEdit);
-    const veltrane::TemperatureGrid temperatures{number(MapStartEdit), number(MapEndEdit),
-                                                 number(MapStepEdit)};
+    const veltrane::DopingGrid grid{FieldNumber(FromEdit), FieldNumber(ToEdit),
+                                    FieldNumber(PerDecadeEdit)};
+    const double temperature = FieldNumber(TemperatureEdit);
+    const veltrane::TemperatureGrid temperatures{FieldNumber(MapStartEdit), FieldNumber(MapEndEdit),
+                                                 FieldNumber(MapStepEdit)};
     auto computation = std::make_unique<Computation>();
     // Both are read and checked before anything runs: a refusal changes nothing on show.
     computation->Sweep =
@@ -426,6 +427,7 @@ void DopingPage::StartComputation(std::unique_ptr<Computation> computation) {
     Computation *running = computation_.get();
     running->Worker = std::thread([running] { running->Compute(); });
     SetRunning(true);
+    SetStatus(ResultStatus::Running);
     MapProgress->setValue(0);
     pollTimer_->start();
 }
@@ -450,6 +452,58 @@ void DopingPage::DopingCancelButtonClick() {
     Finish(false);
 }
 
+QString DopingPage::FieldName(const QLineEdit *edit) const {
+    const std::pair<const QLineEdit *, QString> names[] = {
+        {FromEdit, FromLabel->text()},
+        {ToEdit, ToLabel->text()},
+        {PerDecadeEdit, PerDecadeLabel->text()},
+        {TemperatureEdit, TemperatureLabel->text()},
+        {MapStartEdit, QStringLiteral("Map ") + MapStartLabel->text() + QStringLiteral("[K]")},
+        {MapEndEdit, QStringLiteral("Map ") + MapEndLabel->text() + QStringLiteral("[K]")},
+        {MapStepEdit, QStringLiteral("Map ") + MapStepLabel->text() + QStringLiteral("[K]")},
+    };
+    for (const auto &[field, name] : names)
+        if (field == edit)
+            return name;
+    return {};
+}
+
+double DopingPage::FieldNumber(const QLineEdit *edit) const {
+    try {
+        return veltrane::ParseNumber(edit->text().toStdString());
+    } catch (const veltrane::ConversionError &error) {
+        throw std::runtime_error((FieldName(edit) + QStringLiteral(": ")).toStdString() +
+                                 error.what());
+    }
+}
+
+void DopingPage::CompareInputs() {
+    bool previous = false;
+    if (sweep_) {
+        // The swept entry's own density is the sweep's axis, not an input of its points.
+        const veltrane::DopantSelection swept = sweep_->Species();
+        const auto withoutSwept = [&swept](veltrane::RunInputs inputs) {
+            auto &list =
+                swept.List == veltrane::DopantList::Donors ? inputs.Donors : inputs.Acceptors;
+            if (swept.Index < list.size())
+                list[swept.Index].Density.clear();
+            return inputs;
+        };
+        previous = withoutSwept(hooks_.Inputs()) != withoutSwept(sweepInputs_);
+    }
+    for (QCustomPlot *chart : {DopingChart, MapChart})
+        ShowFromPreviousInputs(chart, previous);
+}
+
+bool DopingPage::ShowsPreviousInputs() const {
+    return ::ShowsPreviousInputs(DopingChart);
+}
+
+void DopingPage::SetStatus(ResultStatus status) {
+    if (hooks_.Status)
+        hooks_.Status(status);
+}
+
 void DopingPage::SetRunning(bool running) {
     RunButton->setEnabled(!running);
     DopingCancelButton->setVisible(running);
@@ -464,6 +518,7 @@ void DopingPage::Finish(bool complete) {
     SetRunning(false);
     std::unique_ptr<Computation> done = std::move(computation_);
     if (!done->Error.empty()) {
+        SetStatus(ResultStatus::Refused);
         const std::string error = done->Error;
         hooks_.Safely([&error] { throw std::runtime_error(error); });
         return;
@@ -472,8 +527,10 @@ void DopingPage::Finish(bool complete) {
         // What was on show stays, as after a cancelled run.
         NoteLabel->setText(QStringLiteral("Cancelled"));
         NoteLabel->show();
+        SetStatus(ResultStatus::Cancelled);
         return;
     }
+    SetStatus(ResultStatus::Complete);
     sweep_ = std::move(done->Sweep);
     map_ = std::move(done->Map);
     sweepPoints_ = std::move(done->SweepPoints);
@@ -483,6 +540,7 @@ void DopingPage::Finish(bool complete) {
     sweepTransport_.clear();
     ShowSweep();
     ShowMap();
+    CompareInputs();
     SaveGroup->setEnabled(true);
     QStringList notes;
     for (const veltrane::Warning &warning : done->Plausibility)
@@ -834,7 +892,7 @@ void DopingPage::ResistivityEditEnter() {
             "No dopant entry to find: add a donor or an acceptor on the Settings page");
     const veltrane::RunInputs inputs = hooks_.Inputs();
     const std::string material = hooks_.Material();
-    const double temperature = veltrane::ParseNumber(TemperatureEdit->text().toStdString());
+    const double temperature = FieldNumber(TemperatureEdit);
     const QString rhoText = ResistivityEdit->text();
     double rho = kNaN;
     try {
