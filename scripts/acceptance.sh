@@ -117,7 +117,8 @@ check "an edited input marks the title" \
     bash -c "xdotool getwindowname $win | grep -qx 'Veltrane (version100) - reopened.txt\*'"
 key ctrl+o
 sleep 1
-check "Open asks about the unsaved inputs" bash -c "[ \"\$(xdotool getwindowname \$(xdotool getactivewindow))\" = 'Unsaved changes' ]"
+check "Open asks about the unsaved inputs" \
+    bash -c "xdotool search --onlyvisible --name '^Unsaved changes\$' >/dev/null"
 shot unsaved-question
 key Escape
 sleep 0.5

@@ -59,7 +59,7 @@ stop_app() {
     key x
     # Inputs changed since the last save: leave them unsaved (the question's "No").
     sleep 0.5
-    if [ "$(xdotool getwindowname "$(xdotool getactivewindow)" 2>/dev/null)" = 'Unsaved changes' ]; then
+    if xdotool search --onlyvisible --name '^Unsaved changes$' >/dev/null 2>&1; then
         key alt+n
     fi
     for _ in $(seq 100); do

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -333,6 +335,55 @@ class TestDoping : public QObject {
         QVERIFY(SamePoints(page.SweepPoints(),
                            CorePoints(veltrane::DopingSweep(
                                inputs, {veltrane::DopantList::Donors, 0}, {1e15, 1e20, 1}, 300))));
+    }
+
+    // The page's notes are read on any palette: WCAG AA asks 4.5:1 of text against its ground.
+    void notesAreReadableOnLightAndDarkPalettes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void notesAreReadableOnLightAndDarkPalettes() {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        if (dark) {
+            QPalette palette;
+            palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+            palette.setColor(QPalette::Text, Qt::white);
+            QApplication::setPalette(palette);
+        }
+        const auto luminance = [](const QColor &colour) {
+            const auto channel = [](double c) {
+                return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                   0.0722 * channel(colour.blueF());
+        };
+        {
+            TestWindow window;
+            DopingPage &page = OpenPageOnExample(*window);
+            page.NoteLabel->setText(QStringLiteral("Cancelled"));
+            page.NoteLabel->show();
+            window->show();
+            page.NoteLabel->ensurePolished();
+            // What the label draws: its text colour on its ground, the pixels farthest from it.
+            const QImage drawn = page.NoteLabel->grab().toImage();
+            const double ground = luminance(drawn.pixelColor(1, 1));
+            double text = ground;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const double l = luminance(drawn.pixelColor(x, y));
+                    if (std::fabs(l - ground) > std::fabs(text - ground))
+                        text = l;
+                }
+            const double contrast =
+                (std::max(ground, text) + 0.05) / (std::min(ground, text) + 0.05);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        }
+        QApplication::setPalette(before);
     }
 
     // Results of other inputs than the window's are veiled "from the previous inputs" until

@@ -31,10 +31,10 @@ void ShowFromPreviousInputs(QCustomPlot *chart, bool previous) {
     if (!veil) {
         if (!previous)
             return; // a chart that never showed old results gets no items
-        // Above the curves and the map, below the legend, over every axis rect of the chart.
+        // Over the curves, the map and the legend, across every axis rect of the chart.
         veil = new QCPItemRect(chart);
         veil->setObjectName(kVeilName);
-        veil->setLayer(QStringLiteral("axes"));
+        veil->setLayer(QStringLiteral("legend"));
         veil->setClipToAxisRect(false);
         for (QCPItemPosition *corner : {veil->topLeft, veil->bottomRight})
             corner->setType(QCPItemPosition::ptViewportRatio);
@@ -44,10 +44,12 @@ void ShowFromPreviousInputs(QCustomPlot *chart, bool previous) {
         veil->setBrush(QColor(255, 255, 255, 150));
         auto *label = new QCPItemText(chart);
         label->setObjectName(kVeilName + QStringLiteral("Text"));
-        label->setLayer(QStringLiteral("axes"));
+        label->setLayer(QStringLiteral("legend"));
         label->setClipToAxisRect(false);
-        label->position->setType(QCPItemPosition::ptViewportRatio);
-        label->position->setCoords(0.5, 0.0);
+        // At the top of the plot, under the chart's title.
+        label->position->setType(QCPItemPosition::ptAxisRectRatio);
+        label->position->setAxisRect(chart->axisRect());
+        label->position->setCoords(0.5, 0.02);
         label->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
         label->setPadding(QMargins(6, 2, 6, 2));
         label->setText(QStringLiteral("from the previous inputs"));

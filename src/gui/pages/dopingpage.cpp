@@ -153,7 +153,9 @@ DopingPage::DopingPage(Hooks hooks, QWidget *parent) : QWidget(parent), hooks_(s
     MapProgress->hide();
     MapProgress->setRange(0, 1000);
     SaveGroup->setEnabled(false);
-    NoteLabel->setStyleSheet(QStringLiteral("color: #a00000;"));
+    // Its own light ground, as the window's other notices have: dark red on a dark palette's
+    // window colour could hardly be read (about 1.5:1); on this ground it is 7:1 on any palette.
+    NoteLabel->setStyleSheet(QStringLiteral("QLabel { color: #a00000; background: #fff3cd; }"));
     NoteLabel->hide();
     SetUpCharts();
     BindInputs();
