@@ -326,6 +326,21 @@ class TestDoping : public QObject {
                  qPrintable(page.NoteLabel->text()));
         QVERIFY(page.NoteLabel->text().contains(QStringLiteral("\nMap: Boltzmann statistics is "
                                                                "not valid at ")));
+        // The map explains itself: its axis and title name the swept entry, each side of n = p
+        // is named, and the cells where the statistics fails are crossed, in pictures too.
+        QCOMPARE(page.MapChart->yAxis->label(), QStringLiteral("Donor 1: Sb density[cm^-3]"));
+        std::size_t invalid = 0;
+        for (const veltrane::DopingPoint &point : page.MapPoints())
+            invalid += point.Reached != veltrane::BandEdgeReach::None;
+        QVERIFY(invalid > 0);
+        QCOMPARE(page.InvalidCells()->PointCount(), static_cast<int>(invalid));
+        QVERIFY(page.MapChart->legend->hasItemWithPlottable(page.InvalidCells()));
+        QVERIFY(page.MapChart->legend->hasItemWithPlottable(page.Contour()));
+        const QImage marked = page.MapChart->toPixmap(500, 400).toImage();
+        page.InvalidCells()->setVisible(false);
+        const QImage unmarked = page.MapChart->toPixmap(500, 400).toImage();
+        page.InvalidCells()->setVisible(true);
+        QVERIFY(marked != unmarked);
         // Fermi-Dirac statistics from the Run menu: no note.
         f.Controls().FermiDiracstatistics1->setChecked(true);
         QTest::mouseClick(page.RunButton, Qt::LeftButton);

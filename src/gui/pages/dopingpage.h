@@ -90,6 +90,9 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     std::optional<double> TypeChangeLine() const;
     QCPColorMap *Map() const { return colorMap_; }
     ChartSeries *Contour() const { return contour_; }
+    // The map's cells where Boltzmann statistics does not hold, each marked with a cross (on a
+    // dense map every k-th cell each way).
+    ChartSeries *InvalidCells() const { return invalidCells_; }
     ChartSeries *Graph(int index) const; // 0 n, 1 p, 2 Ef
     // The resistivity of each sweep point (against N), when shown; the densities the field's
     // resistivity came to, with their markers on the resistivity chart.
@@ -156,6 +159,9 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     QCPColorScale *colorScale_ = nullptr;
     ChartSeries *contour_ = nullptr;
     ChartSeries *mapFrame_ = nullptr; // the map's extent, for the automatic view
+    ChartSeries *invalidCells_ = nullptr;
+    QCPItemText *nSide_ = nullptr; // "n-type" and "p-type" on their sides of n = p
+    QCPItemText *pSide_ = nullptr;
     ChartSeries *rho_ = nullptr;
     ChartSeries *rootMarks_ = nullptr;
     QCPItemStraightLine *targetLine_ = nullptr;
