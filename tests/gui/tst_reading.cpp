@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -357,6 +359,34 @@ class TestReading : public QObject {
         Wheel(chart, Middle(chart), 1);
         QVERIFY(std::log10(chart->yAxis->range().upper / chart->yAxis->range().lower) <
                 std::log10(largest / smallest));
+    }
+
+    // A right click without a drag offers the views and a copy of the chart as shown, on every
+    // chart of the window.
+    void rightClickMenuCopiesThePicture() {
+        Window window;
+        window->Controls().defult1->trigger();
+        for (QCustomPlot *chart :
+             {window->Controls().Chart1, window->Controls().Chart2, window->Controls().Chart3}) {
+            ShowChart(*window, chart);
+            QGuiApplication::clipboard()->clear();
+            Drag(chart, Qt::RightButton, Middle(chart), Middle(chart));
+            auto *menu = chart->findChild<QMenu *>();
+            QVERIFY(menu);
+            QStringList items;
+            QAction *copy = nullptr;
+            for (QAction *item : menu->actions()) {
+                items << item->text();
+                if (item->text() == QStringLiteral("Copy picture"))
+                    copy = item;
+            }
+            QCOMPARE(items, (QStringList{"Automatic view", "Full range", "", "Copy picture"}));
+            copy->trigger();
+            menu->close();
+            const QImage copied = QGuiApplication::clipboard()->image();
+            QCOMPARE(copied.size(), chart->size() * chart->devicePixelRatio());
+            delete menu;
+        }
     }
 
     // The pointer a pixel or two off a published point: the readout names that point, with the

@@ -3,6 +3,7 @@
 #include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -183,6 +184,12 @@ void ChartInteraction::ShowMenu(const QPoint &at) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Automatic view"), this, &ChartInteraction::RestoreView);
     menu->addAction(fullRange_);
+    menu->addSeparator();
+    // The chart as it is shown, without the readout's mark, for pasting into a report.
+    menu->addAction(QStringLiteral("Copy picture"), this, [this] {
+        const ReadoutMarkHidden unmarked(chart_);
+        QApplication::clipboard()->setImage(chart_->toPixmap().toImage());
+    });
     menu->popup(chart_->mapToGlobal(at));
 }
 
