@@ -6,6 +6,8 @@
 #   2. Run -> "defult", Save As -> Data and -> CSV; the files must be byte-identical to
 #      `veltrane-cli example` and `veltrane-cli example --csv`.
 #   3. All Clear, Open that file, Save As -> Data again: the same bytes once more.
+#   3b. An input changed after that save: the title marks it, Open asks first (Cancel keeps the
+#      window, No opens); back to the saved inputs, the mark goes.
 #   4. Each chart saved as .png, .jpg, .bmp and .pdf: each file must be what its name says.
 #   5. The doping page's sweep and map saved as CSV: byte-identical to veltrane-cli doping / map;
 #      with "ρ against N", the sweep's CSV is doping --csv --transport's.
@@ -106,6 +108,31 @@ sleep 1
 shot after-open
 save_data "$work/reopened.txt"
 check "All Clear, Open, Save As -> Data gives the same bytes" cmp "$work/example.txt" "$work/reopened.txt"
+
+# 3b. Unsaved changes: Advanced mode on, Eg(0) changed on the Settings page.
+click 30 10
+click $((528 + 10)) $((tabs + 16 + 8))
+field $((120 + 20)) $((tabs + 40 + 45 + 10)) 1.18
+sleep 0.5
+check "an edited input marks the title" \
+    bash -c "xdotool getwindowname $win | grep -qx 'Veltrane (version100) - reopened.txt\*'"
+key ctrl+o
+sleep 1
+check "Open asks about the unsaved inputs" \
+    bash -c "xdotool search --onlyvisible --name '^Unsaved changes\$' >/dev/null"
+shot unsaved-question
+key Escape
+sleep 0.5
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+check "Cancel keeps the edited inputs" \
+    bash -c "xdotool getwindowname $win | grep -qx 'Veltrane (version100) - reopened.txt\*'"
+key ctrl+o
+sleep 1
+key alt+n
+in_dialog "$work/reopened.txt"
+sleep 1
+check "No opens the file; its inputs are no unsaved change" \
+    bash -c "xdotool getwindowname $win | grep -qx 'Veltrane (version100) - reopened.txt'"
 
 # 4. Pictures of each chart in four formats.
 for n in 1 2 3; do

@@ -236,8 +236,15 @@ sleep 1
 key space Down space Down space
 key alt+f
 sleep 1.5
-shot 19-fit-dialog
-shot_dialog 'Fit measured data' 19b-fit-dialog-whole
+# The dialog stands centred on the window, within the screen: its own window is taken.
+fit_win=$(xdotool search --onlyvisible --name '^Fit measured data$' | head -1)
+if [ -n "$fit_win" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$fit_win" | sed 's/^/FIT_/')"
+    import -window root -crop "${FIT_WIDTH}x${FIT_HEIGHT}+${FIT_X}+${FIT_Y}" +repage \
+        "$out/19-fit-dialog.png"
+else
+    shot 19-fit-dialog
+fi
 key alt+a
 sleep 1.5
 shot 20-after-apply

@@ -57,6 +57,11 @@ stop_app() {
     key alt+f
     sleep 0.3
     key x
+    # Inputs changed since the last save: leave them unsaved (the question's "No").
+    sleep 0.5
+    if xdotool search --onlyvisible --name '^Unsaved changes$' >/dev/null 2>&1; then
+        key alt+n
+    fi
     for _ in $(seq 100); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1

@@ -7,12 +7,13 @@
 
 class Dialogs {
   public:
-    enum class Buttons { Ok, OkCancel };
-    enum class Answer { Ok, Cancel };
+    enum class Buttons { Ok, OkCancel, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~Dialogs() = default;
 
-    // A modal box without an icon; returns the button that closed it.
+    // A modal box with Qt's standard icon for its kind (a warning for an "Error", a question
+    // for Yes/No/Cancel, else information); returns the button that closed it.
     virtual Answer MessageBox(const QString &text, const QString &title, Buttons buttons) = 0;
 
     // The general error display: an error that ended a command.

@@ -9,16 +9,19 @@
 #include "fonts.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/aboutbox.h"
+#include "screenfit.h"
 #include "startup.h"
 
 namespace {
 
-// The main window starts at (195, 210) with an outer size of 653 x 490. The frame is known
+// The main window starts at (195, 210) with an outer size of 653 x 490, moved into the screen's
+// available geometry where that place would put a part of it beyond. The frame is known
 // only once the window is shown; the client then gets what the frame leaves, but never
 // less than the controls need. That is the first size; then the remembered placement, if any,
 // takes over.
 void PlaceMainWindow(MainWindow &form) {
-    form.move(195, 210);
+    const QPoint designed(195, 210);
+    form.move(FirstPosition(AvailableGeometryAt(designed), QSize(653, 490), designed));
     form.resize(653, 490);
     form.show();
     QTimer::singleShot(0, &form, [&form] {

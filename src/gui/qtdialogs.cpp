@@ -22,11 +22,36 @@ void RememberFolder(const QString &key, const QString &chosen) {
 } // namespace
 
 Dialogs::Answer QtDialogs::MessageBox(const QString &text, const QString &title, Buttons buttons) {
-    QMessageBox box(
-        QMessageBox::NoIcon, title, text,
-        buttons == Buttons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, parent_);
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+    // One style for every box: Qt's standard icons, as the general error display has.
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QMessageBox::StandardButtons shown = QMessageBox::Ok;
+    QMessageBox::StandardButton preferred = QMessageBox::Ok;
+    switch (buttons) {
+    case Buttons::Ok:
+        break;
+    case Buttons::OkCancel:
+        shown = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Buttons::YesNoCancel:
+        icon = QMessageBox::Question;
+        shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        preferred = QMessageBox::Yes;
+        break;
+    }
+    if (title == QLatin1String("Error") || title == QLatin1String("Same file name"))
+        icon = QMessageBox::Warning;
+    QMessageBox box(icon, title, text, shown, parent_);
+    box.setDefaultButton(preferred);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
 }
 
 void QtDialogs::ShowError(const QString &text) {

@@ -42,12 +42,15 @@ class FakeDialogs final : public Dialogs {
     std::vector<Box> Boxes;
     std::vector<FileAsk> Asks;
     QStringList Errors;
-    std::optional<QString> NextPath;    // what every file dialog answers
-    int NextFilter = 0;                 // the filter entry a save dialog answers with
-    Answer OkCancelAnswer = Answer::Ok; // how an OK/Cancel box is closed
+    std::optional<QString> NextPath;       // what every file dialog answers
+    int NextFilter = 0;                    // the filter entry a save dialog answers with
+    Answer OkCancelAnswer = Answer::Ok;    // how an OK/Cancel box is closed
+    Answer YesNoCancelAnswer = Answer::No; // how a Yes/No/Cancel box is closed
 
     Answer MessageBox(const QString &text, const QString &title, Buttons buttons) override {
         Boxes.push_back({text, title, buttons});
+        if (buttons == Buttons::YesNoCancel)
+            return YesNoCancelAnswer;
         return buttons == Buttons::OkCancel ? OkCancelAnswer : Answer::Ok;
     }
     void ShowError(const QString &text) override { Errors << text; }

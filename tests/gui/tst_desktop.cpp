@@ -1,6 +1,7 @@
 // Desktop manners: the keyboard shortcuts, Enter in a dopant field, tooltips that repeat the
 // prompts, and the title that names the data file.
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include "guitest.h"
@@ -119,6 +120,43 @@ class TestDesktop : public QObject {
         QCOMPARE(window->Controls().Button1->toolTip(), QString()); // buttons have no prompt
     }
 
+    // The File menu's items reach by their access keys, one key per item within its menu.
+    void fileMenuItemsHaveAccessKeys() {
+        TestWindow window;
+        const auto keyOf = [](const QString &text) {
+            const qsizetype at = text.indexOf('&');
+            return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+        };
+        const std::pair<const char *, QChar> expected[] = {
+            {"Date1", 'd'},
+            {"CSV1", 'c'},
+            {"DensityofFreeCarrier1", 'd'},
+            {"Fermienergylevel1", 'f'},
+            {"Energybandgap1", 'b'},
+            {"EnergyDiagram1", 'i'},
+            {"AllClear1", 'a'},
+        };
+        for (const auto &[name, key] : expected) {
+            const QAction *item = window->findChild<QAction *>(name);
+            QVERIFY2(item, name);
+            QCOMPARE(keyOf(item->text()), key);
+        }
+        QCOMPARE(keyOf(window->Controls().Picture1->menuAction()->text()), QChar('p'));
+        for (const QMenu *menu :
+             {window->Controls().FileF1, window->Controls().SaveS1, window->Controls().Picture1}) {
+            QList<QChar> keys;
+            for (const QAction *item : menu->actions()) {
+                const QChar key = keyOf(item->text());
+                if (key.isNull())
+                    continue;
+                QVERIFY2(!keys.contains(key), qPrintable(menu->objectName() + ": " + key));
+                keys << key;
+            }
+        }
+    }
+
+    // The title's [*] is Qt's mark of a modified window: shown only while the inputs differ
+    // from the data file last opened or saved.
     void titleNamesTheDataFile() {
         QTemporaryDir dir;
         TestWindow window;
@@ -126,24 +164,99 @@ class TestDesktop : public QObject {
         QCOMPARE(window->windowTitle(), caption);
         QVERIFY(QFile::copy(DataPath("example.txt"), dir.filePath("sample.txt")));
         window.Open(dir.filePath("sample.txt"));
-        QCOMPARE(window->windowTitle(), caption + " - sample.txt");
+        QCOMPARE(window->windowTitle(), caption + " - sample.txt[*]");
         window.SaveData(dir.filePath("other.txt"));
-        QCOMPARE(window->windowTitle(), caption + " - other.txt");
+        QCOMPARE(window->windowTitle(), caption + " - other.txt[*]");
         // Pictures and tables are not the document.
         window.dialogs->NextPath = dir.filePath("c.png");
         window.Command("DensityofFreeCarrier1");
         window.dialogs->NextPath = dir.filePath("t.csv");
         window.Command("CSV1");
-        QCOMPARE(window->windowTitle(), caption + " - other.txt");
+        QCOMPARE(window->windowTitle(), caption + " - other.txt[*]");
         // A file that cannot be opened leaves the title; All Clear and the example clear it.
         window.Open(dir.filePath("missing.txt"));
         QCOMPARE(window.dialogs->Errors.size(), 1);
-        QCOMPARE(window->windowTitle(), caption + " - other.txt");
+        QCOMPARE(window->windowTitle(), caption + " - other.txt[*]");
         window.Command("defult1");
         QCOMPARE(window->windowTitle(), caption);
         window.Open(dir.filePath("sample.txt"));
         window.Command("AllClear1");
         QCOMPARE(window->windowTitle(), caption);
+    }
+
+    // Unsaved inputs: a document (a data file opened or saved) whose inputs were changed
+    // since is marked, and Exit and Open ask first; without a document nothing is asked.
+    void unsavedInputsAreAskedAbout_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("at start") << "" << false;
+        QTest::newRow("after the example") << "example" << false;
+        QTest::newRow("after All Clear") << "all clear" << false;
+        QTest::newRow("a file saved") << "saved" << true;
+        QTest::newRow("a file opened") << "opened" << true;
+    }
+
+    void unsavedInputsAreAskedAbout() {
+        QFETCH(QString, before);
+        QFETCH(bool, asks);
+        QTemporaryDir dir;
+        const QString sample = dir.filePath("sample.txt");
+        TestWindow window;
+        if (!before.isEmpty()) {
+            window.Command("defult1");
+            if (before != "example")
+                window.SaveData(sample);
+            if (before == "all clear")
+                window.Command("AllClear1");
+            if (before == "opened")
+                window.Open(sample);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!window->isWindowModified());
+        QVERIFY(!window->HasUnsavedInputs());
+        TypeInto(window->Controls().Edit8, QStringLiteral("1.3"));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->isWindowModified(), asks);
+        QCOMPARE(window->HasUnsavedInputs(), asks);
+
+        // Cancel keeps everything as it is.
+        FakeDialogs &d = *window.dialogs;
+        d.Boxes.clear();
+        d.Asks.clear();
+        d.YesNoCancelAnswer = Dialogs::Answer::Cancel;
+        d.NextPath.reset();
+        window.Command("OpenO1");
+        QCOMPARE(d.Boxes.size(), std::size_t{asks ? 1u : 0u});
+        if (asks) {
+            QCOMPARE(d.Boxes[0].Kind, Dialogs::Buttons::YesNoCancel);
+            QVERIFY2(d.Boxes[0].Text.contains("sample.txt"), qPrintable(d.Boxes[0].Text));
+        }
+        QCOMPARE(d.Asks.size(), std::size_t{asks ? 0u : 1u}); // the open dialog, or none
+        window->show();
+        QCOMPARE(window->close(), !asks);
+        if (!asks)
+            return;
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->Controls().Edit8->text(), QStringLiteral("1.3"));
+
+        // Yes saves first (through Save As -> Data), then opens.
+        d.Boxes.clear();
+        d.Asks.clear();
+        d.YesNoCancelAnswer = Dialogs::Answer::Yes;
+        const QString kept = dir.filePath("kept.txt");
+        d.NextPath = kept;
+        window.Command("OpenO1");
+        QCOMPARE(d.Asks.size(), std::size_t{2});
+        QCOMPARE(d.Asks[0].Kind, FakeDialogs::FileDialog::Save);
+        QCOMPARE(d.Asks[1].Kind, FakeDialogs::FileDialog::Open);
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(!window->isWindowModified());
+        // No leaves the changes unsaved and goes on.
+        TypeInto(window->Controls().Edit8, QStringLiteral("1.4"));
+        QCoreApplication::processEvents();
+        QVERIFY(window->isWindowModified());
+        d.YesNoCancelAnswer = Dialogs::Answer::No;
+        QVERIFY(window->close());
     }
 };
 

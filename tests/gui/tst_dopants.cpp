@@ -1,6 +1,8 @@
 // Entering dopants: the lists with Add and Delete, the material presets and the species
 // catalogue, driven through the controls' own signals.
 #include "guitest.h"
+#include "widgets/exponentdelegate.h"
+#include "widgets/stringgrid.h"
 
 namespace {
 
@@ -81,9 +83,10 @@ class TestDopants : public QObject {
         QTest::newRow("placeholder stored") << "Acceptor"
                                             << "45"
                                             << "1E10" << true;
-        QTest::newRow("letters stored as typed") << "B"
-                                                 << " x "
-                                                 << "lots" << true;
+        // A text that is no number is refused, naming its field (addRefusesTextsThatAreNoNumber).
+        QTest::newRow("letters refused") << "B"
+                                         << " x "
+                                         << "lots" << false;
         QTest::newRow("energy empty refused") << "B"
                                               << ""
                                               << "1E10" << false;
@@ -118,7 +121,9 @@ class TestDopants : public QObject {
             QCOMPARE(f.Controls().ComboBox2->Text(), species);
         }
         QCOMPARE(f.Controls().ComboBox2->Items(), items);
-        QVERIFY(window.dialogs->Boxes.empty());
+        // An empty field is refused silently; a text that is no number is named.
+        QCOMPARE(window.dialogs->Boxes.size(),
+                 std::size_t{!added && !energy.isEmpty() && !density.isEmpty() ? 1u : 0u});
     }
 
     void presets_data() {
@@ -423,6 +428,69 @@ class TestDopants : public QObject {
         QCOMPARE(f.Controls().ComboBox1->Text(), item); // a blank is not the empty text
         QVERIFY(f.Controls().Edit1->text().isEmpty());
         QVERIFY(f.Controls().Edit3->text().isEmpty());
+    }
+
+    // A density cell shows its number in E notation, the fewest digits that read back to the
+    // same double; a text that is no number is shown as it is.
+    void densityCellsInENotation_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a fitted density") << "477949733528780"
+                                          << "4.7794973352878E14";
+        QTest::newRow("a fitted mantissa") << "2.947420891306E15"
+                                           << "2.947420891306E15";
+        QTest::newRow("typed with a small e") << "3e15"
+                                              << "3E15";
+        QTest::newRow("below one") << "0.00005"
+                                   << "5E-5";
+        QTest::newRow("negative") << "-1e15"
+                                  << "-1E15";
+        QTest::newRow("plain") << "1000"
+                               << "1E3";
+        QTest::newRow("no number") << "abc"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void densityCellsInENotation() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(ExponentDelegate::ENotation(stored), shown);
+    }
+
+    // However narrow the column, the exponent stays and the mantissa loses digits in its
+    // middle; the stored text is the cell's tooltip.
+    void narrowDensityCellsKeepTheExponent_data() {
+        QTest::addColumn<int>("columnWidth");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("wide") << 300 << true;
+        QTest::newRow("narrow") << 70 << false;
+        QTest::newRow("narrower than the least it shows") << 20 << false;
+    }
+
+    void narrowDensityCellsKeepTheExponent() {
+        QFETCH(int, columnWidth);
+        QFETCH(bool, whole);
+        TestWindow w;
+        StringGrid *list = w->Controls().StringGrid2;
+        list->SetCell(2, 1, QStringLiteral("477949733528780"));
+        list->setColumnWidth(2, columnWidth);
+        const QModelIndex cell = list->model()->index(0, 2);
+        const QString shown = ExponentDelegate::ShownText(list, cell);
+        QVERIFY2(shown.endsWith(QStringLiteral("E14")), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("4")), qPrintable(shown));
+        QCOMPARE(shown == QStringLiteral("4.7794973352878E14"), whole);
+        QCOMPARE(shown.contains(QChar(0x2026)), !whole);
+        // Within the column, unless even the first digit and the exponent do not fit.
+        const QString least = QStringLiteral("4\u2026E14");
+        const QFontMetrics metrics(list->font());
+        if (metrics.horizontalAdvance(least) < columnWidth)
+            QVERIFY(metrics.horizontalAdvance(shown) < columnWidth);
+        else
+            QCOMPARE(shown, least);
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("477949733528780"));
+        QCOMPARE(list->Cell(2, 1), QStringLiteral("477949733528780"));
     }
 };
 

@@ -4,17 +4,21 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
+#include "charts/chartstyle.h"
 #include "guitest.h"
 #include "io/dopingtable.h"
 #include "io/numtext.h"
 #include "pages/dopingpage.h"
+#include "pages/energydiagram.h"
 #include "physics/presets.h"
 
 namespace {
@@ -149,6 +153,13 @@ class TestDoping : public QObject {
         QTest::newRow("map step") << "MapStepEdit"
                                   << "-5"
                                   << "The temperature step of a map must be positive";
+        QTest::newRow("from no number") << "FromEdit"
+                                        << "abc"
+                                        << "From[cm^-3]: 'abc' is not a valid floating point value";
+        QTest::newRow("map step no number")
+            << "MapStepEdit"
+            << "ten"
+            << "Map Step[K]: 'ten' is not a valid floating point value";
         QTest::newRow("map of too many points")
             << "MapStepEdit"
             << "0.001"
@@ -171,6 +182,13 @@ class TestDoping : public QObject {
         QCOMPARE(window.dialogs->Errors, QStringList{message});
         QVERIFY(SamePoints(page.SweepPoints(), before));
         QVERIFY(!page.InProgress());
+        // The result panel speaks of the page in view: the sweep refused here, the example's
+        // run complete on the other pages.
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Refused"));
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().TabSheet2);
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
+        f.Controls().PageControl1->setCurrentWidget(f.Controls().DopingPage1);
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Refused"));
     }
 
     void noDopantEntryToSweep() {
@@ -308,6 +326,21 @@ class TestDoping : public QObject {
                  qPrintable(page.NoteLabel->text()));
         QVERIFY(page.NoteLabel->text().contains(QStringLiteral("\nMap: Boltzmann statistics is "
                                                                "not valid at ")));
+        // The map explains itself: its axis and title name the swept entry, each side of n = p
+        // is named, and the cells where the statistics fails are crossed, in pictures too.
+        QCOMPARE(page.MapChart->yAxis->label(), QStringLiteral("Donor 1: Sb density[cm^-3]"));
+        std::size_t invalid = 0;
+        for (const veltrane::DopingPoint &point : page.MapPoints())
+            invalid += point.Reached != veltrane::BandEdgeReach::None;
+        QVERIFY(invalid > 0);
+        QCOMPARE(page.InvalidCells()->PointCount(), static_cast<int>(invalid));
+        QVERIFY(page.MapChart->legend->hasItemWithPlottable(page.InvalidCells()));
+        QVERIFY(page.MapChart->legend->hasItemWithPlottable(page.Contour()));
+        const QImage marked = page.MapChart->toPixmap(500, 400).toImage();
+        page.InvalidCells()->setVisible(false);
+        const QImage unmarked = page.MapChart->toPixmap(500, 400).toImage();
+        page.InvalidCells()->setVisible(true);
+        QVERIFY(marked != unmarked);
         // Fermi-Dirac statistics from the Run menu: no note.
         f.Controls().FermiDiracstatistics1->setChecked(true);
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
@@ -317,6 +350,112 @@ class TestDoping : public QObject {
         QVERIFY(SamePoints(page.SweepPoints(),
                            CorePoints(veltrane::DopingSweep(
                                inputs, {veltrane::DopantList::Donors, 0}, {1e15, 1e20, 1}, 300))));
+    }
+
+    // The page's notes are read on any palette: WCAG AA asks 4.5:1 of text against its ground.
+    void notesAreReadableOnLightAndDarkPalettes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void notesAreReadableOnLightAndDarkPalettes() {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        if (dark) {
+            QPalette palette;
+            palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+            palette.setColor(QPalette::Text, Qt::white);
+            QApplication::setPalette(palette);
+        }
+        const auto luminance = [](const QColor &colour) {
+            const auto channel = [](double c) {
+                return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                   0.0722 * channel(colour.blueF());
+        };
+        {
+            TestWindow window;
+            DopingPage &page = OpenPageOnExample(*window);
+            page.NoteLabel->setText(QStringLiteral("Cancelled"));
+            page.NoteLabel->show();
+            window->show();
+            page.NoteLabel->ensurePolished();
+            // What the label draws: its text colour on its ground, the pixels farthest from it.
+            const QImage drawn = page.NoteLabel->grab().toImage();
+            const double ground = luminance(drawn.pixelColor(1, 1));
+            double text = ground;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const double l = luminance(drawn.pixelColor(x, y));
+                    if (std::fabs(l - ground) > std::fabs(text - ground))
+                        text = l;
+                }
+            const double contrast =
+                (std::max(ground, text) + 0.05) / (std::min(ground, text) + 0.05);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        }
+        QApplication::setPalette(before);
+    }
+
+    // Results of other inputs than the window's are veiled "from the previous inputs" until
+    // they are computed again; the window's own run and its energy diagram alike.
+    void resultsOfThePreviousInputsAreMarked_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a density other than the swept one") << "density";
+        QTest::newRow("a material field") << "Eg";
+        QTest::newRow("the statistics") << "statistics";
+        QTest::newRow("a data file opened") << "open";
+    }
+
+    void resultsOfThePreviousInputsAreMarked() {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        TestWindow window;
+        MainWindow &f = *window;
+        DopingPage &page = OpenPageOnExample(f);
+        const QString other = dir.filePath("other.txt");
+        if (change == "open") { // a file of other inputs
+            const QString gap = f.Controls().Edit8->text();
+            f.Controls().Edit8->setText(QStringLiteral("1.2"));
+            window.SaveData(other);
+            f.Controls().Edit8->setText(gap);
+        }
+        SetTexts(page, "1E14", "1E17", "4", "300", "100", "300", "100");
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCustomPlot *diagram = f.Controls().EnergyDiagramPage->DiagramChart;
+        QVERIFY(!page.ShowsPreviousInputs());
+        QVERIFY(!ShowsPreviousInputs(diagram));
+
+        // Changed as the user changes them.
+        if (change == "density")
+            (page.SpeciesCombo->currentData().toString().startsWith("donor")
+                 ? f.Controls().StringGrid3
+                 : f.Controls().StringGrid2)
+                ->SetCell(2, 1, QStringLiteral("3E15"));
+        else if (change == "Eg")
+            TypeInto(f.Controls().Edit8, QStringLiteral("1.2"));
+        else if (change == "statistics")
+            f.Controls().FermiDiracstatistics1->trigger();
+        else
+            window.Open(other);
+        QCoreApplication::processEvents();
+        QVERIFY(page.ShowsPreviousInputs());
+        QVERIFY(ShowsPreviousInputs(page.MapChart));
+        // The window's own run follows an opened file at once; otherwise its diagram waits.
+        QCOMPARE(ShowsPreviousInputs(diagram), change != "open");
+        // Computed again: no mark.
+        QTest::mouseClick(page.RunButton, Qt::LeftButton);
+        f.Controls().RunR2->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(window.dialogs->Errors.isEmpty());
+        QVERIFY(!page.ShowsPreviousInputs());
+        QVERIFY(!ShowsPreviousInputs(page.MapChart));
+        QVERIFY(!ShowsPreviousInputs(diagram));
     }
 
     void longMapsRunInTheBackground() {
@@ -333,24 +472,29 @@ class TestDoping : public QObject {
         QVERIFY(page.InProgress());
         QVERIFY(page.DopingCancelButton->isVisible());
         QVERIFY(!page.RunButton->isEnabled());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Running"));
         QTest::qWait(150);
         QTest::mouseClick(page.DopingCancelButton, Qt::LeftButton);
         QVERIFY(!page.InProgress());
         QVERIFY(page.RunButton->isEnabled());
         QCOMPARE(page.NoteLabel->text(), QStringLiteral("Cancelled"));
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Cancelled"));
         QVERIFY(SamePoints(page.MapPoints(), shown));
         // Esc cancels as well.
         SetTexts(page, "1E10", "1E20", "99.9", "300", "1", "1000", "1");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
         QVERIFY(page.InProgress());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Running"));
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(!page.InProgress());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Cancelled"));
         QVERIFY(SamePoints(page.MapPoints(), shown));
         // About 50,000 points: in the background, then shown whole.
         SetTexts(page, "1E12", "1E20", "10", "300", "5", "1000", "2");
         QTest::mouseClick(page.RunButton, Qt::LeftButton);
         QVERIFY(page.InProgress());
         QTRY_VERIFY_WITH_TIMEOUT(!page.InProgress(), 60000);
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Complete"));
         QCOMPARE(page.MapPoints().size(), std::size_t{498 * 81});
         QCOMPARE(page.Map()->data()->keySize(), 498);
         QVERIFY(window.dialogs->Errors.isEmpty());

@@ -49,7 +49,8 @@ class TestEnergyDiagram : public QObject {
         QVERIFY(!d.TemperatureSlider->isEnabled());
         QCOMPARE(d.ElectronCurve()->dataCount(), 0);
         QVERIFY(d.LevelLabels().isEmpty());
-        QCOMPARE(f.Controls().Picture1->actions().last()->text(), QStringLiteral("Energy diagram"));
+        QCOMPARE(f.Controls().Picture1->actions().last()->text(),
+                 QStringLiteral("Energy d&iagram"));
     }
 
     // The run's temperature nearest 300 K, drawn from the very numbers of the core's state.
@@ -228,6 +229,14 @@ class TestEnergyDiagram : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
         QTest::keyClick(window.form.get(), Qt::Key_Home);
         QCOMPARE(energies->range(), automatic);
+        // With the temperature slider's focus, Home is the slider's: its first temperature.
+        const int chosen = d.TemperatureSlider->value();
+        d.TemperatureSlider->setValue(d.TemperatureSlider->maximum());
+        d.TemperatureSlider->setFocus();
+        QTest::keyClick(d.TemperatureSlider, Qt::Key_Home);
+        QCOMPARE(d.TemperatureSlider->value(), d.TemperatureSlider->minimum());
+        d.TemperatureSlider->setValue(chosen);
+        window->Controls().PageControl1->setFocus();
 
         const veltrane::SampleState s = Example(300);
         Hover(chart, QPoint(levels.x(), qRound(energies->coordToPixel(s.FermiLevel))));

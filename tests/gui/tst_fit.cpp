@@ -23,6 +23,9 @@
 #include "io/measured.h"
 #include "pages/fitdialog.h"
 #include "pages/transportpage.h"
+#include "widgets/exponentdelegate.h"
+#include "widgets/stringgrid.h"
+#include <cmath>
 
 namespace {
 
@@ -65,7 +68,8 @@ FitDialog *Fit(const TestWindow &w, const QStringList &free) {
     dialog->SetFree(free);
     QSignalSpy finished(dialog, &FitDialog::FitFinished);
     dialog->findChild<QPushButton *>(QStringLiteral("fitButton"))->click();
-    if (!finished.wait(60000))
+    // A fit refused before it starts has finished by the time the click returns.
+    if (finished.isEmpty() && !finished.wait(60000))
         return nullptr;
     return dialog;
 }
@@ -211,6 +215,15 @@ class TestFit : public QObject {
                  QString::fromStdString(expected.Inputs.Donors[0].Density));
         QCOMPARE(w->Controls().StringGrid3->Cell(2, 1),
                  QString::fromStdString(expected.Inputs.Acceptors[0].Density));
+        // The fitted densities show their exponents at the lists' first width.
+        for (StringGrid *list : {w->Controls().StringGrid2, w->Controls().StringGrid3}) {
+            const QString stored = list->Cell(2, 1);
+            const QString exponent =
+                QString::number(static_cast<int>(std::floor(std::log10(stored.toDouble()))));
+            const QString shown = ExponentDelegate::ShownText(list, list->model()->index(0, 2));
+            QVERIFY2(shown.endsWith(QStringLiteral("E") + exponent),
+                     qPrintable(stored + " shown as " + shown));
+        }
         const QString saved = folder.filePath(QStringLiteral("window.txt"));
         w.SaveData(saved);
         QCOMPARE(ReadBytes(saved), ReadBytes(cliOutput));
@@ -264,16 +277,45 @@ class TestFit : public QObject {
         QVERIFY(dialog->Report());
     }
 
+    // Said in the dialog's terms: its boxes and its range.
+    void aFitThatCannotStartSaysWhyAndAppliesNothing_data() {
+        QTest::addColumn<QStringList>("free");
+        QTest::addColumn<QString>("lowest");
+        QTest::addColumn<QString>("highest");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("no box ticked")
+            << QStringList{} << ""
+            << ""
+            << "Cannot fit: No free parameter: tick at least one in the Free column";
+        QTest::newRow("a reversed range")
+            << QStringList{"Nd1"} << "300"
+            << "100"
+            << "Cannot fit: The lowest temperature, 300 K, is above the highest, 100 K";
+        QTest::newRow("a range that is no number")
+            << QStringList{"Nd1"} << "3OO"
+            << ""
+            << "Cannot fit: The lowest temperature '3OO' is not a number";
+    }
+
     void aFitThatCannotStartSaysWhyAndAppliesNothing() {
+        QFETCH(QStringList, free);
+        QFETCH(QString, lowest);
+        QFETCH(QString, highest);
+        QFETCH(QString, report);
         TestWindow w;
         w.Open(kInput);
         OpenMeasured(w, kMeasured);
-        FitDialog *dialog = Fit(w, {});
+        w.Command(QStringLiteral("Fit1"));
+        w->FitWindow()
+            ->findChild<QLineEdit *>(QStringLiteral("minTemperatureEdit"))
+            ->setText(lowest);
+        w->FitWindow()
+            ->findChild<QLineEdit *>(QStringLiteral("maxTemperatureEdit"))
+            ->setText(highest);
+        FitDialog *dialog = Fit(w, free);
         QVERIFY(dialog);
         QVERIFY(!dialog->Report());
-        QCOMPARE(dialog->ReportText(),
-                 QStringLiteral(
-                     "Cannot fit: No free parameter: name at least one (Nd1, Ed1, Na1, ...)"));
+        QCOMPARE(dialog->ReportText(), report);
         QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("applyButton"))->isEnabled());
         // The hole carrier of an n-type sample: the points turn red, and the fit compares holes.
         dialog->findChild<QComboBox *>(QStringLiteral("carrierBox"))->setCurrentIndex(1);

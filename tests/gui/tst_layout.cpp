@@ -90,7 +90,8 @@ class TestLayout : public QObject {
                                 .arg(columns)
                                 .arg(window->Controls().StringGrid1->viewport()->width())));
         // Settings: the two lists share the new height, each growing downwards (the acceptor
-        // group moves down under the donor group); the inputs keep their places in their groups.
+        // group moves down under the donor group), and take the new width, which goes to their
+        // density columns; the inputs keep their places in their groups.
         for (const char *kept : {"Edit1", "Edit2", "Edit3", "Edit4", "Button1", "Button2",
                                  "Button3", "Button4", "ComboBox1", "ComboBox2", "Edit5", "Panel2",
                                  "CheckBox3", "GroupBox8", "GroupBox4", "Edit8", "Edit16"})
@@ -98,7 +99,10 @@ class TestLayout : public QObject {
         QCOMPARE(window->Controls().GroupBox2->pos(), designed.at("GroupBox2").topLeft());
         QCOMPARE(window->Controls().StringGrid2->height(), 89 + 255);
         QCOMPARE(window->Controls().StringGrid3->height(), 89 + 255);
-        QCOMPARE(window->Controls().StringGrid2->width(), 256);
+        QCOMPARE(window->Controls().StringGrid2->width(), 256 + 747);
+        QCOMPARE(window->Controls().StringGrid3->width(), 256 + 747);
+        QCOMPARE(window->Controls().StringGrid2->columnWidth(2), 112 + 747);
+        QCOMPARE(window->Controls().StringGrid3->columnWidth(2), 117 + 747);
         QCOMPARE(window->Controls().GroupBox3->y(), 112 + 255);
         QCOMPARE(window->Controls().GroupBox1->geometry().bottom(),
                  designed.at("GroupBox1").bottom() + 510);

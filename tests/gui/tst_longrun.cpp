@@ -107,6 +107,7 @@ class TestLongRun : public QObject {
         const QRect bar = f.Controls().ProgressBar1->geometry();
         StartExampleWithStep(f, kLongStep);
         QVERIFY(f.RunInProgress());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Running"));
         VerifyInputsEnabled(f, false);
         QVERIFY(!f.Controls().SaveS1->menuAction()->isEnabled());
         // The button sits over the bar's right end; nothing moves.
@@ -258,14 +259,14 @@ class TestLongRun : public QObject {
         f.Controls().defult1->trigger();
         f.Controls().StringGrid2->SetCell(2, 1, QStringLiteral("many"));
         f.Controls().Edit7->setText(kLongStep);
-        const QString panel = f.StatusPanel(1);
         f.Controls().RunR2->trigger();
         QCOMPARE(window.dialogs->Errors.size(), 1);
         QVERIFY(!f.RunInProgress());
         QCOMPARE(f.ResultRow, 1);
         QVERIFY(f.Controls().StringGrid1->Cell(0, 1).isEmpty());
         QCOMPARE(f.Series(SeriesId::ElectronsKelvin)->PointCount(), 0);
-        QCOMPARE(f.StatusPanel(1), panel);
+        // The status says what happened to this run, not what became of the example's.
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Refused"));
         VerifyInputsEnabled(f, true);
     }
 };

@@ -194,7 +194,10 @@ class TestPublication : public QObject {
         QFETCH(QString, density);
         TestWindow window;
         FillSilicon(*window);
-        AddDonor(*window, energy, density);
+        // Add takes numbers only: the texts come into the list's cells as a file's would.
+        AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E16"));
+        window->Controls().StringGrid2->SetCell(1, 1, energy);
+        window->Controls().StringGrid2->SetCell(2, 1, density);
         window->Controls().RunR2->trigger();
         MainWindow &f = *window;
         QCOMPARE(window.dialogs->Errors.size(), 1);
@@ -202,7 +205,7 @@ class TestPublication : public QObject {
         QVERIFY(f.Controls().StringGrid1->Cell(0, 1).isEmpty());
         QCOMPARE(f.Series(f.Controls().Chart1, 0)->PointCount(), 0);
         QVERIFY(!f.Controls().SaveS1->menuAction()->isEnabled());
-        QVERIFY(f.StatusPanel(1).isEmpty());
+        QCOMPARE(f.StatusPanel(1), QStringLiteral("Refused"));
         QCOMPARE(f.Controls().PageControl1->currentWidget(), f.Controls().TabSheet1);
         // The rows were already counted from 1 when the cell was read.
         QCOMPARE(f.ResultRow, 1);

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -288,6 +291,104 @@ class TestReading : public QObject {
                                 .arg(expected.Y.upper)));
     }
 
+    // The automatic range of the carrier chart's logarithmic axis: at most kLogAxisDecades
+    // below the largest value shown, down to the smallest measured point when that lies lower;
+    // the whole span is one step of the wheel out, or the "Full range" action, away.
+    void logAxisShowsTheData_data() {
+        QTest::addColumn<QString>("measured"); // a measured file's lines, or none
+        QTest::addColumn<double>("smallestMeasured");
+        QTest::newRow("the example") << QString() << 0.0;
+        QTest::newRow("measured points below the clip")
+            << QStringLiteral("100 1e-20\n300 4e12\n") << 1e-20;
+        QTest::newRow("measured points within the clip")
+            << QStringLiteral("100 3e13\n300 4e15\n") << 3e13;
+    }
+
+    void logAxisShowsTheData() {
+        QFETCH(QString, measured);
+        QFETCH(double, smallestMeasured);
+        QTemporaryDir dir;
+        Window window;
+        window->Controls().defult1->trigger();
+        if (!measured.isEmpty()) {
+            const QString path = dir.filePath("measured.txt");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(measured.toUtf8());
+            file.close();
+            window.dialogs->NextPath = path;
+            window->findChild<QAction *>("OpenMeasuredData1")->trigger();
+            QVERIFY2(window.dialogs->Errors.isEmpty(),
+                     qPrintable(window.dialogs->Errors.join(";")));
+        }
+        QCustomPlot *chart = window->Controls().Chart1;
+        double largest = 0, smallest = std::numeric_limits<double>::infinity();
+        for (int index = 0; index < chart->graphCount(); ++index) {
+            const QCPGraph *graph = chart->graph(index);
+            if (!graph->visible())
+                continue;
+            for (const QCPGraphData &point : *graph->data()) {
+                if (point.value > 0) {
+                    largest = std::max(largest, point.value);
+                    smallest = std::min(smallest, point.value);
+                }
+            }
+        }
+        // The minority carrier's freeze-out tail reaches far below what the clip keeps.
+        QVERIFY(std::log10(largest / smallest) > 100);
+        const QCPRange automatic = chart->yAxis->range();
+        QCOMPARE(automatic.upper, largest);
+        const double clip = largest * std::pow(10.0, -kLogAxisDecades);
+        if (smallestMeasured > 0 && smallestMeasured < clip) {
+            QVERIFY(std::log10(automatic.upper / automatic.lower) > kLogAxisDecades);
+            QCOMPARE(automatic.lower, smallestMeasured);
+        } else {
+            QVERIFY(std::log10(automatic.upper / automatic.lower) <= kLogAxisDecades + 1e-9);
+            QVERIFY(Near(automatic.lower, clip));
+        }
+
+        ChartInteraction *interaction = ChartInteraction::Of(chart);
+        interaction->FullRangeAction()->trigger();
+        QCOMPARE(chart->yAxis->range(), QCPRange(smallest, largest));
+        DoubleClick(chart, Middle(chart));
+        QCOMPARE(chart->yAxis->range(), automatic);
+        // One step of the wheel out from the automatic view shows it all.
+        Wheel(chart, Middle(chart), -1);
+        QCOMPARE(chart->yAxis->range(), QCPRange(smallest, largest));
+        // Once zoomed, the wheel zooms as ever.
+        Wheel(chart, Middle(chart), 1);
+        QVERIFY(std::log10(chart->yAxis->range().upper / chart->yAxis->range().lower) <
+                std::log10(largest / smallest));
+    }
+
+    // A right click without a drag offers the views and a copy of the chart as shown, on every
+    // chart of the window.
+    void rightClickMenuCopiesThePicture() {
+        Window window;
+        window->Controls().defult1->trigger();
+        for (QCustomPlot *chart :
+             {window->Controls().Chart1, window->Controls().Chart2, window->Controls().Chart3}) {
+            ShowChart(*window, chart);
+            QGuiApplication::clipboard()->clear();
+            Drag(chart, Qt::RightButton, Middle(chart), Middle(chart));
+            auto *menu = chart->findChild<QMenu *>();
+            QVERIFY(menu);
+            QStringList items;
+            QAction *copy = nullptr;
+            for (QAction *item : menu->actions()) {
+                items << item->text();
+                if (item->text() == QStringLiteral("Copy picture"))
+                    copy = item;
+            }
+            QCOMPARE(items, (QStringList{"Automatic view", "Full range", "", "Copy picture"}));
+            copy->trigger();
+            menu->close();
+            const QImage copied = QGuiApplication::clipboard()->image();
+            QCOMPARE(copied.size(), chart->size() * chart->devicePixelRatio());
+            delete menu;
+        }
+    }
+
     // The pointer a pixel or two off a published point: the readout names that point, with the
     // table's texts for it.
     void readoutNamesTheNearestPoint_data() {
@@ -308,8 +409,9 @@ class TestReading : public QObject {
         QTest::newRow("carriers, n against 1000/T") << "Chart1" << true << 0 << "300"
                                                     << "3.333333333" << 1 << "n"
                                                     << "cm^-3";
-        QTest::newRow("carriers, p against 1000/T") << "Chart1" << true << 1 << "50"
-                                                    << "20.000000000" << 2 << "p"
+        // (The holes below 1E-9 lie beyond the automatic view's decades.)
+        QTest::newRow("carriers, p against 1000/T") << "Chart1" << true << 1 << "200"
+                                                    << "5.000000000" << 2 << "p"
                                                     << "cm^-3";
         QTest::newRow("Fermi level against T") << "Chart2" << false << 0 << "300"
                                                << "" << 3 << "Ef"
@@ -593,7 +695,7 @@ class TestReading : public QObject {
         QCOMPARE(
             window->Controls().SaveS1->actions().indexOf(window->Controls().Picture1->menuAction()),
             window->Controls().SaveS1->actions().indexOf(window->Controls().CSV1) + 1);
-        QCOMPARE(window->Controls().CSV1->text(), QString("CSV"));
+        QCOMPARE(window->Controls().CSV1->text(), QString("&CSV"));
         QVERIFY(!window->Controls().SaveS1->menuAction()->isEnabled());
         window->Controls().defult1->trigger();
         QVERIFY(window->Controls().SaveS1->menuAction()->isEnabled());

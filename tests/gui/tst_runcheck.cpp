@@ -86,31 +86,101 @@ class TestRunCheck : public QObject {
         QVERIFY(!window->Controls().Panel2->isHidden());
     }
 
+    // Every input field named in front of the conversion's message, in the form's words.
     void conversionErrors_data() {
         QTest::addColumn<Fields>("changes");
-        QTest::newRow("step abc") << Fields{{"Edit7", "abc"}};
-        QTest::newRow("start blanks") << Fields{{"Edit5", "  "}};
-        QTest::newRow("Mc letters") << Fields{{"Edit14", "six"}};
+        QTest::addColumn<QString>("cell"); // a donor cell "column:text", or none
+        QTest::addColumn<QString>("message");
+        const QString invalid = QStringLiteral("' is not a valid floating point value");
+        const std::pair<const char *, const char *> fields[] = {
+            {"Edit5", "Start [K]"},  {"Edit6", "End [K]"},       {"Edit7", "Step [K]"},
+            {"Edit8", "Eg(0) [eV]"}, {"Edit9", "α*1e-4 [eV/K]"}, {"Edit10", "β [K]"},
+            {"Edit14", "Mc"},        {"Edit15", "mde/m0"},       {"Edit16", "mdh/m0"},
+        };
+        for (const auto &[edit, name] : fields)
+            QTest::newRow(edit) << Fields{{edit, "abc"}} << QString()
+                                << QString::fromUtf8(name) + ": 'abc" + invalid;
+        QTest::newRow("start blanks")
+            << Fields{{"Edit5", "  "}} << QString() << "Start [K]: '  " + invalid;
+        QTest::newRow("a donor's energy")
+            << Fields{} << "1:4S" << QStringLiteral("Donor 1 (P) ⊿Ed [meV]: '4S") + invalid;
+        QTest::newRow("a donor's density") << Fields{} << "2:lots"
+                                           << "Donor 1 (P) Nd [cm^-3]: 'lots" + invalid;
     }
 
-    // A text that is no number is shown by the general error display, before anything of
-    // the previous results is reset.
+    // A text that is no number is shown by the general error display, naming its field,
+    // before anything of the previous results is reset.
     void conversionErrors() {
         QFETCH(Fields, changes);
+        QFETCH(QString, cell);
+        QFETCH(QString, message);
         TestWindow window;
         Fill(*window, kSilicon);
+        AddDonor(*window, QStringLiteral("45"), QStringLiteral("1E15"));
+        window->Controls().StringGrid2->SetCell(0, 1, QStringLiteral("P"));
         window->Controls().RunR2->trigger(); // a first run leaves results
         const int rows = window->Controls().StringGrid1->RowCount();
-        const QString cell = window->Controls().StringGrid1->Cell(1, 30);
-        QVERIFY(!cell.isEmpty());
+        const QString shown = window->Controls().StringGrid1->Cell(1, 30);
+        QVERIFY(!shown.isEmpty());
         Fill(*window, changes);
+        if (!cell.isEmpty())
+            window->Controls().StringGrid2->SetCell(cell.section(':', 0, 0).toInt(), 1,
+                                                    cell.section(':', 1));
         window->Controls().RunR2->trigger();
-        QCOMPARE(window.dialogs->Errors.size(), 1);
-        QVERIFY(!window.dialogs->Errors.front().isEmpty());
+        QCOMPARE(window.dialogs->Errors, QStringList{message});
         QVERIFY(window.dialogs->Boxes.empty());
+        QCOMPARE(window->StatusPanel(1), QStringLiteral("Refused"));
+        if (!cell.isEmpty())
+            return; // the lists are read as the run starts, after its reset
         QCOMPARE(window->Controls().StringGrid1->RowCount(), rows);
-        QCOMPARE(window->Controls().StringGrid1->Cell(1, 30), cell);
+        QCOMPARE(window->Controls().StringGrid1->Cell(1, 30), shown);
         QCOMPARE(window->Series(window->Controls().Chart1, 0)->PointCount(), rows - 1);
+    }
+
+    // Add takes numbers only, and says which field holds what is not one; the entry stays
+    // in its fields to be mended. A negative density is a number: the Run check refuses it.
+    void addRefusesTextsThatAreNoNumber_data() {
+        QTest::addColumn<bool>("donor");
+        QTest::addColumn<QString>("energy");
+        QTest::addColumn<QString>("density");
+        QTest::addColumn<QString>("message");
+        const QString invalid = QStringLiteral("' is not a valid floating point value");
+        QTest::newRow("donor energy") << true << "abc"
+                                      << "1E15" << QStringLiteral("⊿Ed [meV]: 'abc") + invalid;
+        QTest::newRow("donor density") << true << "45"
+                                       << "1E15x"
+                                       << "Nd [cm^-3]: '1E15x" + invalid;
+        QTest::newRow("acceptor energy") << false << "4 5"
+                                         << "1E15" << QStringLiteral("⊿Ea [meV]: '4 5") + invalid;
+        QTest::newRow("acceptor density") << false << "45"
+                                          << "many"
+                                          << "Na [cm^-3]: 'many" + invalid;
+        QTest::newRow("negative density") << true << "45"
+                                          << "-1e15" << QString();
+    }
+
+    void addRefusesTextsThatAreNoNumber() {
+        QFETCH(bool, donor);
+        QFETCH(QString, energy);
+        QFETCH(QString, density);
+        QFETCH(QString, message);
+        TestWindow window;
+        const MainWindowControls &c = window->Controls();
+        (donor ? c.Edit1 : c.Edit3)->setText(energy);
+        (donor ? c.Edit2 : c.Edit4)->setText(density);
+        QTest::mouseClick(donor ? c.Button1 : c.Button2, Qt::LeftButton);
+        const int count = donor ? window->DonorCount : window->AcceptorCount;
+        if (message.isEmpty()) {
+            QVERIFY(window.dialogs->Boxes.empty());
+            QCOMPARE(count, 1);
+            return;
+        }
+        QCOMPARE(window.dialogs->Boxes.size(), std::size_t{1});
+        QCOMPARE(window.dialogs->Boxes[0].Text, message);
+        QCOMPARE(window.dialogs->Boxes[0].Title, QStringLiteral("Error"));
+        QCOMPARE(count, 0);
+        QCOMPARE((donor ? c.Edit1 : c.Edit3)->text(), energy);
+        QCOMPARE((donor ? c.Edit2 : c.Edit4)->text(), density);
     }
 
     void equalStartAndEndRuns() {

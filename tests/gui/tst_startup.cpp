@@ -235,7 +235,7 @@ class TestStartup : public QObject {
         // "Recent files" joined the File menu under Open with the recent files list, and
         // "Open measured data..." came before Exit for measured Hall data (the fit).
         row("FileMenu",
-            "Open(&O)|Recent files|Save As(&S)|-|All Clear|-|Open &measured data...|-|Exit(&X)");
+            "Open(&O)|Recent files|Save As(&S)|-|&All Clear|-|Open &measured data...|-|Exit(&X)");
         row("GroupBox7.visible", false);
         row("StatusBar1.enabled", false);
         row("StatusPanel0", "Input increase step temperature[K]");

@@ -1,7 +1,12 @@
 #include "charts/chartinteraction.h"
 
+#include <QAbstractSlider>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QWheelEvent>
@@ -19,13 +24,60 @@ QString Text(const std::string &text) {
     return QString::fromStdString(text);
 }
 
+const char *const kMeasuredProperty = "veltraneMeasured";
+
+// The smallest positive coordinate of the measured points shown on `axis`.
+double SmallestMeasured(QCustomPlot *chart, const QCPAxis *axis) {
+    double smallest = std::numeric_limits<double>::infinity();
+    for (int index = 0; index < chart->plottableCount(); ++index) {
+        const QCPAbstractPlottable *plottable = chart->plottable(index);
+        if (!plottable->visible() || !AreMeasuredPoints(plottable))
+            continue;
+        bool found = false;
+        QCPRange range;
+        if (plottable->keyAxis() == axis)
+            range = plottable->getKeyRange(found, QCP::sdPositive);
+        else if (plottable->valueAxis() == axis)
+            range = plottable->getValueRange(found, QCP::sdPositive);
+        if (found)
+            smallest = std::min(smallest, range.lower);
+    }
+    return smallest;
+}
+
 } // namespace
+
+void MarkMeasuredPoints(QCPAbstractPlottable *plottable) {
+    plottable->setProperty(kMeasuredProperty, true);
+}
+
+bool AreMeasuredPoints(const QCPAbstractPlottable *plottable) {
+    return plottable->property(kMeasuredProperty).toBool();
+}
+
+QCPRange ClippedLogRange(const QCPRange &full, double smallestMeasured) {
+    if (!(full.upper > 0) || !(full.lower > 0))
+        return full;
+    const double floor = full.upper * std::pow(10.0, -kLogAxisDecades);
+    double lower = std::max(full.lower, floor);
+    if (smallestMeasured < lower)
+        lower = std::max(full.lower, smallestMeasured);
+    return QCPRange(lower, full.upper);
+}
+
+void ClipLogarithmicAxes(QCustomPlot *chart) {
+    for (QCPAxis *axis : chart->axisRect()->axes()) {
+        if (axis->scaleType() == QCPAxis::stLogarithmic)
+            axis->setRange(ClippedLogRange(axis->range(), SmallestMeasured(chart, axis)));
+    }
+}
 
 ChartInteraction::ChartInteraction(QCPAxisRect *rect, QLabel *statusPanel, ReadoutFunction readout,
                                    std::function<void()> automaticView)
     : QObject(rect->parentPlot()), chart_(rect->parentPlot()), rect_(rect),
       zoomable_(rect->rangeZoom()), statusPanel_(statusPanel), readout_(std::move(readout)),
-      automaticView_(std::move(automaticView)), mark_(new QCPItemTracer(chart_)) {
+      automaticView_(std::move(automaticView)), mark_(new QCPItemTracer(chart_)),
+      fullRange_(new QAction(QStringLiteral("Full range"), rect->parentPlot())) {
     QCustomPlot *chart = chart_;
     chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     chart->setSelectionRectMode(QCP::srmNone);
@@ -52,7 +104,18 @@ ChartInteraction::ChartInteraction(QCPAxisRect *rect, QLabel *statusPanel, Reado
     // fires: Home restores the chart the user is looking at.
     auto *home = new QShortcut(QKeySequence(Qt::Key_Home), chart);
     home->setContext(Qt::WindowShortcut);
-    connect(home, &QShortcut::activated, this, &ChartInteraction::RestoreView);
+    connect(home, &QShortcut::activated, this, [this] {
+        // A slider with the keyboard takes Home to its first position, as sliders do.
+        if (auto *slider = qobject_cast<QAbstractSlider *>(QApplication::focusWidget())) {
+            slider->triggerAction(QAbstractSlider::SliderToMinimum);
+            return;
+        }
+        RestoreView();
+    });
+    fullRange_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Home));
+    fullRange_->setShortcutContext(Qt::WindowShortcut);
+    chart->addAction(fullRange_);
+    connect(fullRange_, &QAction::triggered, this, &ChartInteraction::ShowFullRange);
     chart->installEventFilter(this);
     // Any drawing pays what a Replot() left owed, e.g. the one a chart's first show brings.
     connect(chart, &QCustomPlot::beforeReplot, this, [this] { drawnWhenShown_ = false; });
@@ -83,11 +146,51 @@ void ChartInteraction::ShowSeriesView() {
         any = any || (chart_->graph(index)->visible() && chart_->graph(index)->dataCount() > 0);
     if (any) {
         chart_->rescaleAxes(true);
+        const std::pair full(chart_->xAxis->range(), chart_->yAxis->range());
+        ClipLogarithmicAxes(chart_);
         automatic_ = std::pair(chart_->xAxis->range(), chart_->yAxis->range());
+        if (*automatic_ != full)
+            full_ = full;
+        else
+            full_.reset();
     } else if (departed_ && automatic_) {
         chart_->xAxis->setRange(automatic_->first);
         chart_->yAxis->setRange(automatic_->second);
     }
+}
+
+void ChartInteraction::ShowFullRange() {
+    if (!full_ || departed_) // the clipped ranges may belong to points since changed
+        ShowAutomaticView();
+    if (full_) {
+        chart_->xAxis->setRange(full_->first);
+        chart_->yAxis->setRange(full_->second);
+        departed_ = true;
+        ForgetPoints();
+    }
+    chart_->replot();
+}
+
+bool ChartInteraction::ZoomOutToFullRange(const QWheelEvent *event) {
+    // From the automatic view, the first step out shows what it left out.
+    if (departed_ || !full_ || event->modifiers() != Qt::NoModifier || event->angleDelta().y() >= 0)
+        return false;
+    ShowFullRange();
+    return true;
+}
+
+void ChartInteraction::ShowMenu(const QPoint &at) {
+    auto *menu = new QMenu(chart_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Automatic view"), this, &ChartInteraction::RestoreView);
+    menu->addAction(fullRange_);
+    menu->addSeparator();
+    // The chart as it is shown, without the readout's mark, for pasting into a report.
+    menu->addAction(QStringLiteral("Copy picture"), this, [this] {
+        const ReadoutMarkHidden unmarked(chart_);
+        QApplication::clipboard()->setImage(chart_->toPixmap().toImage());
+    });
+    menu->popup(chart_->mapToGlobal(at));
 }
 
 void ChartInteraction::FollowNewPoints() {
@@ -143,6 +246,22 @@ bool ChartInteraction::eventFilter(QObject *watched, QEvent *event) {
     if (watched != chart_)
         return false;
     switch (event->type()) {
+    case QEvent::Wheel:
+        return ZoomOutToFullRange(static_cast<QWheelEvent *>(event));
+    case QEvent::MouseButtonPress: {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::RightButton)
+            rightPress_ = press->position().toPoint();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        // A right click without a drag draws no rectangle: it offers the views.
+        const auto *release = static_cast<QMouseEvent *>(event);
+        if (release->button() == Qt::RightButton &&
+            (release->position().toPoint() - rightPress_).manhattanLength() < 3)
+            ShowMenu(rightPress_);
+        break;
+    }
     case QEvent::MouseMove: {
         const auto *move = static_cast<QMouseEvent *>(event);
         if (move->buttons() == Qt::NoButton)

@@ -15,8 +15,27 @@
 
 #include <qcustomplot.h>
 
+class QAction;
 class QLabel;
 class ChartSeries;
+
+// A logarithmic axis's automatic range spans at most this many decades below the largest value
+// shown: a minority carrier deep in freeze-out reaches 1E-270, and a range down to it leaves
+// the majority curve and the measured points a few pixels at the top.
+inline constexpr double kLogAxisDecades = 25;
+
+// Marks a plottable as measured points, which the automatic range always holds.
+void MarkMeasuredPoints(QCPAbstractPlottable *plottable);
+bool AreMeasuredPoints(const QCPAbstractPlottable *plottable);
+
+// The automatic range of a logarithmic axis whose shown points span `full`: at most
+// kLogAxisDecades below its upper end, but down to `smallestMeasured` (the smallest measured
+// point on the axis, infinity without any) where that lies lower.
+QCPRange ClippedLogRange(const QCPRange &full, double smallestMeasured);
+
+// After a rescale to everything shown: each logarithmic axis of the chart's main rect gets its
+// clipped range. Every chart's automatic view takes this one rule.
+void ClipLogarithmicAxes(QCustomPlot *chart);
 
 // What the readout says about one series of a chart.
 struct ReadoutSeries {
@@ -81,6 +100,12 @@ class ChartInteraction final : public QObject {
     // The automatic view: every shown point in view. A chart with nothing shown keeps the
     // ranges of its last automatic view, so a zoom on it is undone as well. Does not repaint.
     void ShowAutomaticView();
+    // Every shown point in view, however many decades a logarithmic axis then spans (the
+    // automatic view clips it). The same as the automatic view for a chart of another kind.
+    void ShowFullRange();
+    // The "Full range" action: Shift+Home, the menu of a right click.
+    QAction *FullRangeAction() const { return fullRange_; }
+
     // New points while a run goes on: the automatic view follows them, unless the user has
     // zoomed or panned away from it, whose view stays until the run completes.
     void FollowNewPoints();
@@ -105,6 +130,8 @@ class ChartInteraction final : public QObject {
     void BeforePress(QMouseEvent *event);
     void RestoreView();
     void ShowSeriesView(); // the series charts' automatic view
+    bool ZoomOutToFullRange(const QWheelEvent *event);
+    void ShowMenu(const QPoint &at);
     ChartReadout SeriesReadout(const QPointF &pixel) const;
     void ShowReadout(const QPointF &pixel);
     void HideReadout();  // the pointer has left
@@ -135,6 +162,10 @@ class ChartInteraction final : public QObject {
     // The ranges of the last automatic view, and whether the user has moved away from them.
     std::optional<std::pair<QCPRange, QCPRange>> automatic_;
     bool departed_ = false;
+    // The ranges holding every shown point, when the automatic view clipped them.
+    std::optional<std::pair<QCPRange, QCPRange>> full_;
+    QAction *fullRange_;
+    QPoint rightPress_;           // where the right button went down: a click there opens the menu
     bool drawnWhenShown_ = false; // a Replot() while hidden is still owed
 };
 

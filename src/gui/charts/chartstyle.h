@@ -28,6 +28,11 @@ void StyleChartPage(QCustomPlot *chart);
 // Black tick labels and title in the charts' serif font.
 void StyleAxis(QCPAxis *axis, AxisFontSizes sizes = {});
 
+// Results that no longer match the inputs: greyed under a veil with "from the previous inputs"
+// across their top, on screen and in pictures, until they are computed again.
+void ShowFromPreviousInputs(QCustomPlot *chart, bool previous);
+bool ShowsPreviousInputs(const QCustomPlot *chart);
+
 // "Temperature[K]", the title of every axis of temperatures in kelvin.
 QString TemperatureAxisTitle();
 

@@ -29,6 +29,7 @@ void MeasuredOverlay::AddSeries() {
     for (ChartSeries *series : {kelvin_, inverse_}) {
         Style(series, ColourOf(carrier_));
         series->setName(QStringLiteral("measured"));
+        MarkMeasuredPoints(series);
         series->removeFromLegend();
         series->SetActive(false);
     }

@@ -13,6 +13,7 @@
 #include "charts/chartseries.h"
 #include "charts/chartstyle.h"
 #include "fonts.h"
+#include "io/numtext.h"
 #include "qtdialogs.h"
 #include "widgets/resultgrid.h"
 
@@ -86,11 +87,28 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget *parent)
 
 void MainWindow::SetUpForm() {
     setupUi(this);
+    SetUpAccessKeys();
     SetUpFonts();
     SetUpCombos();
     SetUpGrids();
     SetUpStatusBar();
     SetUpCharts();
+}
+
+// Access keys for the File menu's items that came without one; the captions' words stay.
+void MainWindow::SetUpAccessKeys() {
+    const auto key = [](QAction *item, int at) {
+        QString caption = item->text();
+        caption.insert(at, QLatin1Char('&'));
+        item->setText(caption);
+    };
+    key(Date1, 0);                  // &Data
+    key(CSV1, 0);                   // &CSV
+    key(Picture1->menuAction(), 0); // &Picture
+    key(DensityofFreeCarrier1, 0);  // &Density of Free Carrier
+    key(Fermienergylevel1, 0);      // &Fermi energy level
+    key(Energybandgap1, 7);         // Energy &bandgap
+    key(AllClear1, 0);              // &All Clear
 }
 
 void MainWindow::SetUpFonts() {
@@ -191,6 +209,11 @@ void MainWindow::Safely(Handler handler) noexcept {
 void MainWindow::Safely(const std::function<void()> &action) noexcept {
     try {
         action();
+    } catch (const veltrane::ConversionError &error) {
+        try {
+            dialogs_->ShowError(NamedMessage(error));
+        } catch (...) {
+        }
     } catch (const std::exception &error) {
         try {
             dialogs_->ShowError(QString::fromUtf8(error.what()));

@@ -20,7 +20,9 @@
 #include "charts/measuredoverlay.h"
 #include "dialogs.h"
 #include "fit/fit.h"
+#include "io/numtext.h"
 #include "physics/calculation.h"
+#include "resultstatus.h"
 #include "transportchoice.h"
 #include "ui_mainwindow.h"
 
@@ -79,6 +81,10 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     // Status-bar panels: 0 prompts, 1 run progress.
     void SetStatusPanel(int panel, const QString &text);
     QString StatusPanel(int panel) const;
+    // What the result panel says for each page: the temperature run's pages and the doping
+    // page; the panel shows the status of the page in view.
+    ResultStatus RunStatus() const { return runStatus_; }
+    ResultStatus DopingStatus() const { return dopingStatus_; }
 
     // The chart series by chart and index in that chart's series list, or by name.
     ChartSeries *Series(QCustomPlot *chart, int index) const;
@@ -141,6 +147,8 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     void RestoreOptions();
     void RestorePlacement();
     void SaveSession() const;
+    // Whether the inputs differ from the document opened or saved last.
+    bool HasUnsavedInputs() const { return document_ && *document_ != CurrentDocument(); }
     RecentFiles *Recent() const { return recent_; }
     // A chart picture's size: the chart's as shown (mainwindow_layout.cpp).
     QSize PictureSize(const QCustomPlot *chart) const;
@@ -214,9 +222,15 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     };
     DopantList Donors();
     DopantList Acceptors();
+    // A message that names its field: "Step [K]: 'abc' is not a valid floating point value"
+    // for the window's input that holds a text the conversion refused.
+    QString NamedMessage(const veltrane::ConversionError &error) const;
+    // An input field's name in messages: its label and unit as the form shows them.
+    static QString FieldName(const QWidget *field);
 
     // Construction steps (mainwindow.cpp)
     void SetUpForm();
+    void SetUpAccessKeys();
     void SetUpFonts();
     void SetUpCombos();
     void SetUpGrids();
@@ -269,8 +283,32 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     void NoteDataFile(const QString &path); // opened or saved: the title and recent files
     void ForgetDataFile();
     void OpenRecentFile(const QString &path);
+    // The inputs as a document: what Open read or Save As -> Data wrote, against what the
+    // window holds now (the title's [*], the question before Exit and Open). Without a
+    // document (at start, after All Clear or the example) nothing is ever unsaved.
+    struct Document {
+        std::string Material;
+        veltrane::RunInputs Inputs; // the statistics left out: the menu's choice is no input
+        bool operator==(const Document &) const = default;
+    };
+    Document CurrentDocument() const;
+    void NoteDocument(); // the window's inputs are now the document's
+    // After an edit of any input, once the edit is complete (the lists' counts change after
+    // their cells): the [*] mark and the results that no longer match the inputs.
+    void WatchInputs();
+    void InputsMayHaveChanged();
+    // Asks whether to save unsaved inputs first; false when the user cancels.
+    bool MayLeaveDocument();
+    std::optional<Document> document_;
+    QTimer *inputsChanged_ = nullptr;
     RecentFiles *recent_ = nullptr;
     QString caption_;
+    // The result panel (mainwindow_prompts.cpp).
+    void SetRunStatus(ResultStatus status);
+    void SetDopingStatus(ResultStatus status);
+    void ShowResultStatus();
+    ResultStatus runStatus_ = ResultStatus::None;
+    ResultStatus dopingStatus_ = ResultStatus::None;
     void ApplyLayout();
     void FitResultColumns();
     void FitPalette();
@@ -318,7 +356,7 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     // Puts an entry into the list's next row, growing the grid past its four entry rows.
     static void AppendEntry(const DopantList &list, const QString &species, const QString &energy,
                             const QString &density);
-    static void AddEntry(const DopantList &list);
+    void AddEntry(const DopantList &list);
     static void DeleteLastEntry(const DopantList &list);
     void LookUpSpecies(const DopantList &list);
     void EmptyDopantLists();

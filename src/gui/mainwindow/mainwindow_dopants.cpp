@@ -1,5 +1,6 @@
 // Entering dopants: the donor and acceptor lists with their Add and Delete buttons, the
 // material presets and the species catalogue.
+#include "io/numtext.h"
 #include "mainwindow/mainwindow.h"
 #include "physics/presets.h"
 
@@ -49,6 +50,18 @@ void MainWindow::AppendEntry(const DopantList &list, const QString &species, con
 void MainWindow::AddEntry(const DopantList &list) {
     if (list.Energy->text().isEmpty() || list.Density->text().isEmpty())
         return;
+    // Both must be numbers, named in the refusal; a negative density stays the Run check's.
+    for (QLineEdit *field : {list.Energy, list.Density}) {
+        try {
+            veltrane::ParseNumber(field->text().toStdString());
+        } catch (const veltrane::ConversionError &error) {
+            ShowInputError(FieldName(field) + QStringLiteral(": ") +
+                           QString::fromUtf8(error.what()));
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
+    }
     AppendEntry(list, list.Species->Text(), list.Energy->text(), list.Density->text());
     list.Species->SetText(QString::fromLatin1(list.Placeholder));
     list.Energy->setText(QString());

@@ -13,6 +13,7 @@ void MainWindow::SetUpDopingPage() {
     hooks.Transport = [this] { return transport_; };
     hooks.Prompt = [this](const QString &text) { SetStatusPanel(0, text); };
     hooks.Readout = StatusPanel0;
+    hooks.Status = [this](ResultStatus status) { SetDopingStatus(status); };
     hooks.Safely = [this](const std::function<void()> &action) { Safely(action); };
     hooks.SavePicture = [this](QCustomPlot *chart) { SaveChartPictureAs(chart); };
     hooks.SaveCsv = [this](const std::string &text) {
@@ -24,6 +25,7 @@ void MainWindow::SetUpDopingPage() {
                             QStringLiteral("Fig,(Doping dependence)"));
     // The species box offers the lists as they are whenever the page comes into view.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        ShowResultStatus(); // the status of the page in view
         if (PageControl1->currentWidget() == DopingPage1)
             Safely([this] { DopingPage1->RefreshSpecies(); });
     });

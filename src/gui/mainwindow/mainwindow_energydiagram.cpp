@@ -2,6 +2,7 @@
 // window from code during its construction.
 #include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QTimer>
 #include <vector>
 
 #include "charts/bandedgelines.h"
@@ -16,7 +17,7 @@ void MainWindow::SetUpEnergyDiagram() {
     PageControl2->insertTab(PageControl2->indexOf(TabSheet5) + 1, EnergyDiagramPage,
                             QStringLiteral("Energy diagram"));
 
-    EnergyDiagram1 = new QAction(QStringLiteral("Energy diagram"), this);
+    EnergyDiagram1 = new QAction(QStringLiteral("Energy d&iagram"), this);
     EnergyDiagram1->setObjectName(QStringLiteral("EnergyDiagram1"));
     Picture1->addAction(EnergyDiagram1);
     connect(EnergyDiagram1, &QAction::triggered, this,
@@ -89,6 +90,9 @@ void MainWindow::ShowResultsInDiagram() {
 
 void MainWindow::ResultsShown() {
     BandEdges->Update(ResultInputs);
+    if (inputsChanged_)
+        inputsChanged_->start(); // the diagram's inputs against the window's
+
     // The diagram follows the results while in view, else when it comes into view.
     if (EnergyDiagramPage->isVisible() || !ResultInputs)
         ShowResultsInDiagram();

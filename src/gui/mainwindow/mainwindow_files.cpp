@@ -210,6 +210,8 @@ QByteArray ChartPicture(QCustomPlot *chart, const QSize &size, const QString &pa
 // Open
 
 void MainWindow::OpenO1Click() {
+    if (!MayLeaveDocument())
+        return;
     const std::optional<QString> chosen = dialogs_->OpenFileName();
     if (!chosen)
         return;
@@ -252,6 +254,7 @@ void MainWindow::OpenDataFile(const QString &path) {
     // The file's run used these statistics; the rerun uses them too.
     FermiDiracstatistics1->setChecked(file.Inputs.Statistics ==
                                       veltrane::CarrierStatistics::FermiDirac);
+    NoteDocument();
 
     CheckRunInputs();
 }
@@ -272,8 +275,10 @@ void MainWindow::Date1Click() {
     const std::vector<veltrane::ResultRecord> results = StringGrid1->Model()->Records();
     contents.Results = results;
     contents.TableLines = static_cast<std::size_t>(std::max(StringGrid1->RowCount() - 1, 0));
-    if (SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents)))
+    if (SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents))) {
         NoteDataFile(LastFileName);
+        NoteDocument();
+    }
 }
 
 bool MainWindow::SaveTextAs(const QString &namePattern, const QString &filter,

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <vector>
 
@@ -35,12 +36,12 @@ class MainWindow::WindowLayout {
                       {f.ProgressBar1, Anchors::Corner},
                       {f.CancelButton, Anchors::Corner},
                       // Settings: the inputs keep their places; the two lists share the new
-                      // height, each growing downwards.
-                      {f.GroupBox1, Anchors::StretchDown},
-                      {f.GroupBox2, {0, 0, 0, 0.5}},
-                      {f.StringGrid2, Anchors::StretchDown},
-                      {f.GroupBox3, {0, 0.5, 0, 1}},
-                      {f.StringGrid3, Anchors::StretchDown},
+                      // height and take the new width, where their densities show more digits.
+                      {f.GroupBox1, Anchors::Stretch},
+                      {f.GroupBox2, {0, 0, 1, 0.5}},
+                      {f.StringGrid2, Anchors::Stretch},
+                      {f.GroupBox3, {0, 0.5, 1, 1}},
+                      {f.StringGrid3, Anchors::Stretch},
                       // Charts take all the room, the view options stay at their right.
                       {f.PageControl2, Anchors::Stretch},
                       {f.Chart1, Anchors::Stretch},
@@ -53,9 +54,12 @@ class MainWindow::WindowLayout {
                       {f.CheckBox4, Anchors::MoveRight},
                       // Data: the table takes all the room.
                       {f.StringGrid1, Anchors::Stretch},
-                  }) {}
+                  }),
+          densityWidths{f.StringGrid2->columnWidth(2), f.StringGrid3->columnWidth(2)} {}
 
     Anchors anchors;
+    // The lists' density columns at the first size; they take the lists' growth.
+    std::array<int, 2> densityWidths;
     // The size the window first showed with; the controls have their designed geometry there.
     QSize firstSize = DesignedSize;
     // Once the user drags a column border, the widths are the user's.
@@ -119,6 +123,10 @@ void MainWindow::resizeEvent(QResizeEvent *event) {
 void MainWindow::ApplyLayout() {
     layout_->anchors.Apply(size() - layout_->firstSize);
     FitResultColumns();
+    const std::array<StringGrid *, 2> lists{StringGrid2, StringGrid3};
+    for (std::size_t k = 0; k < lists.size(); ++k)
+        lists[k]->setColumnWidth(2, layout_->densityWidths[k] +
+                                        std::max(0, layout_->anchors.GrowthOf(lists[k]).width()));
 }
 
 void MainWindow::FitResultColumns() {

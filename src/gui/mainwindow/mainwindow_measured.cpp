@@ -15,6 +15,7 @@
 #include "mainwindow/mainwindow.h"
 #include "pages/fitdialog.h"
 #include "pages/transportpage.h"
+#include "screenfit.h"
 
 void MainWindow::SetUpMeasuredData() {
     measured_ = std::make_unique<MeasuredOverlay>(Chart1);
@@ -114,6 +115,9 @@ void MainWindow::Fit1Click() {
     fitDialog_->SetTransport(CurrentMaterial(), transport_);
     fitDialog_->Prepare(inputs, measured_->Data(), measured_->Name(), measured_->Carrier());
     fitDialog_->setWindowModality(Qt::WindowModal);
+    // As large as it was designed where the screen has room, else what the screen leaves.
+    if (!fitDialog_->isVisible())
+        FitIntoScreen(fitDialog_, QSize(1000, 740), this);
     fitDialog_->show();
     fitDialog_->raise();
 }

@@ -1,9 +1,12 @@
 // Advanced mode, the field prompts of the status bar, Exit and Version.
 #include <QStyle>
+#include <string_view>
 #include <utility>
 
+#include "io/numtext.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/aboutbox.h"
+#include "pages/dopingpage.h"
 #include "widgets/dropdowncombobox.h"
 
 void MainWindow::SetStatusPanel(int panel, const QString &text) {
@@ -14,6 +17,83 @@ void MainWindow::SetStatusPanel(int panel, const QString &text) {
 
 QString MainWindow::StatusPanel(int panel) const {
     return (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
+}
+
+namespace {
+
+// The input fields as messages name them, in the order the inputs are read.
+const std::pair<const char *, const char *> kFieldNames[] = {
+    {"Edit5", "Start [K]"},  {"Edit6", "End [K]"},       {"Edit7", "Step [K]"},
+    {"Edit8", "Eg(0) [eV]"}, {"Edit9", "α*1e-4 [eV/K]"}, {"Edit10", "β [K]"},
+    {"Edit14", "Mc"},        {"Edit15", "mde/m0"},       {"Edit16", "mdh/m0"},
+    {"Edit1", "⊿Ed [meV]"},  {"Edit2", "Nd [cm^-3]"},    {"Edit3", "⊿Ea [meV]"},
+    {"Edit4", "Na [cm^-3]"},
+};
+
+bool Refuses(const QString &text, const veltrane::ConversionError &error) {
+    try {
+        veltrane::ParseNumber(text.toStdString());
+        return false;
+    } catch (const veltrane::ConversionError &) {
+        return std::string_view(veltrane::ConversionError(text.toStdString()).what()) ==
+               error.what();
+    }
+}
+
+} // namespace
+
+QString MainWindow::FieldName(const QWidget *field) {
+    for (const auto &[name, label] : kFieldNames)
+        if (field->objectName() == QLatin1String(name))
+            return QString::fromUtf8(label);
+    return {};
+}
+
+QString MainWindow::NamedMessage(const veltrane::ConversionError &error) const {
+    const QString message = QString::fromUtf8(error.what());
+    for (const ParameterField &field : ParameterFields) {
+        const QLineEdit *edit = this->*field.first;
+        if (Refuses(edit->text(), error))
+            return FieldName(edit) + QStringLiteral(": ") + message;
+    }
+    // A list's cell: "Donor 1 (P) Nd [cm^-3]", the list's header naming the column.
+    const auto cells = [&](const StringGrid *grid, int count, const QString &kind) -> QString {
+        for (int row = 1; row <= count; ++row)
+            for (int col = 1; col <= 2; ++col)
+                if (Refuses(grid->Cell(col, row), error))
+                    return QStringLiteral("%1 %2 (%3) %4: ")
+                               .arg(kind)
+                               .arg(row)
+                               .arg(grid->Cell(0, row),
+                                    grid->Cell(col, 0).replace(QLatin1Char('['),
+                                                               QStringLiteral(" ["))) +
+                           message;
+        return {};
+    };
+    if (QString named = cells(StringGrid2, DonorCount, QStringLiteral("Donor")); !named.isEmpty())
+        return named;
+    if (QString named = cells(StringGrid3, AcceptorCount, QStringLiteral("Acceptor"));
+        !named.isEmpty())
+        return named;
+    for (const QLineEdit *edit : {Edit1, Edit2, Edit3, Edit4})
+        if (Refuses(edit->text(), error))
+            return FieldName(edit) + QStringLiteral(": ") + message;
+    return message;
+}
+
+void MainWindow::SetRunStatus(ResultStatus status) {
+    runStatus_ = status;
+    ShowResultStatus();
+}
+
+void MainWindow::SetDopingStatus(ResultStatus status) {
+    dopingStatus_ = status;
+    ShowResultStatus();
+}
+
+void MainWindow::ShowResultStatus() {
+    const bool doping = DopingPage1 && PageControl1->currentWidget() == DopingPage1;
+    SetStatusPanel(1, ResultStatusText(doping ? dopingStatus_ : runStatus_));
 }
 
 void MainWindow::CheckBox3Click() {

@@ -123,7 +123,7 @@ class MainWindow::RunPublisher final : public veltrane::SweepPublisher {
         form_.SelectPage(form_.PageControl1, form_.TabSheet2);
         form_.SelectPage(form_.PageControl2, form_.TabSheet4);
         form_.SaveS1->menuAction()->setEnabled(true);
-        form_.SetStatusPanel(1, QStringLiteral("Complete"));
+        form_.SetRunStatus(ResultStatus::Complete);
         for (ChartSeries *series : form_.series_) {
             series->Flush();
             series->Squeeze();
@@ -398,6 +398,12 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+    bool leave = true;
+    Safely([this, &leave] { leave = MayLeaveDocument(); });
+    if (!leave) {
+        event->ignore();
+        return;
+    }
     Safely(&MainWindow::CancelRunClick);
     Safely([this] { SaveSession(); });
     QMainWindow::closeEvent(event);
@@ -442,8 +448,8 @@ void MainWindow::EndBackgroundRun(bool cancelled) {
     } else {
         run->Publisher.ShowEverything();
         ProgressBar1->setValue(0);
-        if (outcome == BackgroundRun::Outcome::Cancelled)
-            SetStatusPanel(1, QStringLiteral("Cancelled"));
+        SetRunStatus(outcome == BackgroundRun::Outcome::Cancelled ? ResultStatus::Cancelled
+                                                                  : ResultStatus::Refused);
     }
     SetRunControlsEnabled(true);
     if (outcome == BackgroundRun::Outcome::Failed)
@@ -488,6 +494,8 @@ veltrane::RunInputs MainWindow::ReadRunInputs() const {
 }
 
 void MainWindow::CheckRunInputs() {
+    // Until a run starts, this one is refused: a check that fails, a text that is no number.
+    SetRunStatus(ResultStatus::Refused);
     const veltrane::CheckOutcome outcome = veltrane::CheckRunInputs(ReadRunInputs());
     if (!outcome.Passed) {
         ShowInputError(QString::fromStdString(outcome.Message));
@@ -625,5 +633,6 @@ void MainWindow::CalculateCarriers() {
         SetRunControlsEnabled(true);
         throw;
     }
+    SetRunStatus(ResultStatus::Running);
     publishTimer_->start(static_cast<int>(kTakeIntervalMs));
 }

@@ -5,11 +5,14 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "appsettings.h"
+#include "charts/chartstyle.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/dopingpage.h"
+#include "pages/energydiagram.h"
 #include "pages/transportpage.h"
 #include "recentfiles.h"
 
@@ -28,6 +31,7 @@ const QString kMaximized = QStringLiteral("window/maximized");
 
 void MainWindow::SetUpSession() {
     caption_ = windowTitle();
+    WatchInputs();
     RecentFiles1 = new QMenu(QStringLiteral("Recent files"), FileF1);
     RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
     FileF1->insertMenu(SaveS1->menuAction(), RecentFiles1);
@@ -108,12 +112,74 @@ void MainWindow::SaveSession() const {
 }
 
 void MainWindow::NoteDataFile(const QString &path) {
-    setWindowTitle(caption_ + QStringLiteral(" - ") + QFileInfo(path).fileName());
+    // [*]: Qt shows the mark where the window is modified, and hides it otherwise.
+    setWindowTitle(caption_ + QStringLiteral(" - ") + QFileInfo(path).fileName() +
+                   QStringLiteral("[*]"));
     recent_->Add(path);
 }
 
 void MainWindow::ForgetDataFile() {
+    document_.reset();
+    setWindowModified(false);
     setWindowTitle(caption_);
+}
+
+MainWindow::Document MainWindow::CurrentDocument() const {
+    Document document{ComboBox3->Text().toStdString(), ReadRunInputs()};
+    document.Inputs.Statistics = veltrane::CarrierStatistics::Boltzmann;
+    return document;
+}
+
+void MainWindow::NoteDocument() {
+    document_ = CurrentDocument();
+    setWindowModified(false);
+}
+
+void MainWindow::WatchInputs() {
+    inputsChanged_ = new QTimer(this);
+    inputsChanged_->setSingleShot(true);
+    inputsChanged_->setInterval(0);
+    connect(inputsChanged_, &QTimer::timeout, this,
+            [this] { Safely(&MainWindow::InputsMayHaveChanged); });
+    const auto changed = [this] { inputsChanged_->start(); };
+    for (const ParameterField &field : ParameterFields)
+        connect(this->*field.first, &QLineEdit::textChanged, inputsChanged_, changed);
+    connect(ComboBox3, &QComboBox::currentTextChanged, inputsChanged_, changed);
+    for (const StringGrid *list : {StringGrid2, StringGrid3}) {
+        const QAbstractItemModel *model = list->model();
+        connect(model, &QAbstractItemModel::dataChanged, inputsChanged_, changed);
+        connect(model, &QAbstractItemModel::rowsInserted, inputsChanged_, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, inputsChanged_, changed);
+        connect(model, &QAbstractItemModel::modelReset, inputsChanged_, changed);
+    }
+    connect(FermiDiracstatistics1, &QAction::toggled, inputsChanged_, changed);
+}
+
+void MainWindow::InputsMayHaveChanged() {
+    setWindowModified(HasUnsavedInputs());
+    veltrane::RunInputs current = ReadRunInputs();
+    current.Statistics = ChosenStatistics();
+    ShowFromPreviousInputs(EnergyDiagramPage->DiagramChart,
+                           ResultInputs && *ResultInputs != current);
+    DopingPage1->CompareInputs();
+}
+
+bool MainWindow::MayLeaveDocument() {
+    if (!HasUnsavedInputs())
+        return true;
+    const Dialogs::Answer answer = dialogs_->MessageBox(
+        QStringLiteral("The inputs differ from \"%1\". Save them first?")
+            // the document's name as the title shows it: LastFileName
+            // may be a CSV's or a picture's since
+            .arg(windowTitle().mid(caption_.size() + 3).remove(QStringLiteral("[*]"))),
+        QStringLiteral("Unsaved changes"), Dialogs::Buttons::YesNoCancel);
+    if (answer == Dialogs::Answer::Cancel)
+        return false;
+    if (answer == Dialogs::Answer::Yes) {
+        Date1Click();
+        return !HasUnsavedInputs(); // a save dialog closed without saving keeps the window
+    }
+    return true;
 }
 
 void MainWindow::OpenRecentFile(const QString &path) {
@@ -125,5 +191,6 @@ void MainWindow::OpenRecentFile(const QString &path) {
             QStringLiteral("Error"), Dialogs::Buttons::Ok);
         return;
     }
-    OpenDataFile(path);
+    if (MayLeaveDocument())
+        OpenDataFile(path);
 }

@@ -10,6 +10,7 @@
 #include "pages/energydiagram.h"
 #include "pages/transportdialog.h"
 #include "pages/transportpage.h"
+#include "screenfit.h"
 
 void MainWindow::SetUpTransport() {
     TransportPage::Hooks hooks;
@@ -71,6 +72,9 @@ void MainWindow::Transport1Click() {
     inputs.Statistics = ChosenStatistics();
     transportDialog_->Prepare(transport_, CurrentMaterial(), inputs);
     transportDialog_->setWindowModality(Qt::WindowModal);
+    if (!transportDialog_->isVisible())
+        FitIntoScreen(transportDialog_, transportDialog_->sizeHint().expandedTo(QSize(560, 300)),
+                      this);
     transportDialog_->show();
     transportDialog_->raise();
 }

@@ -153,7 +153,9 @@ DopingPage::DopingPage(Hooks hooks, QWidget *parent) : QWidget(parent), hooks_(s
     MapProgress->hide();
     MapProgress->setRange(0, 1000);
     SaveGroup->setEnabled(false);
-    NoteLabel->setStyleSheet(QStringLiteral("color: #a00000;"));
+    // Its own light ground, as the window's other notices have: dark red on a dark palette's
+    // window colour could hardly be read (about 1.5:1); on this ground it is 7:1 on any palette.
+    NoteLabel->setStyleSheet(QStringLiteral("QLabel { color: #a00000; background: #fff3cd; }"));
     NoteLabel->hide();
     SetUpCharts();
     BindInputs();
@@ -287,11 +289,36 @@ void DopingPage::SetUpCharts() {
     mapFrame_ = new ChartSeries(map->xAxis, map->yAxis);
     mapFrame_->setPen(Qt::NoPen);
     mapFrame_->setLineStyle(QCPGraph::lsNone);
+    // Cells where Boltzmann statistics fails, crossed on screen and in pictures alike.
+    invalidCells_ = new ChartSeries(map->xAxis, map->yAxis);
+    invalidCells_->setLineStyle(QCPGraph::lsNone);
+    invalidCells_->setPen(QPen(Qt::black, 1));
+    invalidCells_->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCross, QPen(QColor(255, 0, 160), 1.2), Qt::NoBrush, 5));
+    invalidCells_->setName(QStringLiteral("Boltzmann not valid"));
+    for (QCPItemText **side : {&nSide_, &pSide_}) {
+        *side = new QCPItemText(map);
+        (*side)->setFont(MinchoFont(11));
+        (*side)->setColor(Qt::black);
+        (*side)->setBrush(QColor(255, 255, 255, 210));
+        (*side)->setPadding(QMargins(3, 1, 3, 1));
+        (*side)->setVisible(false);
+    }
+    nSide_->setText(QStringLiteral("n-type"));
+    pSide_->setText(QStringLiteral("p-type"));
     map->legend->setVisible(true);
     map->legend->setFont(MinchoFont(10));
     map->legend->removeItem(map->legend->itemWithPlottable(colorMap_));
     map->legend->removeItem(map->legend->itemWithPlottable(mapFrame_));
-    map->legend->setBrush(QColor(255, 255, 255, 200));
+    // A dark ground, on which the white n = p line of the legend shows.
+    map->legend->setBrush(QColor(90, 90, 90));
+    map->legend->setTextColor(Qt::white);
+    // The legend under the plot, in one row: inside it covered cells.
+    map->axisRect()->insetLayout()->take(map->legend);
+    map->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    map->legend->setBorderPen(Qt::NoPen);
+    map->plotLayout()->addElement(map->plotLayout()->rowCount(), 0, map->legend);
+    map->plotLayout()->setRowStretchFactor(map->plotLayout()->rowCount() - 1, 0.001);
     // Zoom and pan as on every chart; the map's cells have a readout of their own.
     new ChartInteraction(map, hooks_.Readout, {});
     connect(map, &QCustomPlot::mouseMove, this, [this](QMouseEvent *event) {
@@ -380,6 +407,9 @@ void DopingPage::RefreshSpecies() {
 void DopingPage::RunButtonClick() {
     if (computation_)
         return;
+    // Until the computation starts, refused: no entry to sweep, a text that is no number, a
+    // grid the core refuses.
+    SetStatus(ResultStatus::Refused);
     RefreshSpecies();
     const std::optional<veltrane::DopantSelection> species =
         veltrane::ParseDopantSelection(SpeciesCombo->currentData().toString().toStdString());
@@ -387,13 +417,11 @@ void DopingPage::RunButtonClick() {
         throw std::runtime_error(
             "No dopant entry to sweep: add a donor or an acceptor on the Settings page");
     const veltrane::RunInputs inputs = hooks_.Inputs();
-    const auto number = [](const QLineEdit *edit) {
-        return veltrane::ParseNumber(edit->text().toStdString());
-    };
-    const veltrane::DopingGrid grid{number(FromEdit), number(ToEdit), number(PerDecadeEdit)};
-    const double temperature = number(TemperatureEdit);
-    const veltrane::TemperatureGrid temperatures{number(MapStartEdit), number(MapEndEdit),
-                                                 number(MapStepEdit)};
+    const veltrane::DopingGrid grid{FieldNumber(FromEdit), FieldNumber(ToEdit),
+                                    FieldNumber(PerDecadeEdit)};
+    const double temperature = FieldNumber(TemperatureEdit);
+    const veltrane::TemperatureGrid temperatures{FieldNumber(MapStartEdit), FieldNumber(MapEndEdit),
+                                                 FieldNumber(MapStepEdit)};
     auto computation = std::make_unique<Computation>();
     // Both are read and checked before anything runs: a refusal changes nothing on show.
     computation->Sweep =
@@ -426,6 +454,7 @@ void DopingPage::StartComputation(std::unique_ptr<Computation> computation) {
     Computation *running = computation_.get();
     running->Worker = std::thread([running] { running->Compute(); });
     SetRunning(true);
+    SetStatus(ResultStatus::Running);
     MapProgress->setValue(0);
     pollTimer_->start();
 }
@@ -450,6 +479,58 @@ void DopingPage::DopingCancelButtonClick() {
     Finish(false);
 }
 
+QString DopingPage::FieldName(const QLineEdit *edit) const {
+    const std::pair<const QLineEdit *, QString> names[] = {
+        {FromEdit, FromLabel->text()},
+        {ToEdit, ToLabel->text()},
+        {PerDecadeEdit, PerDecadeLabel->text()},
+        {TemperatureEdit, TemperatureLabel->text()},
+        {MapStartEdit, QStringLiteral("Map ") + MapStartLabel->text() + QStringLiteral("[K]")},
+        {MapEndEdit, QStringLiteral("Map ") + MapEndLabel->text() + QStringLiteral("[K]")},
+        {MapStepEdit, QStringLiteral("Map ") + MapStepLabel->text() + QStringLiteral("[K]")},
+    };
+    for (const auto &[field, name] : names)
+        if (field == edit)
+            return name;
+    return {};
+}
+
+double DopingPage::FieldNumber(const QLineEdit *edit) const {
+    try {
+        return veltrane::ParseNumber(edit->text().toStdString());
+    } catch (const veltrane::ConversionError &error) {
+        throw std::runtime_error((FieldName(edit) + QStringLiteral(": ")).toStdString() +
+                                 error.what());
+    }
+}
+
+void DopingPage::CompareInputs() {
+    bool previous = false;
+    if (sweep_) {
+        // The swept entry's own density is the sweep's axis, not an input of its points.
+        const veltrane::DopantSelection swept = sweep_->Species();
+        const auto withoutSwept = [&swept](veltrane::RunInputs inputs) {
+            auto &list =
+                swept.List == veltrane::DopantList::Donors ? inputs.Donors : inputs.Acceptors;
+            if (swept.Index < list.size())
+                list[swept.Index].Density.clear();
+            return inputs;
+        };
+        previous = withoutSwept(hooks_.Inputs()) != withoutSwept(sweepInputs_);
+    }
+    for (QCustomPlot *chart : {DopingChart, MapChart})
+        ShowFromPreviousInputs(chart, previous);
+}
+
+bool DopingPage::ShowsPreviousInputs() const {
+    return ::ShowsPreviousInputs(DopingChart);
+}
+
+void DopingPage::SetStatus(ResultStatus status) {
+    if (hooks_.Status)
+        hooks_.Status(status);
+}
+
 void DopingPage::SetRunning(bool running) {
     RunButton->setEnabled(!running);
     DopingCancelButton->setVisible(running);
@@ -464,6 +545,7 @@ void DopingPage::Finish(bool complete) {
     SetRunning(false);
     std::unique_ptr<Computation> done = std::move(computation_);
     if (!done->Error.empty()) {
+        SetStatus(ResultStatus::Refused);
         const std::string error = done->Error;
         hooks_.Safely([&error] { throw std::runtime_error(error); });
         return;
@@ -472,8 +554,10 @@ void DopingPage::Finish(bool complete) {
         // What was on show stays, as after a cancelled run.
         NoteLabel->setText(QStringLiteral("Cancelled"));
         NoteLabel->show();
+        SetStatus(ResultStatus::Cancelled);
         return;
     }
+    SetStatus(ResultStatus::Complete);
     sweep_ = std::move(done->Sweep);
     map_ = std::move(done->Map);
     sweepPoints_ = std::move(done->SweepPoints);
@@ -483,6 +567,7 @@ void DopingPage::Finish(bool complete) {
     sweepTransport_.clear();
     ShowSweep();
     ShowMap();
+    CompareInputs();
     SaveGroup->setEnabled(true);
     QStringList notes;
     for (const veltrane::Warning &warning : done->Plausibility)
@@ -633,16 +718,60 @@ void DopingPage::ShowMap() {
         low -= 0.5;
         high += 0.5;
     }
-    QCPColorGradient gradient(fermi ? QCPColorGradient::gpThermal : QCPColorGradient::gpJet);
+    // A perceptually uniform scale for the densities (viridis: lightness rises evenly, and it
+    // reads in grey and to colour-blind eyes; van der Walt and Smith, matplotlib 2.0, 2015),
+    // and a diverging one for Ef, white at the middle of the gap: n-type red, p-type blue.
+    QCPColorGradient gradient;
+    gradient.clearColorStops();
+    if (fermi) {
+        double gap = 0;
+        for (const DopingPoint &point : mapPoints_)
+            gap += point.Record.BandGap;
+        const double middle =
+            gap / static_cast<double>(std::max<std::size_t>(1, mapPoints_.size())) / 2;
+        const double reach = std::max({std::fabs(high - middle), std::fabs(low - middle), 1e-3});
+        low = middle - reach;
+        high = middle + reach;
+        gradient.setColorStopAt(0.0, QColor(5, 48, 97));
+        gradient.setColorStopAt(0.25, QColor(67, 147, 195));
+        gradient.setColorStopAt(0.5, QColor(247, 247, 247));
+        gradient.setColorStopAt(0.75, QColor(214, 96, 77));
+        gradient.setColorStopAt(1.0, QColor(103, 0, 31));
+    } else {
+        const QColor viridis[] = {{68, 1, 84},    {72, 40, 120},  {62, 74, 137},  {49, 104, 142},
+                                  {38, 130, 142}, {31, 158, 137}, {53, 183, 121}, {109, 205, 89},
+                                  {180, 222, 44}, {253, 231, 37}};
+        for (std::size_t k = 0; k < std::size(viridis); ++k)
+            gradient.setColorStopAt(static_cast<double>(k) / (std::size(viridis) - 1), viridis[k]);
+    }
+    gradient.setColorInterpolation(QCPColorGradient::ciRGB);
     gradient.setNanHandling(QCPColorGradient::nhTransparent);
     colorMap_->setGradient(gradient);
     colorMap_->setDataRange(QCPRange(low, high));
     colorScale_->axis()->setLabel(fermi ? QStringLiteral("Ef[eV]")
                                         : QStringLiteral("log10 majority density[cm^-3]"));
+    // The swept entry by name, as the species box offers it ("Acceptor 1: B").
+    const QString swept = SpeciesCombo->currentText();
+    chart->yAxis->setLabel(swept + QStringLiteral(" density[cm^-3]"));
     TitleOf(chart)->setText(
-        QStringLiteral("Fig.    %1 over T and N (%2)")
+        QStringLiteral("Fig.    %1 over T and %2 (%3)")
             .arg(fermi ? QStringLiteral("Fermi level") : QStringLiteral("Majority carrier density"),
-                 StatisticsCaption(map_->Model())));
+                 swept, StatisticsCaption(map_->Model())));
+
+    // A cross on every such cell; on a dense map on every k-th cell each way, a hatching that
+    // leaves the colours readable.
+    const auto stride = static_cast<std::size_t>(
+        std::max(1.0, std::ceil(std::sqrt(static_cast<double>(columns * rows) / 1500.0))));
+    invalidCells_->Clear();
+    for (std::size_t t = 0; t < columns; t += stride)
+        for (std::size_t d = 0; d < rows; d += stride)
+            if (mapPoints_[t * rows + d].Reached != veltrane::BandEdgeReach::None)
+                invalidCells_->AddPoint(temperatures[t], decades[d]);
+    invalidCells_->Flush();
+    if (invalidCells_->PointCount() == 0)
+        invalidCells_->removeFromLegend();
+    else
+        invalidCells_->addToLegend();
 
     // n = p: where n - p changes sign along the densities of a temperature, by linear
     // interpolation of log(n / p) in log N; a temperature without a change breaks the line.
@@ -667,6 +796,33 @@ void DopingPage::ShowMap() {
         contour_->AddPoint(temperatures[t], crossing);
     }
     contour_->Flush();
+    // Each side of n = p named, at the middle temperature, halfway between the line and the
+    // map's edge; a map of one type names that type in its middle.
+    const std::size_t middle = columns / 2;
+    const auto typeAt = [&](std::size_t d) {
+        const veltrane::ResultRecord &r = mapPoints_[middle * rows + d].Record;
+        return r.ElectronDensity >= r.HoleDensity;
+    };
+    const bool lowIsN = typeAt(0);
+    const bool highIsN = typeAt(rows - 1);
+    double line = kNaN;
+    for (const QCPGraphData &point : *contour_->data())
+        if (point.key == temperatures[middle])
+            line = point.value;
+    const double key = temperatures[middle];
+    QCPItemText *lowSide = lowIsN ? nSide_ : pSide_;
+    QCPItemText *highSide = highIsN ? nSide_ : pSide_;
+    const bool both = lowSide != highSide && std::isfinite(line);
+    nSide_->setVisible(false);
+    pSide_->setVisible(false);
+    lowSide->setVisible(true);
+    if (both) {
+        highSide->setVisible(true);
+        lowSide->position->setCoords(key, (decades.front() + line) / 2);
+        highSide->position->setCoords(key, (decades.back() + line) / 2);
+    } else {
+        lowSide->position->setCoords(key, (decades.front() + decades.back()) / 2);
+    }
     // The extent of the cells, for the automatic view.
     const double halfKey = columns > 1 ? keys.size() / static_cast<double>(columns - 1) / 2 : 1;
     const double halfValue = rows > 1 ? values.size() / static_cast<double>(rows - 1) / 2 : 0.05;
@@ -834,7 +990,7 @@ void DopingPage::ResistivityEditEnter() {
             "No dopant entry to find: add a donor or an acceptor on the Settings page");
     const veltrane::RunInputs inputs = hooks_.Inputs();
     const std::string material = hooks_.Material();
-    const double temperature = veltrane::ParseNumber(TemperatureEdit->text().toStdString());
+    const double temperature = FieldNumber(TemperatureEdit);
     const QString rhoText = ResistivityEdit->text();
     double rho = kNaN;
     try {

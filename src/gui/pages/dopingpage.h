@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "physics/dopingsweep.h"
+#include "resultstatus.h"
 #include "transport/resistivity.h"
 #include "transportchoice.h"
 #include "ui_dopingpage.h"
@@ -41,6 +42,8 @@ class DopingPage : public QWidget, public Ui::DopingPage {
         // Field prompts and readouts: the status bar's first panel.
         std::function<void(const QString &)> Prompt;
         QLabel *Readout = nullptr;
+        // The status bar's result panel: what became of the page's last Run.
+        std::function<void(ResultStatus)> Status;
         // Runs a handler as the window runs its own: an error is shown, never thrown to Qt.
         std::function<void(const std::function<void()> &)> Safely;
         // Save As -> Picture of a chart as shown, and Save As -> CSV of some text.
@@ -68,6 +71,10 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     void ResistivityEditEnter();
     // The Transport dialog's choice has changed: the resistivity on show follows it.
     void TransportChanged();
+    // The window's inputs may have changed: results of other inputs are greyed "from the
+    // previous inputs" until Run computes them again.
+    void CompareInputs();
+    bool ShowsPreviousInputs() const;
 
     // A sweep and map of at most this many points together are computed before Run returns;
     // larger ones in the background.
@@ -83,6 +90,9 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     std::optional<double> TypeChangeLine() const;
     QCPColorMap *Map() const { return colorMap_; }
     ChartSeries *Contour() const { return contour_; }
+    // The map's cells where Boltzmann statistics does not hold, each marked with a cross (on a
+    // dense map every k-th cell each way).
+    ChartSeries *InvalidCells() const { return invalidCells_; }
     ChartSeries *Graph(int index) const; // 0 n, 1 p, 2 Ef
     // The resistivity of each sweep point (against N), when shown; the densities the field's
     // resistivity came to, with their markers on the resistivity chart.
@@ -112,6 +122,10 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     void ShowMap();
     void ShowMapReadout(QMouseEvent *event);
     void SetRunning(bool running);
+    void SetStatus(ResultStatus status);
+    // A field's number; a text that is no number is refused naming the field ("From[cm^-3]").
+    double FieldNumber(const QLineEdit *edit) const;
+    QString FieldName(const QLineEdit *edit) const;
     void ShowResistivity();
     void ShowFoundDensities();
 
@@ -145,6 +159,9 @@ class DopingPage : public QWidget, public Ui::DopingPage {
     QCPColorScale *colorScale_ = nullptr;
     ChartSeries *contour_ = nullptr;
     ChartSeries *mapFrame_ = nullptr; // the map's extent, for the automatic view
+    ChartSeries *invalidCells_ = nullptr;
+    QCPItemText *nSide_ = nullptr; // "n-type" and "p-type" on their sides of n = p
+    QCPItemText *pSide_ = nullptr;
     ChartSeries *rho_ = nullptr;
     ChartSeries *rootMarks_ = nullptr;
     QCPItemStraightLine *targetLine_ = nullptr;

@@ -1,5 +1,6 @@
 #include "pages/energydiagram.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
@@ -128,7 +129,15 @@ void EnergyDiagram::SetUpChart() {
     // Labels of the dopant levels move apart again once the energies in view change.
     connect(levelY, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
             [this] { PlaceDopantLabels(); });
-    connect(chart, &QCustomPlot::afterLayout, this, [this] { PlaceDopantLabels(); });
+    // As many decades labelled as the side's width holds, so that labels never run together
+    // ("1E101E121E14") on a narrow window.
+    connect(chart, &QCustomPlot::afterLayout, this, [this, ticker, distributionX] {
+        const int label = QFontMetrics(distributionX->tickLabelFont())
+                              .horizontalAdvance(QStringLiteral("1E-10")) +
+                          16;
+        ticker->setTickCount(std::max(1, std::min(4, distributionRect_->width() / label)));
+        PlaceDopantLabels();
+    });
 
     electrons_ = new QCPCurve(distributionX, distributionY);
     electrons_->setPen(QPen(Qt::blue, 1.5));

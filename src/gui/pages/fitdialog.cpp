@@ -10,6 +10,7 @@
 #include <exception>
 #include <qcustomplot.h>
 
+#include "charts/chartinteraction.h"
 #include "charts/chartseries.h"
 #include "charts/chartstyle.h"
 #include "charts/measuredoverlay.h"
@@ -96,6 +97,7 @@ const std::string &StartText(const veltrane::RunInputs &inputs, veltrane::FitPar
 // The automatic view with room around the points, so no marker is cut at an edge.
 void ShowAllPoints(QCustomPlot *chart) {
     chart->rescaleAxes();
+    ClipLogarithmicAxes(chart);
     chart->xAxis->scaleRange(1.06);
     chart->yAxis->scaleRange(1.12);
 }
@@ -328,6 +330,16 @@ void FitDialog::StartFit() {
         options.HallFactor = OptionalNumber(hallFactorEdit, "Hall factor").value_or(1.0);
         options.MinTemperature = OptionalNumber(minTemperatureEdit, "lowest temperature");
         options.MaxTemperature = OptionalNumber(maxTemperatureEdit, "highest temperature");
+        // Said in the dialog's own terms, before the fit's: its user ticks boxes and types a
+        // range, and a reversed range is no range with no points in it.
+        if (options.Free.empty())
+            throw veltrane::FitError("No free parameter: tick at least one in the Free column");
+        if (options.MinTemperature && options.MaxTemperature &&
+            *options.MinTemperature > *options.MaxTemperature)
+            throw veltrane::FitError("The lowest temperature, " +
+                                     veltrane::FormatGeneral(*options.MinTemperature) +
+                                     " K, is above the highest, " +
+                                     veltrane::FormatGeneral(*options.MaxTemperature) + " K");
         options.Material = material_;
         if (!data_.Columns.empty())
             options.Transport = choice_.Options(material_);
@@ -335,6 +347,7 @@ void FitDialog::StartFit() {
         Outcome outcome;
         outcome.Error = error.what();
         ShowResults(outcome);
+        emit FitFinished(); // refused before it started, which ends it as well
         return;
     }
     // Start values a unit mix-up gives are fitted from as they are; the dialog says so.
@@ -434,6 +447,7 @@ void FitDialog::DrawCurves() {
     };
     QCPGraph *measured = curveChart->addGraph();
     measured->setName(QStringLiteral("measured"));
+    MarkMeasuredPoints(measured);
     measured->setLineStyle(QCPGraph::lsNone);
     measured->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, Qt::white, 7));
     const veltrane::MeasuredColumn *column =

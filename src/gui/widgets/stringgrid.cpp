@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include "widgets/exponentdelegate.h"
+
 StringGridModel::StringGridModel(QObject *parent) : QAbstractTableModel(parent) {
     SetRowCount(5);
 }
@@ -48,9 +50,13 @@ int StringGridModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant StringGridModel::data(const QModelIndex &index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid())
         return {};
-    return Cell(index.column(), index.row() + 1);
+    // The tooltip is the stored text whole, where the cell shows less of it.
+    const QString text = Cell(index.column(), index.row() + 1);
+    if (role == Qt::ToolTipRole && text.isEmpty())
+        return {};
+    return text;
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -83,6 +89,8 @@ void ConfigureGridView(QTableView *view) {
 StringGrid::StringGrid(QWidget *parent) : QTableView(parent), model_(new StringGridModel(this)) {
     setModel(model_);
     ConfigureGridView(this);
+    // The last column holds the densities.
+    setItemDelegateForColumn(ColCount() - 1, new ExponentDelegate(this));
 }
 
 void StringGrid::SetColWidths(std::initializer_list<int> widths) {
