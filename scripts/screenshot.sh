@@ -199,7 +199,8 @@ open_file() { # $1: the File menu item's access key (o: Open, m: Open measured d
     key alt+f
     sleep 0.3
     key "$1"
-    sleep 0.8
+    leave_unsaved
+    sleep 0.3
     key ctrl+a
     typein "$2"
     key Return

@@ -51,17 +51,22 @@ start_app() {
     eval "$(xdotool getwindowgeometry --shell "$win")"
 }
 
+# Inputs changed since the last save: leave them unsaved (the question's "No"), if it asks.
+leave_unsaved() {
+    sleep 0.5
+    if xdotool search --onlyvisible --name '^Unsaved changes$' >/dev/null 2>&1; then
+        key alt+n
+        sleep 0.5
+    fi
+}
+
 # File -> Exit, as a user ends the program (it saves what it remembers), and waits for it.
 stop_app() {
     xdotool windowfocus --sync "$win" 2>/dev/null || true
     key alt+f
     sleep 0.3
     key x
-    # Inputs changed since the last save: leave them unsaved (the question's "No").
-    sleep 0.5
-    if xdotool search --onlyvisible --name '^Unsaved changes$' >/dev/null 2>&1; then
-        key alt+n
-    fi
+    leave_unsaved
     for _ in $(seq 100); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1

@@ -50,7 +50,7 @@ QString MainWindow::FieldName(const QWidget *field) {
 }
 
 QString MainWindow::NamedMessage(const veltrane::ConversionError &error) const {
-    const QString message = QString::fromUtf8(error.what());
+    QString message = QString::fromUtf8(error.what());
     for (const ParameterField &field : ParameterFields) {
         const QLineEdit *edit = this->*field.first;
         if (Refuses(edit->text(), error))

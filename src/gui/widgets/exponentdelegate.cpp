@@ -41,8 +41,8 @@ QString ExponentDelegate::Fitted(const QString &eNotation, const QFontMetrics &m
         // Digits from both ends of the fraction, the ellipsis between them.
         const QString fraction = mantissa.mid(lead.size() + 1);
         const qsizetype head = (keep + 1) / 2;
-        const QString shown = lead + QLatin1Char('.') + fraction.left(head) + ellipsis +
-                              fraction.right(keep - head) + exponent;
+        QString shown = lead + QLatin1Char('.') + fraction.left(head) + ellipsis +
+                        fraction.right(keep - head) + exponent;
         if (metrics.horizontalAdvance(shown) <= width)
             return shown;
     }
