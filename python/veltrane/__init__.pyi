@@ -71,14 +71,14 @@ class DopantList(MutableSequence[_Dopant]):
     def __radd__(self, other: list[_Dopant]) -> list[_Dopant]: ...
 
 class Inputs:
-    """The inputs of a run, as the window holds them.
+    """The inputs of a run: the material parameters, the dopants and the temperature range.
 
-    Numbers are in the window's units: temperatures in K, eg0 in eV, alpha is the
+    Numbers are in the data file's units: temperatures in K, eg0 in eV, alpha is the
     "α*1e-4" field (4.73 for Si), beta in K, mc the number of conduction-band minima,
     mde and mdh the effective masses over m0; donors and acceptors are lists of
     (name, energy in meV, density in cm^-3), live: editing them edits these inputs (see
     DopantList). An empty field reads as None and is refused
-    by a sweep, as the window refuses it. Every input is kept as a text: inputs read from
+    by a sweep, as every front end refuses it. Every input is kept as a text: inputs read from
     a data file write back the same bytes, and a number set from Python is kept as the
     shortest text that reads back to it. A text that is no number raises ValueError when
     read as a number.
@@ -122,7 +122,7 @@ class Inputs:
     ) -> None: ...
     @staticmethod
     def preset(material: str) -> Inputs:
-        """The window's preset for "Si", "Ge" or "GaAs" (any case): 10 K to 1000 K in steps
+        """The built-in preset "Si", "Ge" or "GaAs" (any case): 10 K to 1000 K in steps
         of 10 K, no dopants. Another name raises ValueError listing the choices."""
     @property
     def texts(self) -> dict[str, str]:
@@ -215,15 +215,16 @@ class Result(dict[str, _Column]):
     def to_xarray(self) -> Any:
         """An xarray.Dataset of the columns over temperature (xarray is imported here)."""
     def plot(self, ax: Any = None, *, inverse: bool = False) -> Any:
-        """The window's carrier chart: n and p (cm^-3, log scale) against T (K), or 1000/T
+        """The carrier-density chart: n and p (cm^-3, log scale) against T (K), or 1000/T
         with inverse=True, with its axis titles, on `ax` or new axes (matplotlib is imported
         here); returns the axes."""
 
 class DopingResult(dict[str, Any]):
     """What a doping sweep computed, as a read-only mapping of equal-length columns: density,
-    n, p (cm^-3), fermi_level, band_gap (eV) as float64 arrays, type (the window's texts), and
-    with transport=True the transport arrays. warnings (where Boltzmann statistics is not
-    valid) and metadata (species, temperature, statistics) are attributes."""
+    n, p (cm^-3), fermi_level, band_gap (eV) as float64 arrays, type ("n-type", "p-type" or
+    "Intrinsic", as the data file writes it), and with transport=True the transport arrays.
+    warnings (where Boltzmann statistics is not valid) and metadata (species, temperature,
+    statistics) are attributes."""
 
     warnings: list[str]
     metadata: dict[str, Any]
@@ -240,7 +241,7 @@ class DopingResult(dict[str, Any]):
 
 class DopingMap(Mapping[str, npt.NDArray[Any]]):
     """A doping map: n, p (cm^-3), fermi_level, band_gap (eV) as read-only 2-D float64 arrays
-    over (temperature, density), type as a 2-D array of the window's texts. The axes, the
+    over (temperature, density), type as a 2-D array of the data file's type texts. The axes, the
     warnings (where Boltzmann statistics is not valid) and the metadata (species, statistics)
     are attributes."""
 
@@ -326,13 +327,14 @@ class FitResult:
         (JSON-safe)."""
 
 def example() -> Inputs:
-    """The built-in silicon example of the "defult" command."""
+    """The built-in silicon example (Sb 1E16 and B 1E10 cm^-3, 10 K to 1000 K), as
+    `veltrane-cli example` writes it."""
 
 def read_inputs(path: _StrPath) -> Inputs:
     """The inputs of a data file, as File -> Open reads them."""
 
 def write_data_file(path: _StrPath, inputs: Inputs, result: Result) -> None:
-    """Writes the data file that Save As -> Data writes right after the run of `result`; a
+    """Writes the data file of the run of `result` (the file `veltrane-cli run --output` writes); a
     result computed at given temperatures raises ValueError, a file not written OSError."""
 
 def sweep(
@@ -381,7 +383,8 @@ def doping_sweep(
     per_decade points per decade, at one temperature (K), as `veltrane-cli doping` sweeps it.
 
     Returns a DopingResult: density, n, p (cm^-3), fermi_level, band_gap (eV) as float64
-    arrays, type (the window's texts), and .warnings (where Boltzmann statistics is not valid,
+    arrays, type ("n-type", "p-type" or "Intrinsic", as the data file writes it), and
+    .warnings (where Boltzmann statistics is not valid,
     also issued as RuntimeWarning). With transport=True (keywords as for sweep) also the transport arrays
     electron_mobility, ..., hall_density of `doping --csv --transport`. Raises ValueError with
     the CLI's message for a refused input; inputs that look like a unit mix-up give a
