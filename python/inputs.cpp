@@ -137,13 +137,16 @@ Inputs Example() {
     return {std::string(kExampleMaterial), ExampleInputs()};
 }
 
-Inputs ReadInputs(const std::string &path) {
-    std::string bytes;
+std::string ReadFileBytes(const std::string &path) {
     try {
-        bytes = ReadWholeFile(path);
+        return ReadWholeFile(path);
     } catch (const std::runtime_error &error) {
         throw FileError(error.what());
     }
+}
+
+Inputs ReadInputs(const std::string &path) {
+    const std::string bytes = ReadFileBytes(path);
     try {
         ParsedDataFile parsed = ParseDataFile(bytes);
         return {std::move(parsed.Material), std::move(parsed.Inputs)};

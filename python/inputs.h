@@ -32,6 +32,9 @@ class FileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The whole of a file's bytes; a file that cannot be read throws FileError (an OSError).
+std::string ReadFileBytes(const std::string &path);
+
 struct Inputs {
     std::string Material = "Original"; // the material box's item for parameters typed in
     RunInputs Run;

@@ -169,12 +169,7 @@ py::dict ReadMeasured(const std::string &path) {
     MeasuredData data;
     {
         py::gil_scoped_release release;
-        std::string bytes;
-        try {
-            bytes = ReadWholeFile(path);
-        } catch (const std::runtime_error &error) {
-            throw FileError(error.what());
-        }
+        const std::string bytes = ReadFileBytes(path);
         try {
             data = ParseMeasuredData(bytes, path);
         } catch (const MeasuredDataError &error) {

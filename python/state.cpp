@@ -22,6 +22,19 @@ using namespace py::literals;
 
 namespace veltrane::python {
 
+namespace {
+
+// As the CLI: the inputs must make a run before any temperature of it is shown. Returns the
+// warnings of values that look like a unit mix-up. Called without the GIL.
+std::vector<Warning> CheckRun(const RunInputs &inputs) {
+    const CheckOutcome outcome = CheckRunInputs(inputs);
+    if (!outcome.Passed)
+        throw Refused(outcome.Message);
+    return PlausibilityWarnings(inputs);
+}
+
+} // namespace
+
 py::dict State(const RunInputs &inputs, double temperature, const std::string &material,
                const std::optional<transport::TransportOptions> &transport) {
     CheckTemperature(temperature);
@@ -30,11 +43,7 @@ py::dict State(const RunInputs &inputs, double temperature, const std::string &m
     std::vector<Warning> rowWarnings;
     {
         py::gil_scoped_release release;
-        // As the CLI: the inputs must make a run before one temperature of it is shown.
-        const CheckOutcome outcome = CheckRunInputs(inputs);
-        if (!outcome.Passed)
-            throw Refused(outcome.Message);
-        plausibility = PlausibilityWarnings(inputs);
+        plausibility = CheckRun(inputs);
         CalculationState run;
         ReadRunInputs(run, inputs);
         const SampleState state =
@@ -123,10 +132,7 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
     std::vector<Warning> plausibility;
     {
         py::gil_scoped_release release;
-        const CheckOutcome outcome = CheckRunInputs(inputs);
-        if (!outcome.Passed)
-            throw Refused(outcome.Message);
-        plausibility = PlausibilityWarnings(inputs);
+        plausibility = CheckRun(inputs);
         run.emplace(inputs, temperatures);
     }
     IssueWarnings(plausibility);
