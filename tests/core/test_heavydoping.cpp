@@ -17,7 +17,7 @@
 namespace veltrane {
 namespace {
 
-constexpr const char *kModernSilicon = "Si (Altermatt 2006)";
+constexpr const char *kModernSilicon = "Si (2014)";
 constexpr double kRoomTemperature = 296.15; // 23 C, the temperature of ASTM F723
 
 // ASTM F723, boron: rho = 1.305e16 / N + 1.133e17 / (N (1 + (2.58e-19 N)^-0.737)), Ohm cm.
@@ -70,54 +70,80 @@ double Resistivity(const std::string &material, const RunInputs &inputs, bool bo
     return solver.At(n).Resistivity;
 }
 
+// Both modern sets: Altermatt fitted his ionisation parameters with Green's densities of states;
+// Couderc's smaller Nv (2.5e19 against 3.1e19 cm^-3 at 300 K) leaves 4 % more boron neutral near
+// 3e18 cm^-3, so "Si (2014)" lies further above the conversion there.
 TEST(HeavyDopingTest, ResistivityFollowsAstmF723) {
-    const Material *modern = Materials().Find(kModernSilicon);
-    ASSERT_NE(modern, nullptr);
+    struct Modern {
+        const char *Name;
+        double NearMott; // allowed deviation from 1e18 to 3e18 cm^-3; 8 % elsewhere
+    };
+    const Modern sets[] = {{kModernSilicon, 0.14}, {"Si (Altermatt 2006)", 0.11}};
     const Material *seed = Materials().Find("Si");
     ASSERT_NE(seed, nullptr);
-    for (const bool boron : {true, false}) {
-        RunInputs inputs = Sample(*modern, boron);
-        inputs.Model.Ionisation = IonisationModel::Altermatt;
-        const RunInputs seedInputs = Sample(*seed, boron);
-        double worstModern = 0;
-        double worstSeed = 0;
-        std::printf("%s        N[cm^-3]   ASTM F723   %s   (ratio)   Si preset   (ratio)\n",
-                    boron ? "B" : "P", kModernSilicon);
-        for (double exponent = 13; exponent <= 19.001; exponent += 0.5) {
-            const double n = std::pow(10.0, exponent);
-            const double astm = boron ? BoronResistivity(n) : PhosphorusResistivity(n);
-            const double model = Resistivity(kModernSilicon, inputs, boron, n);
-            const double preset = Resistivity("Si", seedInputs, boron, n);
-            std::printf("  %12.3e %11.4e %11.4e (%6.3f) %11.4e (%6.3f)\n", n, astm, model,
-                        model / astm, preset, preset / astm);
-            worstModern = std::max(worstModern, std::abs(model / astm - 1));
-            worstSeed = std::max(worstSeed, std::max(preset / astm, astm / preset));
-            // Within 8 % but near 3e18 cm^-3, where Masetti's fit of the total density, taken
-            // on the ionised one, leaves B 10 % and P 9 % above the conversion.
-            EXPECT_NEAR(model / astm, 1, exponent > 17.9 && exponent < 18.6 ? 0.11 : 0.08)
-                << (boron ? "B " : "P ") << n;
+    for (const Modern &set : sets) {
+        const Material *modern = Materials().Find(set.Name);
+        ASSERT_NE(modern, nullptr) << set.Name;
+        for (const bool boron : {true, false}) {
+            RunInputs inputs = Sample(*modern, boron);
+            inputs.Model.Ionisation = IonisationModel::Altermatt;
+            const RunInputs seedInputs = Sample(*seed, boron);
+            double worstModern = 0;
+            double worstSeed = 0;
+            std::printf("%s        N[cm^-3]   ASTM F723   %s   (ratio)   Si preset   (ratio)\n",
+                        boron ? "B" : "P", set.Name);
+            for (double exponent = 13; exponent <= 19.001; exponent += 0.5) {
+                const double n = std::pow(10.0, exponent);
+                const double astm = boron ? BoronResistivity(n) : PhosphorusResistivity(n);
+                const double model = Resistivity(set.Name, inputs, boron, n);
+                const double preset = Resistivity("Si", seedInputs, boron, n);
+                std::printf("  %12.3e %11.4e %11.4e (%6.3f) %11.4e (%6.3f)\n", n, astm, model,
+                            model / astm, preset, preset / astm);
+                worstModern = std::max(worstModern, std::abs(model / astm - 1));
+                worstSeed = std::max(worstSeed, std::max(preset / astm, astm / preset));
+                // Within 8 % but from 1e18 to 3e18 cm^-3, where Masetti's fit of the total
+                // density, taken on the ionised one, leaves the model above the conversion.
+                EXPECT_NEAR(model / astm, 1,
+                            exponent > 17.9 && exponent < 18.6 ? set.NearMott : 0.08)
+                    << set.Name << (boron ? " B " : " P ") << n;
+            }
+            std::printf("  largest deviation: %s %.1f %%, Si preset x%.2f\n", set.Name,
+                        100 * worstModern, worstSeed);
+            // The seed preset's constant masses and energies are what the modern sets correct.
+            EXPECT_GT(worstSeed, 1.3) << (boron ? "B" : "P");
         }
-        std::printf("  largest deviation: %s %.1f %%, Si preset x%.2f\n", kModernSilicon,
-                    100 * worstModern, worstSeed);
-        // The seed preset's constant masses and energies are what the modern set corrects.
-        EXPECT_GT(worstSeed, 1.3) << (boron ? "B" : "P");
     }
 }
 
-// n_i at 300 K: Green's densities of states with Passler's gap give Green's own 1.08e10 cm^-3
-// (Green, J. Appl. Phys. 67, 2944 (1990)); the value accepted since (Altermatt et al., J. Appl.
-// Phys. 93, 1598 (2003)) is 9.65e9, printed for comparison.
+// n_i of silicon as measured: Couderc, Amara and Lemiti (J. Appl. Phys. 115, 093705 (2014))
+// re-evaluated Sproul's measurements with today's band-gap narrowing and fitted the densities of
+// states to them with Passler's gap; their values are printed here (their Table) with 9.65e9 at
+// 300 K (Altermatt et al., J. Appl. Phys. 93, 1598 (2003)). The older set of Green's densities of
+// states gives Green's own 1.08e10 (Green, J. Appl. Phys. 67, 2944 (1990)).
 TEST(HeavyDopingTest, IntrinsicDensityOfModernSilicon) {
-    const Material *modern = Materials().Find(kModernSilicon);
-    ASSERT_NE(modern, nullptr);
-    RunInputs inputs = ExampleInputs();
-    inputs.Donors.clear();
-    inputs.Acceptors.clear();
-    ApplyMaterial(*modern, inputs);
-    const double ni = StateAt(inputs, 300, CarrierStatistics::Boltzmann).IntrinsicDensity;
-    std::printf("n_i(300 K) = %.4e cm^-3 (Green 1990: 1.08e10; accepted: 9.65e9, %+.1f %%)\n", ni,
-                100 * (ni / 9.65e9 - 1));
-    EXPECT_NEAR(ni / 1.08e10, 1, 0.01);
+    struct Case {
+        const char *Material;
+        double Temperature, Expected, Tolerance;
+    };
+    const Case cases[] = {
+        {kModernSilicon, 300, 9.65e9, 0.02},   {kModernSilicon, 77.4, 2.59e-20, 0.03},
+        {kModernSilicon, 151.2, 4.24e-1, 0.03}, {kModernSilicon, 200.3, 4.82e4, 0.03},
+        {kModernSilicon, 250.3, 7.06e7, 0.03},  {kModernSilicon, 350, 3.54e11, 0.03},
+        {kModernSilicon, 375, 1.52e12, 0.03},   {"Si (Altermatt 2006)", 300, 1.08e10, 0.01},
+    };
+    for (const Case &c : cases) {
+        const Material *material = Materials().Find(c.Material);
+        ASSERT_NE(material, nullptr) << c.Material;
+        RunInputs inputs = ExampleInputs();
+        inputs.Donors.clear();
+        inputs.Acceptors.clear();
+        ApplyMaterial(*material, inputs);
+        const double ni =
+            StateAt(inputs, c.Temperature, CarrierStatistics::Boltzmann).IntrinsicDensity;
+        std::printf("%s: n_i(%g K) = %.4e cm^-3 (measured %.3e, %+.1f %%)\n", c.Material,
+                    c.Temperature, ni, c.Expected, 100 * (ni / c.Expected - 1));
+        EXPECT_NEAR(ni / c.Expected, 1, c.Tolerance) << c.Material << " at " << c.Temperature;
+    }
 }
 
 // Deep acceptors of the wide-gap materials at 300 K: Mg in GaN at 1e19 cm^-3 ionises a few per

@@ -1,6 +1,7 @@
 #include "materials/materialfile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include <toml++/toml.h>
@@ -13,6 +14,14 @@ MaterialFileError::MaterialFileError(const std::string &path, long line, const s
     : InputError(path + ":" + std::to_string(line) + ": " + message), Path(path), Line(line) {}
 
 namespace {
+
+// A mass the nine fields show for densities of states they cannot hold: four significant digits
+// read as well as a field typed by hand, and the model keeps its own coefficients anyway.
+std::string MassText(double mass) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", mass);
+    return FormatGeneral(ParseNumber(text));
+}
 
 class Reader {
   public:
@@ -179,8 +188,8 @@ class Reader {
                 return std::pow(value, 2.0 / 3.0);
             };
             Out.ValleyCount = "1";
-            Out.ElectronMass = FormatGeneral(mass(Out.Model.ElectronDos));
-            Out.HoleMass = FormatGeneral(mass(Out.Model.HoleDos));
+            Out.ElectronMass = MassText(mass(Out.Model.ElectronDos));
+            Out.HoleMass = MassText(mass(Out.Model.HoleDos));
         } else if (model == "power") {
             Out.Model.Dos = DosModel::PowerLaw;
             Out.Model.ElectronDos = Coefficients(dos, "electron", "density_of_states.electron");
@@ -193,8 +202,8 @@ class Reader {
             constexpr double kNc300PerMass = 2.5094e19; // 2 (2 pi m0 k 300 K / h^2)^(3/2), cm^-3
             Out.ValleyCount = "1";
             Out.ElectronMass =
-                FormatGeneral(std::pow(Out.Model.ElectronDos[0] / kNc300PerMass, 2.0 / 3.0));
-            Out.HoleMass = FormatGeneral(std::pow(Out.Model.HoleDos[0] / kNc300PerMass, 2.0 / 3.0));
+                MassText(std::pow(Out.Model.ElectronDos[0] / kNc300PerMass, 2.0 / 3.0));
+            Out.HoleMass = MassText(std::pow(Out.Model.HoleDos[0] / kNc300PerMass, 2.0 / 3.0));
         } else {
             Fail(dos.get("model"), "the density-of-states model is \"masses\", \"polynomial\" "
                                    "or \"power\", not \"" +
