@@ -8,6 +8,7 @@
 
 #include "fit/fit.h"
 #include "io/numtext.h"
+#include "materials/materiallibrary.h"
 #include "physics/calculation.h"
 #include "physics/presets.h"
 
@@ -27,6 +28,18 @@ RunInputs Compensated(const char *nd = "2.5E15", const char *ed = "45", const ch
 RunInputs TwoDonors(const char *nd1, const char *ed1, const char *nd2, const char *ed2) {
     RunInputs inputs = Compensated(nd1, ed1, "4E14", "45");
     inputs.Donors.push_back({"Deep", ed2, nd2});
+    return inputs;
+}
+
+// Heavily doped silicon with Altermatt's doping-dependent ionisation (its parameters for P and B).
+RunInputs HeavySilicon(const char *nd, const char *ed, const char *na) {
+    RunInputs inputs = ExampleInputs();
+    if (const Material *material = Materials().Find("Si (Altermatt 2006)")) {
+        ApplyMaterial(*material, inputs);
+    }
+    inputs.Donors = {{"P", ed, nd}};
+    inputs.Acceptors = {{"B", "44.39", na}};
+    inputs.Model.Ionisation = IonisationModel::Altermatt;
     return inputs;
 }
 
@@ -185,6 +198,15 @@ TEST(Fit, RecoversTheValuesOfSyntheticDataWithinThreeStandardErrors) {
          1.18,
          CarrierStatistics::FermiDirac,
          Temperatures(30, 600, 10)},
+        // The fitted N and E0 are the typed entry's, not the kernel's b N and E(N).
+        {"heavily doped, Altermatt ionisation",
+         HeavySilicon("2E18", "45.5", "3E17"),
+         HeavySilicon("8E17", "60", "3E17"),
+         {"Nd1", "Ed1"},
+         FitCarrier::Electron,
+         1,
+         CarrierStatistics::FermiDirac,
+         Temperatures(20, 300, 10)},
         {"p-type holes",
          Compensated("1E15", "45", "8E15", "57"),
          Compensated("1E15", "45", "4E15", "80"),

@@ -14,6 +14,7 @@
 #include "io/fileio.h"
 #include "io/measured.h"
 #include "io/numtext.h"
+#include "materials/materiallibrary.h"
 #include "physics/presets.h"
 
 namespace veltrane {
@@ -81,6 +82,20 @@ TEST(HallFitDerivatives, AgreeWithFiniteDifferencesThroughWholeRuns) {
     klaassen.Factors = {1.1, 0.9};
     transport::TransportOptions arora;
     arora.Model = transport::MobilityModel::Arora;
+    // Heavily doped silicon under Altermatt's ionisation and the narrowing: a dopant moves its
+    // own E(N) and b(N), the band-tail entry and the band edge as well.
+    const Material *modern = Materials().Find("Si (Altermatt 2006)");
+    ASSERT_NE(modern, nullptr);
+    RunInputs heavy = ExampleInputs();
+    ApplyMaterial(*modern, heavy);
+    heavy.Donors = {{"P", "45.5", "4E18"}};
+    heavy.Acceptors = {{"B", "44.39", "6E17"}};
+    heavy.Model.Ionisation = IonisationModel::Altermatt;
+    heavy.Model.GapNarrowing = true;
+    RunInputs heavyFermiDirac = heavy;
+    heavyFermiDirac.Statistics = CarrierStatistics::FermiDirac;
+    transport::TransportOptions masettiIonised;
+    masettiIonised.Model = transport::MobilityModel::Masetti;
     const struct {
         const char *Name;
         std::string Material;
@@ -112,6 +127,20 @@ TEST(HallFitDerivatives, AgreeWithFiniteDifferencesThroughWholeRuns) {
          everything,
          {{"GammaN", -0.2}}},
         {"n-Si, Arora", "Si", silicon, arora, {250, 350, 500}, everything, {}},
+        {"heavily doped n-Si, Altermatt ionisation, narrowing",
+         "Si (Altermatt 2006)",
+         heavy,
+         masettiIonised,
+         {30, 80, 200, 400},
+         {"Nd1", "Ed1", "Na1", "Ea1", "MuN", "dT"},
+         {}},
+        {"heavily doped n-Si, Fermi-Dirac statistics",
+         "Si (Altermatt 2006)",
+         heavyFermiDirac,
+         masettiIonised,
+         {50, 150, 300},
+         {"Nd1", "Ed1", "Na1", "dT"},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

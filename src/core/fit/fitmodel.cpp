@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_roots.h>
@@ -382,15 +383,20 @@ double TransportDerivative(const Problem &problem, const Comparison &comparison,
 } // namespace
 
 double ParameterOf(const CalculationState &state, const TransportTrial &trial, FitParameterId id) {
+    // Under the doping models the kernel's lists hold b N and E(N): a parameter is the typed
+    // entry's N and E0.
+    const bool typed = state.DopingModels;
     switch (id.What) {
     case FitParameterId::DonorDensity:
-        return state.DonorDensity[id.Index] / 1000000;
+        return (typed ? state.DonorEntryDensity : state.DonorDensity)[id.Index] / 1000000;
     case FitParameterId::DonorEnergy:
-        return state.DonorEnergy[id.Index] / (C::ElementaryCharge * 0.001);
+        return (typed ? state.DonorTypedEnergy : state.DonorEnergy)[id.Index] /
+               (C::ElementaryCharge * 0.001);
     case FitParameterId::AcceptorDensity:
-        return state.AcceptorDensity[id.Index] / 1000000;
+        return (typed ? state.AcceptorEntryDensity : state.AcceptorDensity)[id.Index] / 1000000;
     case FitParameterId::AcceptorEnergy:
-        return state.AcceptorEnergy[id.Index] / (C::ElementaryCharge * 0.001);
+        return (typed ? state.AcceptorTypedEnergy : state.AcceptorEnergy)[id.Index] /
+               (C::ElementaryCharge * 0.001);
     default:
         return TrialValue(trial, id.What);
     }
@@ -402,13 +408,23 @@ void SetParameter(CalculationState &state, TransportTrial &trial, FitParameterId
         SetDonorDensity(state, id.Index, value);
         break;
     case FitParameterId::DonorEnergy:
-        state.DonorEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
+        if (state.DopingModels) { // E0, from which the models derive E(N)
+            state.DonorTypedEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
+            ApplyDopingModels(state);
+        } else {
+            state.DonorEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
+        }
         break;
     case FitParameterId::AcceptorDensity:
         SetAcceptorDensity(state, id.Index, value);
         break;
     case FitParameterId::AcceptorEnergy:
-        state.AcceptorEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
+        if (state.DopingModels) {
+            state.AcceptorTypedEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
+            ApplyDopingModels(state);
+        } else {
+            state.AcceptorEnergy[id.Index] = value * C::ElementaryCharge * 0.001;
+        }
         break;
     default:
         TrialValue(trial, id.What) = value;
@@ -491,7 +507,47 @@ std::vector<double> ModelValues(Problem &problem, FitQuantity quantity) {
     return values;
 }
 
+namespace {
+
+// Under the doping models a dopant moves its own E(N) and b(N), its kind's, and the narrowed
+// band edge, which the neutrality's derivatives leave out: there every row comes from central
+// differences of whole evaluations in the solver's variables, far below the fit's tolerances.
+std::vector<std::vector<double>> DifferencedRows(Problem &problem) {
+    const std::size_t p = problem.Free.size();
+    const std::vector<double> at = problem.RecordsAt;
+    std::vector<std::vector<double>> rows(problem.Compared.size(), std::vector<double>(p, 0.0));
+    std::unique_ptr<gsl_vector, void (*)(gsl_vector *)> x(gsl_vector_alloc(p), gsl_vector_free);
+    std::vector<ResultRecord> records;
+    std::vector<transport::TransportQuantities> transport;
+    constexpr double h = 1e-5;
+    for (std::size_t k = 0; k < p; ++k) {
+        for (const double step : {h, -h}) {
+            for (std::size_t j = 0; j < p; ++j) {
+                gsl_vector_set(x.get(), j, at[j] + (j == k ? step : 0.0));
+            }
+            problem.Load(x.get());
+            Evaluate(problem, 0, records, transport);
+            for (std::size_t e = 0; e < problem.Compared.size(); ++e) {
+                const Comparison &comparison = problem.Compared[e];
+                const double value = ValueOf(problem, comparison, records, transport);
+                rows[e][k] += (IsLogarithmic(comparison.Quantity) ? std::log(value) : value) *
+                              (step > 0 ? 1 : -1) / (2 * h);
+            }
+        }
+    }
+    for (std::size_t j = 0; j < p; ++j) {
+        gsl_vector_set(x.get(), j, at[j]);
+    }
+    problem.Load(x.get());
+    return rows;
+}
+
+} // namespace
+
 std::vector<std::vector<double>> DerivativeRows(Problem &problem) {
+    if (problem.Work.DopingModels && problem.RecordsAt.size() == problem.Free.size()) {
+        return DifferencedRows(problem);
+    }
     const std::size_t p = problem.Free.size();
     const std::size_t points = problem.Temperatures.size();
     std::vector<std::vector<double>> rows(problem.Compared.size(), std::vector<double>(p, 0.0));
