@@ -20,6 +20,18 @@ if [[ -f "$build/build.ninja" ]]; then
     xargs -r ninja -C "$build" >/dev/null
 fi
 
+# The build's precompiled headers are GCC's, which clang cannot read: tidy reads the compile
+# commands without them, so each file must also include what it uses.
+commands=$(mktemp -d "${TMPDIR:-/tmp}/tidy.XXXXXX")
+trap 'rm -rf "$commands"' EXIT
+python3 - "$build/compile_commands.json" "$commands/compile_commands.json" <<'PY'
+import json, re, sys
+entries = json.load(open(sys.argv[1]))
+for entry in entries:
+    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx", "", entry["command"])
+json.dump(entries, open(sys.argv[2], "w"), indent=1)
+PY
+
 # The compiler's own warnings are the build's business (VELTRANE_WERROR): -Wno-error keeps a
 # CI build's -Werror from turning clang's slightly different warnings into tidy failures.
-run-clang-tidy -quiet -j"$(nproc)" -p "$build" -extra-arg=-Wno-error -header-filter="^$root/src/" "^$root/src/"
+run-clang-tidy -quiet -j"$(nproc)" -p "$commands" -extra-arg=-Wno-error -header-filter="^$root/src/" "^$root/src/"
