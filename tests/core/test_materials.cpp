@@ -154,6 +154,12 @@ TEST(MaterialLibraryTest, BadFilesAreReportedWithPathAndLine) {
     std::string acceptorG = std::string(kGood) +
                             "[[dopant]]\nname = \"Y\"\nkind = \"acceptor\"\nenergy = { value = 30, "
                             "source = \"s\" }\ndegeneracy = { value = 2, source = \"s\" }\n";
+    const std::string transport = "[transport]\nmobility = \"sotoodeh\"\nsource = \"s\"\n";
+    const std::string fiveForSotoodeh =
+        std::string(kGood) + transport + "electrons = [1000, 10, 1e17, 0.5, 2]\nholes = [1]\n";
+    const std::string minAboveMax = std::string(kGood) + transport +
+                                    "electrons = [1000, 10, 1e17, 0.5, 2, 3]\n"
+                                    "holes = [100, 200, 1e17, 0.5, 2, 3]\n";
     const std::vector<Bad> cases = {
         {"syntax.toml", "name = \"A\"\n[band_gap\nmodel = 1\n", 2, ""},
         {"nosource.toml", noSource, 11, "no source"},
@@ -161,6 +167,8 @@ TEST(MaterialLibraryTest, BadFilesAreReportedWithPathAndLine) {
         {"number.toml", badNumber, 15, "not a number"},
         {"degeneracy.toml", acceptorG, 20, "degeneracy"},
         {"noname.toml", "[band_gap]\nmodel = \"varshni\"\n", 1, "name"},
+        {"sotoodehfive.toml", fiveForSotoodeh, 19, "(six numbers)"},
+        {"mumin.toml", minAboveMax, 20, "MUMIN from 0 to MUMAX"},
     };
     for (const Bad &bad : cases) {
         user.Write(bad.File, bad.Text);
