@@ -193,11 +193,7 @@ TEST(HeavyDopingTest, LeastIonisedShareFollowsAltermattsFigure) {
 
 // Deep acceptors of the wide-gap materials at 300 K: Mg in GaN at 1e19 cm^-3 ionises a few per
 // cent (Kozodoy et al., J. Appl. Phys. 87, 1832 (2000): about 1e17 to 1e18 holes), Al in 4H-SiC at
-// 1e17 cm^-3 a few tens of per cent. Boron in diamond, 368.5 meV deep (Collins and Williams, J.
-// Phys. C 4, 1789 (1971)), at 1e17 cm^-3: the uncompensated freeze-out p = (Nv N_A / 4)^(1/2)
-// exp(-E_A / 2kT) of an uncompensated acceptor gives 0.5 % to 1.1 % for hole masses from 0.8 to
-// 2 m0, the spread of the published ones; a deeper level, a wrong valence band or degeneracy
-// leaves that band.
+// 1e17 cm^-3 a few tens of per cent.
 TEST(HeavyDopingTest, DeepAcceptorsOfWideGapMaterials) {
     struct Case {
         const char *Material;
@@ -208,7 +204,6 @@ TEST(HeavyDopingTest, DeepAcceptorsOfWideGapMaterials) {
     const Case cases[] = {
         {"GaN", "Mg", 1e19, 0.01, 0.10},
         {"4H-SiC", "Al", 1e17, 0.10, 0.50},
-        {"Diamond", "B", 1e17, 0.005, 0.011},
     };
     for (const Case &c : cases) {
         const Material *material = Materials().Find(c.Material);

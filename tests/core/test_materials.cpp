@@ -11,6 +11,7 @@
 
 #include "io/fileio.h"
 #include "materials/materiallibrary.h"
+#include "physics/inputcheck.h"
 #include "physics/presets.h"
 
 namespace veltrane {
@@ -77,11 +78,14 @@ TEST(MaterialLibraryTest, EveryShippedFileLoadsWithItsSources) {
             EXPECT_EQ(d.Doping.Species, d.Name);
         }
         EXPECT_TRUE(m.Sources.count("band_gap.eg0")) << m.Name;
-        // Every material runs: its texts read and its models give a positive gap at 300 K.
+        // Every material runs: its texts pass the checks a run makes (alpha 0, a constant gap,
+        // is refused there), read, and its models give a positive gap at 300 K.
         RunInputs inputs = ExampleInputs();
         inputs.Donors.clear();
         inputs.Acceptors.clear();
         ApplyMaterial(m, inputs);
+        const CheckOutcome checked = CheckRunParameters(inputs.Parameters);
+        EXPECT_TRUE(checked.Passed) << m.Name << ": " << checked.Message;
         CalculationState state;
         ReadRunInputs(state, inputs);
         EXPECT_GT(state.GapAtZero, 0) << m.Name;
