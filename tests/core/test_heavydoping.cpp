@@ -126,7 +126,7 @@ TEST(HeavyDopingTest, IntrinsicDensityOfModernSilicon) {
         double Temperature, Expected, Tolerance;
     };
     const Case cases[] = {
-        {kModernSilicon, 300, 9.65e9, 0.02},   {kModernSilicon, 77.4, 2.59e-20, 0.03},
+        {kModernSilicon, 300, 9.65e9, 0.02},    {kModernSilicon, 77.4, 2.59e-20, 0.03},
         {kModernSilicon, 151.2, 4.24e-1, 0.03}, {kModernSilicon, 200.3, 4.82e4, 0.03},
         {kModernSilicon, 250.3, 7.06e7, 0.03},  {kModernSilicon, 350, 3.54e11, 0.03},
         {kModernSilicon, 375, 1.52e12, 0.03},   {"Si (Altermatt 2006)", 300, 1.08e10, 0.01},
@@ -143,6 +143,51 @@ TEST(HeavyDopingTest, IntrinsicDensityOfModernSilicon) {
         std::printf("%s: n_i(%g K) = %.4e cm^-3 (measured %.3e, %+.1f %%)\n", c.Material,
                     c.Temperature, ni, c.Expected, 100 * (ni / c.Expected - 1));
         EXPECT_NEAR(ni / c.Expected, 1, c.Tolerance) << c.Material << " at " << c.Temperature;
+    }
+}
+
+// The least ionised share of each dopant in Altermatt's model at 300 K, against the density:
+// Altermatt, Schenk, Schmithusen, Heiser, J. Appl. Phys. 100, 113715 (2006), Fig. 5, about 0.76
+// for P, 0.66 for As and 0.73 for B (as nextnano's documentation of the model reads them off the
+// figure: its own Fermi-Dirac implementation gives 0.78, 0.72 and 0.61). With Table I's
+// parameters and Green's densities of states, which Altermatt fitted with, and Boltzmann
+// statistics, as he evaluated them; a wrong exponent or limit of one dopant, or As without its
+// row of the table, moves its minimum by more than the reading's 0.02.
+TEST(HeavyDopingTest, LeastIonisedShareFollowsAltermattsFigure) {
+    struct Case {
+        const char *Dopant;
+        bool Donor;
+        double Minimum;
+    };
+    const Case cases[] = {{"P", true, 0.76}, {"As", true, 0.66}, {"B", false, 0.73}};
+    const Material *material = Materials().Find("Si (Altermatt 2006)");
+    ASSERT_NE(material, nullptr);
+    for (const Case &c : cases) {
+        const MaterialDopant *dopant = material->FindDopant(c.Dopant, c.Donor);
+        ASSERT_NE(dopant, nullptr) << c.Dopant;
+        double least = 1;
+        double where = 0;
+        for (double n = 1e16; n <= 1e20; n *= std::pow(10.0, 0.05)) {
+            RunInputs inputs = ExampleInputs();
+            inputs.Donors.clear();
+            inputs.Acceptors.clear();
+            ApplyMaterial(*material, inputs);
+            inputs.Model.Ionisation = IonisationModel::Altermatt;
+            (c.Donor ? inputs.Donors : inputs.Acceptors)
+                .push_back({c.Dopant, dopant->EnergyMeV, FormatShortest(n)});
+            const SampleState s = StateAt(inputs, 300, CarrierStatistics::Boltzmann);
+            // Charge balance with one dopant: the ionised ones are the majority's excess.
+            const double ionised =
+                c.Donor ? s.ElectronDensity - s.HoleDensity : s.HoleDensity - s.ElectronDensity;
+            if (ionised / n < least) {
+                least = ionised / n;
+                where = n;
+            }
+        }
+        std::printf("Si:%s, Altermatt 2006 at 300 K: least ionised share %.3f at %.2e cm^-3 "
+                    "(his Fig. 5: about %.2f)\n",
+                    c.Dopant, least, where, c.Minimum);
+        EXPECT_NEAR(least, c.Minimum, 0.02) << c.Dopant;
     }
 }
 

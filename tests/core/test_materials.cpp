@@ -11,6 +11,7 @@
 
 #include "io/fileio.h"
 #include "materials/materiallibrary.h"
+#include "physics/inputcheck.h"
 #include "physics/presets.h"
 
 namespace veltrane {
@@ -77,11 +78,14 @@ TEST(MaterialLibraryTest, EveryShippedFileLoadsWithItsSources) {
             EXPECT_EQ(d.Doping.Species, d.Name);
         }
         EXPECT_TRUE(m.Sources.count("band_gap.eg0")) << m.Name;
-        // Every material runs: its texts read and its models give a positive gap at 300 K.
+        // Every material runs: its texts pass the checks a run makes (alpha 0, a constant gap,
+        // is refused there), read, and its models give a positive gap at 300 K.
         RunInputs inputs = ExampleInputs();
         inputs.Donors.clear();
         inputs.Acceptors.clear();
         ApplyMaterial(m, inputs);
+        const CheckOutcome checked = CheckRunParameters(inputs.Parameters);
+        EXPECT_TRUE(checked.Passed) << m.Name << ": " << checked.Message;
         CalculationState state;
         ReadRunInputs(state, inputs);
         EXPECT_GT(state.GapAtZero, 0) << m.Name;
@@ -154,6 +158,12 @@ TEST(MaterialLibraryTest, BadFilesAreReportedWithPathAndLine) {
     std::string acceptorG = std::string(kGood) +
                             "[[dopant]]\nname = \"Y\"\nkind = \"acceptor\"\nenergy = { value = 30, "
                             "source = \"s\" }\ndegeneracy = { value = 2, source = \"s\" }\n";
+    const std::string transport = "[transport]\nmobility = \"sotoodeh\"\nsource = \"s\"\n";
+    const std::string fiveForSotoodeh =
+        std::string(kGood) + transport + "electrons = [1000, 10, 1e17, 0.5, 2]\nholes = [1]\n";
+    const std::string minAboveMax = std::string(kGood) + transport +
+                                    "electrons = [1000, 10, 1e17, 0.5, 2, 3]\n"
+                                    "holes = [100, 200, 1e17, 0.5, 2, 3]\n";
     const std::vector<Bad> cases = {
         {"syntax.toml", "name = \"A\"\n[band_gap\nmodel = 1\n", 2, ""},
         {"nosource.toml", noSource, 11, "no source"},
@@ -161,6 +171,8 @@ TEST(MaterialLibraryTest, BadFilesAreReportedWithPathAndLine) {
         {"number.toml", badNumber, 15, "not a number"},
         {"degeneracy.toml", acceptorG, 20, "degeneracy"},
         {"noname.toml", "[band_gap]\nmodel = \"varshni\"\n", 1, "name"},
+        {"sotoodehfive.toml", fiveForSotoodeh, 19, "(six numbers)"},
+        {"mumin.toml", minAboveMax, 20, "MUMIN from 0 to MUMAX"},
     };
     for (const Bad &bad : cases) {
         user.Write(bad.File, bad.Text);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "materials/materiallibrary.h"
 #include "physics/dopingsweep.h"
 #include "physics/presets.h"
 #include "physics/samplestate.h"
@@ -280,6 +281,78 @@ TEST(TransportSetupTest, RefusesModelsMadeForAnotherMaterial) {
     EXPECT_EQ(TransportSetup("Si", inputs, {}).Model(), MobilityModel::Masetti);
     EXPECT_EQ(TransportSetup("GaAs", inputs, {}).Model(), MobilityModel::Sotoodeh);
     EXPECT_EQ(TransportSetup("Ge", inputs, {}).Model(), MobilityModel::CaugheyThomas);
+}
+
+// The III-V compounds of the library carry their own rows of Sotoodeh, Khalid and Rezazadeh's
+// Table I, in the paper's form with NREF (T/300)^THETA2: the rows are written out here again
+// from the paper, so a row read in the wrong order, GaAs's row in their place, or NREF held at
+// its 300 K value (what five Caughey-Thomas numbers would do: 40 % off for InP's electrons at
+// 200 K) shows. At 300 K and no impurity each gives the paper's MUMAX.
+TEST(TransportSetupTest, LibraryCompoundsTakeTheirRowOfSotoodehsTable) {
+    struct Row {
+        double MuMax, MuMin, NRef, Lambda, Theta1, Theta2;
+    };
+    struct Case {
+        const char *Material;
+        Row Electrons, Holes;
+    };
+    const Case cases[] = {
+        {"InP", {5200, 400, 3e17, 0.47, 2.0, 3.25}, {170, 10, 4.87e17, 0.62, 2.0, 3.0}},
+        {"InAs", {34000, 1000, 1.1e18, 0.32, 1.57, 3.0}, {530, 20, 1.1e17, 0.46, 2.3, 3.0}},
+        {"GaP", {152, 10, 4.4e18, 0.80, 1.60, 0.71}, {147, 10, 1e18, 0.85, 1.98, 0}},
+        {"AlAs", {400, 10, 5.46e17, 1.0, 2.1, 3.0}, {200, 10, 3.84e17, 0.488, 2.24, 3.0}},
+    };
+    auto paper = [](const Row &r, double t, double n) {
+        return r.MuMin + (r.MuMax * std::pow(300 / t, r.Theta1) - r.MuMin) /
+                             (1 + std::pow(n / (r.NRef * std::pow(t / 300, r.Theta2)), r.Lambda));
+    };
+    for (const Case &c : cases) {
+        const Material *material = Materials().Find(c.Material);
+        ASSERT_NE(material, nullptr) << c.Material;
+        RunInputs inputs = Silicon({}, {});
+        ApplyMaterial(*material, inputs);
+        CalculationState run;
+        ReadRunInputs(run, inputs);
+        const TransportSetup setup(c.Material, inputs, {});
+        EXPECT_EQ(setup.Model(), MobilityModel::Sotoodeh) << c.Material;
+        EXPECT_EQ(setup.Description(run), std::string("Sotoodeh 2000 (") + c.Material + ")");
+        const auto fitted = setup.FittedTemperatures();
+        ASSERT_TRUE(fitted.has_value()) << c.Material;
+        EXPECT_EQ(*fitted, (std::pair{100.0, 500.0})) << c.Material;
+        for (const double t : {150.0, 200.0, 300.0, 450.0}) {
+            for (const double n : {1e10, 1e16, 3e17, 1e19}) {
+                const ResultRecord record{t, 1e10, 1e10, 0, 1};
+                const MobilityPair mu = setup.MobilitiesAt(run, {n, 0}, record);
+                EXPECT_NEAR(mu.Electron / paper(c.Electrons, t, n), 1, 1e-12)
+                    << c.Material << " electrons at " << t << " K, " << n << " cm^-3";
+                EXPECT_NEAR(mu.Hole / paper(c.Holes, t, n), 1, 1e-12)
+                    << c.Material << " holes at " << t << " K, " << n << " cm^-3";
+            }
+        }
+        const MobilityPair pure = setup.MobilitiesAt(run, {0, 0}, {300, 1e10, 1e10, 0, 1});
+        EXPECT_DOUBLE_EQ(pure.Electron, c.Electrons.MuMax) << c.Material;
+        EXPECT_DOUBLE_EQ(pure.Hole, c.Holes.MuMax) << c.Material;
+        // The model is the compound's: a silicon model is refused, naming it.
+        try {
+            TransportSetup(c.Material, inputs, Options(MobilityModel::Masetti));
+            ADD_FAILURE() << c.Material << ": Masetti accepted";
+        } catch (const TransportError &error) {
+            EXPECT_NE(std::string(error.what()).find(std::string("not for ") + c.Material),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    // GaAs keeps the paper's GaAs row, and asking a compound for Sotoodeh by name gives its own.
+    const RunInputs gaas = Silicon({}, {});
+    CalculationState run;
+    ReadRunInputs(run, gaas);
+    EXPECT_DOUBLE_EQ(
+        TransportSetup("GaAs", gaas, {}).MobilitiesAt(run, {1e16, 0}, {200, 1, 1, 0, 1}).Electron,
+        SotoodehMobility(kSotoodehGaAsElectrons, 200, 1e16));
+    EXPECT_DOUBLE_EQ(TransportSetup("InP", gaas, Options(MobilityModel::Sotoodeh))
+                         .MobilitiesAt(run, {0, 0}, {300, 1, 1, 0, 1})
+                         .Electron,
+                     5200);
 }
 
 TEST(TransportSetupTest, ReadsTypedParameters) {

@@ -136,8 +136,9 @@ class Reader {
                 Out.Semiconductor = Text(*transport, "semiconductor");
             }
             if (transport->get("electrons") != nullptr || transport->get("holes") != nullptr) {
-                Out.ElectronMobility = Numbers(*transport, "electrons");
-                Out.HoleMobility = Numbers(*transport, "holes");
+                const bool sotoodeh = Out.Mobility == "sotoodeh";
+                Out.ElectronMobility = Numbers(*transport, "electrons", sotoodeh);
+                Out.HoleMobility = Numbers(*transport, "holes", sotoodeh);
             }
         }
     }
@@ -211,8 +212,10 @@ class Reader {
         }
     }
 
-    // Five Caughey-Thomas numbers: MuMax, MuMin (cm^2/Vs), NRef (cm^-3), Alpha, Gamma.
-    std::vector<double> Numbers(const toml::table &table, const char *key) const {
+    // Five Caughey-Thomas numbers: MuMax, MuMin (cm^2/Vs), NRef (cm^-3), Alpha, Gamma; or, for
+    // Sotoodeh's model, its six: MuMax, MuMin, NRef, Lambda, Theta1, Theta2 (transport/mobility.h).
+    std::vector<double> Numbers(const toml::table &table, const char *key, bool sotoodeh) const {
+        const std::size_t count = sotoodeh ? 6 : 5;
         const toml::array *array = table[key].as_array();
         std::vector<double> numbers;
         if (array != nullptr) {
@@ -222,10 +225,23 @@ class Reader {
                 }
             }
         }
-        if (array == nullptr || numbers.size() != 5 || array->size() != 5) {
+        if (array == nullptr || numbers.size() != count || array->size() != count) {
             Fail(array != nullptr ? static_cast<const toml::node *>(array) : &table,
-                 std::string("\"") + key +
-                     "\" must be [MUMAX, MUMIN, NREF, ALPHA, GAMMA] (five numbers)");
+                 std::string("\"") + key + "\" must be " +
+                     (sotoodeh ? "[MUMAX, MUMIN, NREF, LAMBDA, THETA1, THETA2] (six numbers)"
+                               : "[MUMAX, MUMIN, NREF, ALPHA, GAMMA] (five numbers)"));
+        }
+        // What the typed numbers must be too (transport.h), so that a file's numbers never give
+        // a negative or infinite mobility.
+        bool finite = true;
+        for (const double number : numbers) {
+            finite = finite && std::isfinite(number);
+        }
+        if (!finite || !(numbers[0] > 0) || !(numbers[1] >= 0) || numbers[1] > numbers[0] ||
+            !(numbers[2] > 0) || !(numbers[3] > 0)) {
+            Fail(array, std::string("\"") + key +
+                            "\": MUMAX must be positive, MUMIN from 0 to MUMAX, NREF and the "
+                            "doping exponent positive, every number finite");
         }
         return numbers;
     }

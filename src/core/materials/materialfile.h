@@ -38,8 +38,9 @@ struct Material {
     // The semiconductor whose mobility models apply ("Si" for a silicon of other band models);
     // empty: the material's own name.
     std::string Semiconductor;
-    // Caughey-Thomas numbers MuMax, MuMin, NRef, Alpha, Gamma of electrons and holes, when the
-    // mobility model is caughey-thomas with the material's own published numbers.
+    // The material's own published numbers of electrons and holes: Caughey-Thomas's five MuMax,
+    // MuMin, NRef, Alpha, Gamma when the mobility model is caughey-thomas, Sotoodeh's six MuMax,
+    // MuMin, NRef, Lambda, Theta1, Theta2 when it is sotoodeh; empty when the file gives none.
     std::vector<double> ElectronMobility, HoleMobility;
     // Every value's source, by the value's key ("band_gap.eg0", "dopant.P.energy", ...).
     std::map<std::string, std::string> Sources;

@@ -29,7 +29,8 @@ const char *MaterialOf(MobilityModel model) {
 }
 
 std::string MaterialText(std::string_view material) {
-    if (material == "Si" || material == "Ge" || material == "GaAs") {
+    if (material == "Si" || material == "Ge" || material == "GaAs" ||
+        Materials().Find(material) != nullptr) {
         return std::string(material);
     }
     return "the typed material '" + std::string(material) + "'";
@@ -135,23 +136,30 @@ TransportSetup::TransportSetup(std::string_view name, const RunInputs &inputs,
                                const TransportOptions &options)
     : Density(options.Scattering), Hall(options.Factors) {
     CheckHallFactors(Hall);
+    ArsenicDonor.reserve(inputs.Donors.size());
+    for (const DopantEntry &donor : inputs.Donors) {
+        ArsenicDonor.push_back(donor.Species == "As");
+    }
     // A material of the library stands for the semiconductor its file names, with the mobility
     // model and numbers the file gives; the seed presets and a typed material are what they are.
     std::string_view material = name;
     std::optional<MobilityModel> ownModel;
     std::optional<CaugheyThomasPair> ownNumbers;
+    std::optional<std::pair<SotoodehParameters, SotoodehParameters>> ownSotoodeh;
     if (name != "Si" && name != "Ge" && name != "GaAs") {
         if (const Material *library = Materials().Find(name)) {
             if (!library->Semiconductor.empty()) {
                 material = library->Semiconductor;
             }
             ownModel = ParseMobilityModelName(library->Mobility);
-            if (library->ElectronMobility.size() == 5 && library->HoleMobility.size() == 5) {
-                auto set = [](const std::vector<double> &v) {
-                    return CaugheyThomasParameters{v[0], v[1], v[2], v[3], v[4]};
-                };
-                ownNumbers =
-                    CaugheyThomasPair{set(library->ElectronMobility), set(library->HoleMobility)};
+            const std::vector<double> &e = library->ElectronMobility;
+            const std::vector<double> &h = library->HoleMobility;
+            if (ownModel == MobilityModel::Sotoodeh && e.size() == 6 && h.size() == 6) {
+                ownSotoodeh = {SotoodehParameters{e[0], e[1], e[2], e[3], e[4], e[5]},
+                               SotoodehParameters{h[0], h[1], h[2], h[3], h[4], h[5]}};
+            } else if (e.size() == 5 && h.size() == 5) {
+                ownNumbers = CaugheyThomasPair{{e[0], e[1], e[2], e[3], e[4]},
+                                               {h[0], h[1], h[2], h[3], h[4]}};
             }
         }
     }
@@ -160,11 +168,14 @@ TransportSetup::TransportSetup(std::string_view name, const RunInputs &inputs,
     if (!options.Parameters && ownNumbers && Chosen == MobilityModel::CaugheyThomas &&
         material != "Ge") {
         Numbers = *ownNumbers;
-        TypedNumbers = false;
-        ArsenicDonor.reserve(inputs.Donors.size());
-        for (const DopantEntry &donor : inputs.Donors) {
-            ArsenicDonor.push_back(donor.Species == "As");
-        }
+        OwnNumbersOf = name;
+        return;
+    }
+    // Sotoodeh's form with the compound's own row of the paper's table.
+    if (ownSotoodeh && Chosen == MobilityModel::Sotoodeh) {
+        SotoodehElectrons = ownSotoodeh->first;
+        SotoodehHoles = ownSotoodeh->second;
+        OwnNumbersOf = name;
         return;
     }
     if (const char *home = MaterialOf(Chosen); home != nullptr && material != home) {
@@ -191,10 +202,6 @@ TransportSetup::TransportSetup(std::string_view name, const RunInputs &inputs,
         }
         Numbers = {kGermaniumElectrons, kGermaniumHoles};
     }
-    ArsenicDonor.reserve(inputs.Donors.size());
-    for (const DopantEntry &donor : inputs.Donors) {
-        ArsenicDonor.push_back(donor.Species == "As");
-    }
 }
 
 bool TransportSetup::ArsenicAt(const CalculationState &run) const {
@@ -218,8 +225,11 @@ std::string TransportSetup::Description(const CalculationState &run) const {
     case MobilityModel::Klaassen:
         return text + " (r5 = -0.8552)";
     case MobilityModel::Sotoodeh:
-        return text + " (GaAs)";
+        return text + " (" + (OwnNumbersOf.empty() ? std::string("GaAs") : OwnNumbersOf) + ")";
     case MobilityModel::CaugheyThomas:
+        if (!OwnNumbersOf.empty()) {
+            return text + " (" + OwnNumbersOf + ": the material file's numbers)";
+        }
         return text + (TypedNumbers ? " (typed parameters)" : " (Ge: Hilsum 1974)");
     case MobilityModel::Arora:
         break;
@@ -239,8 +249,8 @@ std::optional<std::pair<double, double>> TransportSetup::FittedTemperatures() co
     case MobilityModel::CaugheyThomas:
         break;
     }
-    if (TypedNumbers) {
-        return std::nullopt;
+    if (TypedNumbers || !OwnNumbersOf.empty()) {
+        return std::nullopt; // a file's own numbers come with no range the program knows
     }
     return std::pair{100.0, 300.0}; // Ge's exponents from 77-300 K and 100-300 K, Hilsum at 300 K
 }
@@ -334,8 +344,8 @@ MobilityPair TransportSetup::MobilitiesAt(const CalculationState &run,
                                      record.ElectronDensity, record.HoleDensity, gn, gp});
         break;
     case MobilityModel::Sotoodeh:
-        mobility = {SotoodehMobility(kSotoodehGaAsElectrons, t, total, gn),
-                    SotoodehMobility(kSotoodehGaAsHoles, t, total, gp)};
+        mobility = {SotoodehMobility(SotoodehElectrons, t, total, gn),
+                    SotoodehMobility(SotoodehHoles, t, total, gp)};
         break;
     case MobilityModel::CaugheyThomas:
         mobility = {CaugheyThomasMobility(Numbers.Electron, t, total, gn),

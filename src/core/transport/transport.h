@@ -86,7 +86,9 @@ struct TransportQuantities {
 // any other name, such as "Original", is a typed material): silicon defaults to Masetti (the
 // arsenic set for electrons when the donor entry of largest density is named "As", else
 // phosphorus; boron for holes), GaAs to Sotoodeh, Ge to Caughey-Thomas with Ge's published
-// numbers, a typed material to Caughey-Thomas with its typed numbers. Refused (TransportError):
+// numbers, a typed material to Caughey-Thomas with its typed numbers. A material of the library
+// takes the model its file names, with the file's own numbers where it gives them (Sotoodeh's
+// six per carrier for a III-V compound, or five Caughey-Thomas numbers). Refused (TransportError):
 // a model made for another material, naming the material it is for; Caughey-Thomas without
 // numbers for a material that has none; typed numbers with another model; Hall factors that
 // are not positive.
@@ -126,6 +128,11 @@ class TransportSetup {
     HallFactors Hall;
     CaugheyThomasPair Numbers{};
     bool TypedNumbers = false;
+    // Sotoodeh's parameters in use: GaAs's, or those of the library material named below.
+    SotoodehParameters SotoodehElectrons = kSotoodehGaAsElectrons;
+    SotoodehParameters SotoodehHoles = kSotoodehGaAsHoles;
+    // The library material whose file gave the numbers in use; empty for published or typed ones.
+    std::string OwnNumbersOf;
     std::vector<bool> ArsenicDonor; // by donor entry: named "As"
 };
 
