@@ -132,7 +132,7 @@ CaugheyThomasPair ParseCaugheyThomasPair(std::string_view text) {
 }
 
 TransportSetup::TransportSetup(std::string_view name, const RunInputs &inputs,
-                               const TransportOptions &options)
+                               const TransportOptions &options, const Material *definition)
     : Density(options.Scattering), Hall(options.Factors) {
     CheckHallFactors(Hall);
     // A material of the library stands for the semiconductor its file names, with the mobility
@@ -141,7 +141,8 @@ TransportSetup::TransportSetup(std::string_view name, const RunInputs &inputs,
     std::optional<MobilityModel> ownModel;
     std::optional<CaugheyThomasPair> ownNumbers;
     if (name != "Si" && name != "Ge" && name != "GaAs") {
-        if (const Material *library = Materials().Find(name)) {
+        if (const Material *library =
+                definition != nullptr ? definition : Materials().Find(name)) {
             if (!library->Semiconductor.empty()) {
                 material = library->Semiconductor;
             }
