@@ -107,12 +107,15 @@ int NewCommand(Arguments args) {
         throw Refused(check.Message);
     contents.Definition = material;
     contents.Transport = TransportOptions(options);
-    try {
-        // A choice the material refuses is refused now, not by every command that reads the file.
-        (void)veltrane::transport::TransportSetup(material->Name, inputs, contents.Transport,
-                                                  material);
-    } catch (const veltrane::transport::TransportError &error) {
-        throw Refused(error.what());
+    // A choice the material refuses is refused now, not by every command that reads the file
+    // (a material without a mobility model is no error while none is asked for).
+    if (contents.Transport != veltrane::transport::TransportOptions{}) {
+        try {
+            (void)veltrane::transport::TransportSetup(material->Name, inputs, contents.Transport,
+                                                      material);
+        } catch (const veltrane::transport::TransportError &error) {
+            throw Refused(error.what());
+        }
     }
     WriteOutput(options.Value("--output"), veltrane::ComposeDataFile(contents));
     return kExitSuccess;
