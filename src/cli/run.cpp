@@ -167,8 +167,7 @@ void WriteRun(const FileSample &file, const veltrane::RunInputs &inputs,
         }
     }
     Sink sink(output);
-    StreamingPublisher publisher(sink, file, inputs, csv, setup ? &*setup : nullptr,
-                                 &run.Inputs());
+    StreamingPublisher publisher(sink, file, inputs, csv, setup ? &*setup : nullptr, &run.Inputs());
     // An interrupted run leaves the temporary file to the writer, which removes it.
     if (!run.Publish(publisher, &Interrupted) || Interrupted)
         throw InterruptedRun();

@@ -154,11 +154,11 @@ TEST_F(MaterialsCliTest, TheFilesChoicesHoldUnlessAnOptionSaysOtherwise) {
     EXPECT_EQ(file.Transport.Model, veltrane::transport::MobilityModel::Arora);
 
     const std::vector<std::string> fileChoices = {
-        "--ionisation", "altermatt",          "--band-gap-narrowing", "on",
-        "--mobility",   "arora",              "--scattering-density", "total"};
+        "--ionisation", "altermatt", "--band-gap-narrowing", "on",
+        "--mobility",   "arora",     "--scattering-density", "total"};
     struct Case {
         const char *Label;
-        std::vector<std::string> Command; // after the input file
+        std::vector<std::string> Command; // the command, then what follows the input file
         std::vector<std::string> Given;   // on the command line with the file of choices
         std::vector<std::string> Same;    // what the plain file needs for the same output
     };
@@ -166,7 +166,8 @@ TEST_F(MaterialsCliTest, TheFilesChoicesHoldUnlessAnOptionSaysOtherwise) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    const std::vector<std::string> state = {"--temperature", "300", "--json", "--transport"};
+    const std::vector<std::string> state = {"state", "--temperature", "300", "--json",
+                                            "--transport"};
     const std::vector<Case> cases = {
         {"state, the file's choices", state, {}, fileChoices},
         {"state, ionisation given",
@@ -182,36 +183,33 @@ TEST_F(MaterialsCliTest, TheFilesChoicesHoldUnlessAnOptionSaysOtherwise) {
          {"--mobility", "masetti"},
          {"--ionisation", "altermatt", "--band-gap-narrowing", "on", "--mobility", "masetti",
           "--scattering-density", "total"}},
-        {"run --csv", {"--csv", "--transport"}, {}, fileChoices},
+        {"run --csv", {"run", "--csv", "--transport"}, {}, fileChoices},
         {"doping",
-         {"--species", "donor:1", "--from", "1e16", "--to", "1e19", "--per-decade", "2",
+         {"doping", "--species", "donor:1", "--from", "1e16", "--to", "1e19", "--per-decade", "2",
           "--temperature", "250", "--csv", "--transport"},
          {},
          fileChoices},
         {"map",
-         {"--species", "acceptor:1", "--from", "1e16", "--to", "1e18", "--per-decade", "1",
+         {"map", "--species", "acceptor:1", "--from", "1e16", "--to", "1e18", "--per-decade", "1",
           "--temperatures", "200:300:50"},
          {},
          {"--ionisation", "altermatt", "--band-gap-narrowing", "on"}},
         {"resistivity",
-         {"--species", "donor:1", "--density", "5e18", "--temperature", "300", "--json"},
+         {"resistivity", "--species", "donor:1", "--density", "5e18", "--temperature", "300",
+          "--json"},
          {},
          fileChoices},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Label);
-        const std::string command = c.Command[0] == "--temperature" ? "state"
-                                    : c.Command[0] == "--csv"      ? "run"
-                                    : c.Label == std::string("map")        ? "map"
-                                    : c.Label == std::string("resistivity") ? "resistivity"
-                                                                            : "doping";
-        const Outcome fromFile = Cli(plus(plus({command, chosen}, c.Command), c.Given));
-        const Outcome fromOptions = Cli(plus(plus({command, plain}, c.Command), c.Same));
+        const std::vector<std::string> rest(c.Command.begin() + 1, c.Command.end());
+        const Outcome fromFile = Cli(plus(plus({c.Command[0], chosen}, rest), c.Given));
+        const Outcome fromOptions = Cli(plus(plus({c.Command[0], plain}, rest), c.Same));
         ASSERT_EQ(fromFile.Status, 0) << fromFile.Err;
         ASSERT_EQ(fromOptions.Status, 0) << fromOptions.Err;
         EXPECT_EQ(fromFile.Out, fromOptions.Out);
         // ... and the choices change what is computed.
-        EXPECT_NE(fromFile.Out, Cli(plus({command, plain}, c.Command)).Out);
+        EXPECT_NE(fromFile.Out, Cli(plus({c.Command[0], plain}, rest)).Out);
     }
 
     // run carries the section on to the file it writes, with what its options chose.

@@ -199,8 +199,7 @@ class DataFileReader {
         const std::size_t first = lines_.NextNumber();
         std::string text;
         for (;;) {
-            const std::string_view line =
-                Require([] { return "the line " + Quoted(kSectionEnd); });
+            const std::string_view line = Require([] { return "the line " + Quoted(kSectionEnd); });
             if (line == kSectionEnd)
                 break;
             text += Decode(line, "section");

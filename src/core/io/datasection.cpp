@@ -45,8 +45,7 @@ class SectionReader {
 
     DataSection Read() {
         DataSection section;
-        OnlyKeys(Root, {kIonisationKey, kNarrowingKey, kTransportKey, kMaterialKey},
-                 "the section");
+        OnlyKeys(Root, {kIonisationKey, kNarrowingKey, kTransportKey, kMaterialKey}, "the section");
         if (const toml::node *node = Root.get(kIonisationKey)) {
             const auto model = ParseIonisationModelName(Text(*node, kIonisationKey));
             if (!model) {
@@ -68,8 +67,8 @@ class SectionReader {
             try {
                 section.Definition = detail::ReadMaterialTable(table, "material");
             } catch (const MaterialFileError &error) {
-                throw ParseError(FileLine(error.Line), "the section's material: " +
-                                                           MessageOf(error));
+                throw ParseError(FileLine(error.Line),
+                                 "the section's material: " + MessageOf(error));
             }
             section.Definition->Path.clear();
         }
@@ -202,8 +201,7 @@ std::optional<DataSection> SectionFor(std::string_view material, const Material 
         const Material *builtIn = BuiltInMaterial(material);
         // A seed preset's mobility is chosen by its name whatever its file says, so only the
         // band models and the catalogue's parameters can set its definition apart.
-        if (builtIn == nullptr ||
-            SampleModel(definition, inputs) != SampleModel(builtIn, inputs)) {
+        if (builtIn == nullptr || SampleModel(definition, inputs) != SampleModel(builtIn, inputs)) {
             section.Definition = *definition;
             section.Definition->Path.clear();
         }

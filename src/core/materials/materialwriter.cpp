@@ -82,8 +82,7 @@ class TableWriter {
         if (M.Model.Dos == DosModel::EffectiveMasses) {
             toml::table dos{{"model", "masses"}};
             dos.insert("valleys", Sourced(M.ValleyCount, "density_of_states.valleys"));
-            dos.insert("electron_mass",
-                       Sourced(M.ElectronMass, "density_of_states.electron_mass"));
+            dos.insert("electron_mass", Sourced(M.ElectronMass, "density_of_states.electron_mass"));
             dos.insert("hole_mass", Sourced(M.HoleMass, "density_of_states.hole_mass"));
             return dos;
         }
@@ -94,8 +93,8 @@ class TableWriter {
     }
 
     toml::table Dopant(const MaterialDopant &d) const {
-        const std::string key = std::string("dopant.") + (d.Donor ? "donor." : "acceptor.") +
-                                d.Name + ".";
+        const std::string key =
+            std::string("dopant.") + (d.Donor ? "donor." : "acceptor.") + d.Name + ".";
         toml::table table{{"name", d.Name}};
         table.insert("kind", d.Donor ? "donor" : "acceptor");
         table.insert("energy", Sourced(d.EnergyMeV, key + "energy"));
@@ -160,8 +159,7 @@ toml::table detail::MaterialTable(const Material &material) {
 
 std::string MaterialFileText(const Material &material) {
     std::ostringstream text;
-    text << toml::toml_formatter(detail::MaterialTable(material), detail::kAsciiTomlFlags)
-         << "\n";
+    text << toml::toml_formatter(detail::MaterialTable(material), detail::kAsciiTomlFlags) << "\n";
     return text.str();
 }
 

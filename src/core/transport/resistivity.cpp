@@ -107,8 +107,7 @@ double Bracketed(Residual &residual, double low, double high) {
 
 ResistivitySolver::ResistivitySolver(std::string_view material, const RunInputs &inputs,
                                      DopantSelection species, double temperature,
-                                     const TransportOptions &options,
-                                     const Material *definition)
+                                     const TransportOptions &options, const Material *definition)
     : Sweep(inputs, species, DopingGrid{kLowestSearchedDensity, kLowestSearchedDensity, 1},
             temperature),
       Transport(material, inputs, options, definition), Kelvin(temperature) {}

@@ -141,8 +141,7 @@ TransportSetup::TransportSetup(std::string_view name, const RunInputs &inputs,
     std::optional<MobilityModel> ownModel;
     std::optional<CaugheyThomasPair> ownNumbers;
     if (name != "Si" && name != "Ge" && name != "GaAs") {
-        if (const Material *library =
-                definition != nullptr ? definition : Materials().Find(name)) {
+        if (const Material *library = definition != nullptr ? definition : Materials().Find(name)) {
             if (!library->Semiconductor.empty()) {
                 material = library->Semiconductor;
             }
