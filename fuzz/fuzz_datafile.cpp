@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     contents.Majority = "electron";
     contents.Minority = "hole";
     contents.Type = "n-type";
+    contents.Definition = first.Definition ? &*first.Definition : nullptr;
+    contents.Transport = first.Transport;
     std::string composed;
     try {
         composed = veltrane::ComposeDataFile(contents);
@@ -31,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const veltrane::ParsedDataFile second = veltrane::ParseDataFile(composed);
-    if (second.Material != first.Material || !(second.Inputs == first.Inputs)) {
+    // A section's material is written again where it is the sample's (SectionFor), unchanged.
+    if (second.Material != first.Material || !(second.Inputs == first.Inputs) ||
+        !(second.Transport == first.Transport) ||
+        (second.Definition && !(second.Definition == first.Definition))) {
         std::fprintf(stderr, "round trip changed the inputs\n");
         std::abort();
     }

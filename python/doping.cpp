@@ -19,7 +19,8 @@ namespace veltrane::python {
 
 py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double from, double to,
                      double perDecade, double temperature, const std::string &material,
-                     const std::optional<transport::TransportOptions> &transport) {
+                     const std::optional<transport::TransportOptions> &transport,
+                     const veltrane::Material *definition) {
     const std::optional<DopantSelection> selection = ParseDopantSelection(species);
     if (!selection)
         throw Refused("Unknown species '" + species + "': give donor:K or acceptor:K (K from 1)");
@@ -29,7 +30,7 @@ py::dict DopingSweep(const RunInputs &inputs, const std::string &species, double
         py::gil_scoped_release release;
         sweep.emplace(inputs, *selection, DopingGrid{from, to, perDecade}, temperature);
         if (transport)
-            setup.emplace(material, inputs, *transport);
+            setup.emplace(material, inputs, *transport, definition);
     }
     IssueWarnings(PlausibilityWarnings(inputs));
     std::vector<DopingPoint> points(sweep->PointCount());
@@ -174,7 +175,8 @@ void BindDopingSweep(py::module_ &m) {
             return DopingSweep(
                 run, species, start, stop, perDecade, temperature, inputs.Material,
                 OptionalTransport(transport, {std::move(mobility), std::move(scattering), factors,
-                                              std::move(parameters)}));
+                                              std::move(parameters)}),
+                inputs.SampleDefinition());
         },
         "inputs"_a, "species"_a, "start"_a, "stop"_a, "per_decade"_a, "temperature"_a,
         "statistics"_a = py::none(), py::kw_only(), "transport"_a = false,

@@ -21,7 +21,8 @@ namespace veltrane::python {
 pybind11::dict
 DopingSweep(const RunInputs &inputs, const std::string &species, double from, double to,
             double perDecade, double temperature, const std::string &material = "Original",
-            const std::optional<transport::TransportOptions> &transport = std::nullopt);
+            const std::optional<transport::TransportOptions> &transport = std::nullopt,
+            const veltrane::Material *definition = nullptr);
 
 // The same over temperatures as `veltrane-cli map` computes it (temperatures the outer loop): the
 // axes "temperature" and "density", 2-D arrays (temperature x density) n, p, fermi_level,

@@ -16,6 +16,7 @@
 #include "io/numtext.h"
 #include "io/reportjson.h"
 #include "materials/materiallibrary.h"
+#include "materials/samplemodel.h"
 #include "physics/presets.h"
 
 namespace py = pybind11;
@@ -159,7 +160,13 @@ Inputs Preset(std::string_view material) {
 }
 
 Inputs Example() {
-    return {std::string(kExampleMaterial), ExampleInputs()};
+    return {std::string(kExampleMaterial), ExampleInputs(), std::nullopt, {}};
+}
+
+const veltrane::Material *Inputs::SampleDefinition() const {
+    if (Definition && Definition->Name == Material)
+        return &*Definition;
+    return Materials().Find(Material);
 }
 
 std::string ReadFileBytes(const std::string &path) {
@@ -174,8 +181,9 @@ Inputs ReadInputs(const std::string &path) {
     const std::string bytes = ReadFileBytes(path);
     try {
         ParsedDataFile parsed = ParseDataFile(bytes);
-        ApplyLibraryModels(parsed.Material, parsed.Inputs);
-        return {std::move(parsed.Material), std::move(parsed.Inputs)};
+        parsed.Inputs.Model = SampleModel(SampleMaterial(parsed, Materials()), parsed.Inputs);
+        return {std::move(parsed.Material), std::move(parsed.Inputs), std::move(parsed.Definition),
+                parsed.Transport};
     } catch (const ParseError &error) {
         throw Refused(path + ": " + error.what());
     }

@@ -15,7 +15,9 @@
 #include <pybind11/pybind11.h>
 
 #include "inputerror.h"
+#include "materials/materialfile.h"
 #include "physics/calculation.h"
+#include "transport/transport.h"
 
 namespace veltrane::python {
 
@@ -38,7 +40,15 @@ std::string ReadFileBytes(const std::string &path);
 struct Inputs {
     std::string Material = "Original"; // the material box's item for parameters typed in
     RunInputs Run;
+    // A data file's section of models and options: its own definition of the material (which
+    // the library may no longer hold) and its transport choices, written back with the inputs.
+    std::optional<veltrane::Material> Definition;
+    transport::TransportOptions Transport;
     bool operator==(const Inputs &) const = default;
+
+    // The definition the sample reads: the file's own where it names the material, else the
+    // library's (nullptr: a typed material).
+    const veltrane::Material *SampleDefinition() const;
 };
 
 // The nine parameters by their Python names, in the data file's order.

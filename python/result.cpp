@@ -67,7 +67,8 @@ class Collector : public SweepPublisher {
 
 Result Sweep(RunInputs inputs, const std::string &material,
              const std::optional<transport::TransportOptions> &transport,
-             std::optional<std::vector<double>> temperatures) {
+             std::optional<std::vector<double>> temperatures,
+             const veltrane::Material *definition) {
     if (temperatures)
         for (const double t : *temperatures)
             CheckTemperature(t);
@@ -84,7 +85,7 @@ Result Sweep(RunInputs inputs, const std::string &material,
         else
             run.emplace(inputs);
         if (transport)
-            setup.emplace(material, inputs, *transport);
+            setup.emplace(material, inputs, *transport, definition);
         plausibility = PlausibilityWarnings(inputs);
     }
     IssueWarnings(plausibility);
@@ -156,6 +157,8 @@ void WriteDataFile(const std::string &path, const Inputs &inputs, const Result &
     contents.Minority = result.Minority;
     contents.Type = result.Type;
     contents.Results = records;
+    contents.Definition = inputs.SampleDefinition();
+    contents.Transport = inputs.Transport;
     const std::string bytes = ComposeDataFile(contents);
     try {
         WriteFileAtomically(path, bytes);
@@ -334,7 +337,7 @@ classification texts, statistics the statistics the sweep used.)");
             return Sweep(std::move(run), inputs.Material,
                          OptionalTransport(transport, {std::move(mobility), std::move(scattering),
                                                        factors, std::move(parameters)}),
-                         std::move(temperatures));
+                         std::move(temperatures), inputs.SampleDefinition());
         },
         "inputs"_a, "statistics"_a = py::none(), "temperatures"_a = py::none(), py::kw_only(),
         "transport"_a = false, "mobility"_a = py::none(), "scattering_density"_a = py::none(),

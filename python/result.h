@@ -45,7 +45,8 @@ struct Result {
 // the one a sweep through that temperature publishes.
 Result Sweep(RunInputs inputs, const std::string &material = "Original",
              const std::optional<transport::TransportOptions> &transport = std::nullopt,
-             std::optional<std::vector<double>> temperatures = std::nullopt);
+             std::optional<std::vector<double>> temperatures = std::nullopt,
+             const veltrane::Material *definition = nullptr);
 
 // The bytes of Save As -> Data right after the run that made `result`, written atomically.
 // A text CP932 cannot hold throws EncodingError; a file error, FileError. Call with the GIL

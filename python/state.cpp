@@ -36,7 +36,8 @@ std::vector<Warning> CheckRun(const RunInputs &inputs) {
 } // namespace
 
 py::dict State(const RunInputs &inputs, double temperature, const std::string &material,
-               const std::optional<transport::TransportOptions> &transport) {
+               const std::optional<transport::TransportOptions> &transport,
+               const veltrane::Material *definition) {
     CheckTemperature(temperature);
     nlohmann::ordered_json json;
     std::vector<Warning> plausibility;
@@ -51,7 +52,7 @@ py::dict State(const RunInputs &inputs, double temperature, const std::string &m
         rowWarnings = state.Warnings;
         json = StateJson(state);
         if (transport) {
-            const transport::TransportSetup setup(material, inputs, *transport);
+            const transport::TransportSetup setup(material, inputs, *transport, definition);
             json["transport"] =
                 transport::TransportJson(setup, transport::TransportAt(setup, run, state));
         }
@@ -125,7 +126,8 @@ struct DopantFilled {
 
 py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
                 const std::string &material,
-                const std::optional<transport::TransportOptions> &transport) {
+                const std::optional<transport::TransportOptions> &transport,
+                const veltrane::Material *definition) {
     for (const double t : temperatures)
         CheckTemperature(t);
     std::optional<CarrierRun> run;
@@ -193,7 +195,7 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
         std::stable_sort(rowWarnings.begin(), rowWarnings.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         if (transport) {
-            const transport::TransportSetup setup(material, inputs, *transport);
+            const transport::TransportSetup setup(material, inputs, *transport, definition);
             for (const SampleState &state : kept)
                 transportRows.push_back(
                     transport::TransportJson(setup, transport::TransportAt(setup, read, state)));
@@ -237,7 +239,8 @@ void BindState(py::module_ &m) {
                 std::vector<double>(temperatures.data(), temperatures.data() + temperatures.size()),
                 inputs.Material,
                 OptionalTransport(transport, {std::move(mobility), std::move(scattering), factors,
-                                              std::move(parameters)}));
+                                              std::move(parameters)}),
+                inputs.SampleDefinition());
         },
         "inputs"_a, "temperatures"_a, "statistics"_a = py::none(), py::kw_only(),
         "transport"_a = false, "mobility"_a = py::none(), "scattering_density"_a = py::none(),
@@ -253,7 +256,8 @@ void BindState(py::module_ &m) {
                 run.Statistics = StatisticsNamed(*statistics);
             return State(run, temperature, inputs.Material,
                          OptionalTransport(transport, {std::move(mobility), std::move(scattering),
-                                                       factors, std::move(parameters)}));
+                                                       factors, std::move(parameters)}),
+                         inputs.SampleDefinition());
         },
         "inputs"_a, "temperature"_a, "statistics"_a = py::none(), py::kw_only(),
         "transport"_a = false, "mobility"_a = py::none(), "scattering_density"_a = py::none(),

@@ -18,7 +18,8 @@ namespace veltrane::python {
 // `state --transport --json`. Call with the GIL held; it is released while computing.
 pybind11::dict State(const RunInputs &inputs, double temperature,
                      const std::string &material = "Original",
-                     const std::optional<transport::TransportOptions> &transport = std::nullopt);
+                     const std::optional<transport::TransportOptions> &transport = std::nullopt,
+                     const veltrane::Material *definition = nullptr);
 
 // The same at many temperatures (any order, repeats allowed): every number key an array in the
 // order of `temperatures`, each entry's level, ionised_fraction and ionised_density too, the
@@ -26,7 +27,8 @@ pybind11::dict State(const RunInputs &inputs, double temperature,
 // one per temperature. The rows are computed in parallel as a sweep's are.
 pybind11::dict States(const RunInputs &inputs, std::vector<double> temperatures,
                       const std::string &material = "Original",
-                      const std::optional<transport::TransportOptions> &transport = std::nullopt);
+                      const std::optional<transport::TransportOptions> &transport = std::nullopt,
+                      const veltrane::Material *definition = nullptr);
 
 // veltrane.state.
 void BindState(pybind11::module_ &m);

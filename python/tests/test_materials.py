@@ -64,3 +64,28 @@ def test_heavy_doping_keywords_give_the_cli_state(tmp_path, keywords, options):
 def test_heavy_doping_keywords_refuse_what_they_do_not_know(keywords, error):
     with pytest.raises(error):
         veltrane.sweep(veltrane.example(), **keywords)
+
+
+def test_a_files_section_is_read_and_written_again(tmp_path):
+    path = tmp_path / "chosen.txt"
+    cli("new", "--material", "Si (2014)", "--donor", "P:3e18", "--ionisation", "altermatt",
+        "--band-gap-narrowing", "on", "--mobility", "masetti", "--scattering-density", "total",
+        "--output", str(path))
+    inputs = veltrane.read_inputs(path)
+    assert inputs.ionisation == "altermatt" and inputs.band_gap_narrowing
+    # The file's models are the sample's: the CLI's state of the file, given no option.
+    state = veltrane.state(inputs, 300.0)
+    expected = json.loads(cli("state", str(path), "--temperature", "300", "--json"))
+    for key in ("fermi_level", "band_gap", "n", "p"):
+        assert state[key] == expected[key], key
+    # Written again after a sweep, the section is the same: material, options, transport.
+    again = tmp_path / "again.txt"
+    veltrane.write_data_file(str(again), inputs, veltrane.sweep(inputs))
+    marker = b"-------Models and options-------\r\n"
+    written, read = again.read_bytes(), path.read_bytes()
+    assert marker in written
+    assert written[written.index(marker):] == read[read.index(marker):]
+    # The CLI computes from the written file what it computes from the first.
+    assert json.loads(cli("state", str(again), "--temperature", "300", "--json",
+                          "--transport")) == json.loads(
+        cli("state", str(path), "--temperature", "300", "--json", "--transport"))

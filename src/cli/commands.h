@@ -39,7 +39,15 @@ extern const CommandSyntax kNewSyntax;         // new.cpp
 // What `run` does after reading its options: checks the inputs (refusal: Refused), sweeps and
 // writes the data file (or CSV, with the transport columns when `transport` is given) to
 // `output` or standard output; a transport option refused for the material is Refused. run.cpp.
-void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
+// The sample a data file written by `run` names: the material, its definition (nullptr: a typed
+// material, or the example's built-in silicon) and the transport choices, which go into the
+// file's section of models and options where they need one.
+struct FileSample {
+    std::string Material;
+    const veltrane::Material *Definition = nullptr;
+    veltrane::transport::TransportOptions Transport;
+};
+void WriteRun(const FileSample &file, const veltrane::RunInputs &inputs,
               const std::optional<std::string> &output, bool csv,
               const std::optional<veltrane::transport::TransportOptions> &transport = std::nullopt);
 

@@ -66,8 +66,7 @@ veltrane::TemperatureGrid Temperatures(const ParsedArguments &options) {
 // Reads, checks, computes every point on all cores, then writes; a refusal comes before
 // anything is written and an interrupted sweep writes nothing.
 int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
-    const auto transport = RequestedTransport(options);
-    if (transport && !options.Flag("--csv"))
+    if (RequestedTransport(options) && !options.Flag("--csv"))
         throw UsageError("--transport needs --csv: the transport columns are written as CSV");
     const veltrane::DopantSelection species = Species(options);
     const veltrane::DopingGrid grid = Grid(options);
@@ -77,6 +76,7 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
     const double temperature = map ? 0 : RequiredNumber(options, "--temperature");
     InputFile input = ReadInputFile(options.Positional(0));
     ApplyModelOptions(options, input);
+    const auto transport = RequestedTransport(options, &input);
     if (const auto statistics = options.Statistics())
         input.Inputs.Statistics = *statistics;
     try {
@@ -87,7 +87,7 @@ int Produce(const ParsedArguments &options, veltrane::DopingLayout layout) {
         std::optional<veltrane::transport::TransportSetup> setup;
         if (transport) {
             try {
-                setup.emplace(input.Material, input.Inputs, *transport);
+                setup.emplace(input.Material, input.Inputs, *transport, DefinitionOf(input));
             } catch (const veltrane::transport::TransportError &error) {
                 throw Refused(error.what());
             }

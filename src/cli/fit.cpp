@@ -129,12 +129,14 @@ int FitCommand(Arguments args) {
     fit.HallFactor = options.Number("--hall-factor").value_or(1.0);
     fit.MinTemperature = options.Number("--tmin");
     fit.MaxTemperature = options.Number("--tmax");
-    fit.Transport = TransportOptions(options);
+    (void)TransportOptions(options); // a usage error comes before any file is read
     fit.Cancel = &Interrupted;
 
     InputFile input = ReadFitInput(options.Positional(0), options.Positional(1));
     ApplyModelOptions(options, input);
     fit.Material = input.Material;
+    fit.Definition = DefinitionOf(input);
+    fit.Transport = TransportOptions(options, &input);
     if (const auto statistics = options.Statistics())
         input.Inputs.Statistics = *statistics;
     // The run that --output writes must pass; a refusal comes before any fitting.
@@ -155,7 +157,8 @@ int FitCommand(Arguments args) {
     // The fitted run is written before the report, so that a report never announces a file
     // that could not be written.
     if (report.Converged() && options.Value("--output"))
-        WriteRun(input.Material, report.Fitted, options.Value("--output"), false);
+        WriteRun({input.Material, fit.Definition, fit.Transport}, report.Fitted,
+                 options.Value("--output"), false);
     const std::string text = options.Flag("--json")
                                  ? veltrane::JsonText(veltrane::FitReportJson(report), 1) + "\n"
                                  : FormatFitReport(report);

@@ -52,25 +52,32 @@ veltrane::DopantEntry Dopant(const veltrane::Material &material, const std::stri
 
 } // namespace
 
-const CommandSyntax kNewSyntax{
-    "new",
-    {},
-    {{"--material", "NAME", "the material, by its name in the library (see materials)", true},
-     {"--donor", "NAME:DENSITY",
-      "a donor entry: its name and density (cm^-3), the energy from the material's catalogue; "
-      "NAME:ENERGY:DENSITY (meV) for a name the catalogue does not hold; repeatable",
-      false, false, true},
-     {"--acceptor", "NAME:DENSITY", "an acceptor entry, as --donor; repeatable", false, false,
-      true},
-     {"--from", "T", "the first temperature, K (default 10)"},
-     {"--to", "T", "the last temperature, K (default 1000)"},
-     {"--step", "T", "the temperature step, K (default 10)"},
-     kOutputOption},
-    "write an input data file for a material of the library and its dopants",
-    "Writes the data file (Shift-JIS, CR LF, as File -> Save As -> Data writes it before any run) "
-    "of a sample of the material NAME with the donor and acceptor entries given, in the order "
-    "given, and the temperatures from, to and step. The inputs are checked as the Run command "
-    "checks them; the file is then ready for run, state, doping, map, fit and resistivity."};
+const CommandSyntax kNewSyntax = WithTransport(
+    WithModels(
+        {"new",
+         {},
+         {{"--material", "NAME", "the material, by its name in the library (see materials)", true},
+          {"--donor", "NAME:DENSITY",
+           "a donor entry: its name and density (cm^-3), the energy from the material's catalogue; "
+           "NAME:ENERGY:DENSITY (meV) for a name the catalogue does not hold; repeatable",
+           false, false, true},
+          {"--acceptor", "NAME:DENSITY", "an acceptor entry, as --donor; repeatable", false, false,
+           true},
+          {"--from", "T", "the first temperature, K (default 10)"},
+          {"--to", "T", "the last temperature, K (default 1000)"},
+          {"--step", "T", "the temperature step, K (default 10)"},
+          kOutputOption},
+         "write an input data file for a material of the library and its dopants",
+         "Writes the data file (Shift-JIS, CR LF, as File -> Save As -> Data writes it before any "
+         "run) "
+         "of a sample of the material NAME with the donor and acceptor entries given, in the order "
+         "given, and the temperatures from, to and step. The inputs are checked as the Run command "
+         "checks them; the file is then ready for run, state, doping, map, fit and resistivity.\n\n"
+         "The heavy-doping and transport options are the sample's own: a material beyond Si, Ge "
+         "and "
+         "GaAs, or any of those options given, gives the file its section of models and options, "
+         "which the other commands follow where their own options do not say otherwise."}),
+    "");
 
 int NewCommand(Arguments args) {
     const ParsedArguments options = Parse(kNewSyntax, args);
@@ -97,9 +104,22 @@ int NewCommand(Arguments args) {
         inputs.Donors.push_back(Dopant(*material, given, true));
     for (const std::string &given : options.Values("--acceptor"))
         inputs.Acceptors.push_back(Dopant(*material, given, false));
+    ReadModelOptions(options, inputs.Model);
     const veltrane::CheckOutcome check = veltrane::CheckRunInputs(inputs);
     if (!check.Passed)
         throw Refused(check.Message);
+    contents.Definition = material;
+    contents.Transport = TransportOptions(options);
+    // A choice the material refuses is refused now, not by every command that reads the file
+    // (a material without a mobility model is no error while none is asked for).
+    if (contents.Transport != veltrane::transport::TransportOptions{}) {
+        try {
+            (void)veltrane::transport::TransportSetup(material->Name, inputs, contents.Transport,
+                                                      material);
+        } catch (const veltrane::transport::TransportError &error) {
+            throw Refused(error.what());
+        }
+    }
     WriteOutput(options.Value("--output"), veltrane::ComposeDataFile(contents));
     return kExitSuccess;
 }

@@ -6,6 +6,7 @@
 #include "io/fileio.h"
 #include "io/numtext.h"
 #include "materials/materiallibrary.h"
+#include "materials/samplemodel.h"
 
 namespace cli {
 
@@ -213,9 +214,15 @@ CommandSyntax WithTransport(CommandSyntax syntax, std::string_view flagHelp) {
     return syntax;
 }
 
-veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &options) {
+veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &options,
+                                                       const InputFile *file) {
     namespace vt = veltrane::transport;
-    vt::TransportOptions chosen;
+    vt::TransportOptions chosen = file != nullptr ? file->Transport : vt::TransportOptions{};
+    // The model and its numbers are one choice: either of them given replaces both.
+    if (options.Value("--mobility") || options.Value("--mobility-parameters")) {
+        chosen.Model.reset();
+        chosen.Parameters.reset();
+    }
     if (const auto name = options.Value("--mobility")) {
         chosen.Model = vt::ParseMobilityModelName(*name);
         if (!chosen.Model)
@@ -251,9 +258,9 @@ veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &op
 }
 
 std::optional<veltrane::transport::TransportOptions>
-RequestedTransport(const ParsedArguments &options) {
+RequestedTransport(const ParsedArguments &options, const InputFile *file) {
     if (options.Flag("--transport"))
-        return TransportOptions(options);
+        return TransportOptions(options, file);
     for (const std::string_view name : kTransportValued)
         if (options.Value(name))
             throw UsageError(std::string(name) + " goes with --transport");
@@ -272,9 +279,16 @@ CommandSyntax WithModels(CommandSyntax syntax) {
     return syntax;
 }
 
+const veltrane::Material *DefinitionOf(const InputFile &input) {
+    return veltrane::SampleMaterial(input, veltrane::Materials());
+}
+
 void ApplyModelOptions(const ParsedArguments &options, InputFile &input) {
-    veltrane::ApplyLibraryModels(input.Material, input.Inputs);
-    veltrane::BandStructure &model = input.Inputs.Model;
+    input.Inputs.Model = veltrane::SampleModel(DefinitionOf(input), input.Inputs);
+    ReadModelOptions(options, input.Inputs.Model);
+}
+
+void ReadModelOptions(const ParsedArguments &options, veltrane::BandStructure &model) {
     if (const auto name = options.Value("--ionisation")) {
         const auto ionisation = veltrane::ParseIonisationModelName(*name);
         if (!ionisation)
@@ -292,8 +306,7 @@ void ApplyModelOptions(const ParsedArguments &options, InputFile &input) {
 InputFile ReadInputFile(const std::string &path) {
     const std::string bytes = veltrane::ReadWholeFile(path);
     try {
-        veltrane::ParsedDataFile parsed = veltrane::ParseDataFile(bytes);
-        return {std::move(parsed.Material), std::move(parsed.Inputs)};
+        return veltrane::ParseDataFile(bytes);
     } catch (const veltrane::ParseError &error) {
         throw Refused(path + ": " + error.what());
     }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/datafile.h"
 #include "physics/calculation.h"
 #include "transport/transport.h"
 
@@ -154,24 +155,34 @@ ParsedArguments Parse(const CommandSyntax &syntax, std::span<const std::string_v
 
 veltrane::CarrierStatistics StatisticsNamed(std::string_view name);
 
-// What the transport options say: names the parser does not know are usage errors, texts that are
+// The inputs of a data file as File -> Open reads them, with its section of models and options;
+// a file that does not parse is refused with its name in front of the reason.
+using InputFile = veltrane::ParsedDataFile;
+InputFile ReadInputFile(const std::string &path);
+// The definition of the file's material the sample reads (veltrane::SampleMaterial: the file's
+// own, else the library's; nullptr for a typed material).
+const veltrane::Material *DefinitionOf(const InputFile &input);
+// The material's models (SampleModel: the definition's band models, its catalogue's
+// heavy-doping parameters) into `input`, with the file's heavy-doping options unless
+// --ionisation or --band-gap-narrowing say otherwise.
+void ApplyModelOptions(const ParsedArguments &options, InputFile &input);
+// --ionisation and --band-gap-narrowing, where given, into `model`.
+void ReadModelOptions(const ParsedArguments &options, veltrane::BandStructure &model);
+
+// What the transport options say, over the choices of `file` (its section's; the defaults for
+// none): each option given replaces the file's, --mobility and --mobility-parameters the file's
+// model and numbers together. Names the parser does not know are usage errors, texts that are
 // no numbers are refused.
-veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &options);
+veltrane::transport::TransportOptions TransportOptions(const ParsedArguments &options,
+                                                       const InputFile *file = nullptr);
 // For the commands where transport is asked for with --transport: nullopt without it, when
 // the other transport options are a usage error too.
 std::optional<veltrane::transport::TransportOptions>
-RequestedTransport(const ParsedArguments &options);
+RequestedTransport(const ParsedArguments &options, const InputFile *file = nullptr);
+// Makes sure the transport options given read (usage errors come before a file is read).
+inline void CheckTransportOptions(const ParsedArguments &options) {
+    (void)RequestedTransport(options);
+}
 using veltrane::StatisticsName;
-
-// The inputs of a data file as File -> Open reads them; a file that does not parse is refused
-// with its name in front of the reason.
-struct InputFile {
-    std::string Material;
-    veltrane::RunInputs Inputs;
-};
-InputFile ReadInputFile(const std::string &path);
-// The material's models (a library material's band models, its catalogue's heavy-doping
-// parameters) and the --ionisation and --band-gap-narrowing options into `input`.
-void ApplyModelOptions(const ParsedArguments &options, InputFile &input);
 
 } // namespace cli

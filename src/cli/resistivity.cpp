@@ -96,7 +96,7 @@ const CommandSyntax kResistivitySyntax = WithModels(WithTransport(
 
 int ResistivityCommand(Arguments args) {
     const ParsedArguments options = Parse(kResistivitySyntax, args);
-    const vt::TransportOptions transport = TransportOptions(options);
+    (void)TransportOptions(options); // a usage error comes before any file is read
     const std::optional<std::string> speciesText = options.Value("--species");
     if (!speciesText)
         throw UsageError("resistivity needs --species donor:K|acceptor:K");
@@ -115,11 +115,12 @@ int ResistivityCommand(Arguments args) {
 
     InputFile input = ReadInputFile(options.Positional(0));
     ApplyModelOptions(options, input);
+    const vt::TransportOptions transport = TransportOptions(options, &input);
     if (const auto statistics = options.Statistics())
         input.Inputs.Statistics = *statistics;
     try {
         const vt::ResistivitySolver solver(input.Material, input.Inputs, *species, temperature,
-                                           transport);
+                                           transport, DefinitionOf(input));
         std::string text;
         if (density) {
             const vt::ResistivityPoint point = solver.At(*density);

@@ -34,11 +34,11 @@ void Check(const veltrane::CheckOutcome &outcome) {
 class StreamingPublisher : public veltrane::SweepPublisher {
   public:
     // With `transport`, CSV rows get the transport columns of each state of `run`.
-    StreamingPublisher(Sink &sink, const std::string &material, const veltrane::RunInputs &inputs,
+    // `file` names the material, its definition and the transport choices of the data file.
+    StreamingPublisher(Sink &sink, const FileSample &file, const veltrane::RunInputs &inputs,
                        bool csv, const veltrane::transport::TransportSetup *transport = nullptr,
                        const veltrane::CalculationState *run = nullptr)
-        : sink_(sink), material_(material), inputs_(inputs), csv_(csv), transport_(transport),
-          run_(run) {}
+        : sink_(sink), file_(file), inputs_(inputs), csv_(csv), transport_(transport), run_(run) {}
 
     void Classification(veltrane::SampleType type) override {
         const veltrane::Classification texts = veltrane::ClassificationTexts(type);
@@ -47,9 +47,11 @@ class StreamingPublisher : public veltrane::SweepPublisher {
             if (transport_)
                 veltrane::transport::AppendTransportCsvHeader(buffer_);
         } else {
-            veltrane::DataFileContents contents;
-            contents.Material = material_;
-            contents.Inputs = inputs_;
+            contents_.Material = file_.Material;
+            contents_.Inputs = inputs_;
+            contents_.Definition = file_.Definition;
+            contents_.Transport = file_.Transport;
+            veltrane::DataFileContents &contents = contents_;
             contents.Majority = texts.Majority;
             contents.Minority = texts.Minority;
             contents.Type = texts.Type;
@@ -80,7 +82,7 @@ class StreamingPublisher : public veltrane::SweepPublisher {
     void Completion() override {
         if (!csv_) {
             veltrane::AppendDataFileBlankRows(buffer_, rows_, kTableLines);
-            veltrane::AppendDataFileEnd(buffer_, inputs_.Statistics);
+            veltrane::AppendDataFileEnd(buffer_, contents_);
         }
         sink_.Write(buffer_);
         buffer_.clear();
@@ -95,8 +97,9 @@ class StreamingPublisher : public veltrane::SweepPublisher {
     static constexpr std::size_t kBlockBytes = 1 << 18;
 
     Sink &sink_;
-    const std::string &material_;
+    const FileSample &file_;
     const veltrane::RunInputs &inputs_;
+    veltrane::DataFileContents contents_;
     const bool csv_;
     std::string buffer_;
     std::size_t rows_ = 0;
@@ -150,7 +153,7 @@ const CommandSyntax kExampleSyntax = WithTransport(
      "command of the window's Run menu, and writes it as run does."},
     kTransportHelp);
 
-void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
+void WriteRun(const FileSample &file, const veltrane::RunInputs &inputs,
               const std::optional<std::string> &output, bool csv,
               const std::optional<veltrane::transport::TransportOptions> &transport) {
     Check(veltrane::CheckRunInputs(inputs));
@@ -158,14 +161,13 @@ void WriteRun(const std::string &material, const veltrane::RunInputs &inputs,
     std::optional<veltrane::transport::TransportSetup> setup;
     if (transport) {
         try {
-            setup.emplace(material, inputs, *transport);
+            setup.emplace(file.Material, inputs, *transport, file.Definition);
         } catch (const veltrane::transport::TransportError &error) {
             throw Refused(error.what());
         }
     }
     Sink sink(output);
-    StreamingPublisher publisher(sink, material, inputs, csv, setup ? &*setup : nullptr,
-                                 &run.Inputs());
+    StreamingPublisher publisher(sink, file, inputs, csv, setup ? &*setup : nullptr, &run.Inputs());
     // An interrupted run leaves the temporary file to the writer, which removes it.
     if (!run.Publish(publisher, &Interrupted) || Interrupted)
         throw InterruptedRun();
@@ -188,14 +190,14 @@ namespace {
 
 // Checks and runs the inputs and writes what the user asked for; throws on refusal. A
 // refusal comes before anything is written, and a file is only put in place once complete.
-int Produce(const std::string &material, veltrane::RunInputs inputs, const ParsedArguments &options,
+int Produce(const FileSample &file, veltrane::RunInputs inputs, const ParsedArguments &options,
             const std::optional<veltrane::transport::TransportOptions> &transport) {
     if (const auto statistics = options.Statistics())
         inputs.Statistics = *statistics;
     // Values a unit mix-up gives are said before the run, which computes them as given.
     Check(veltrane::CheckRunInputs(inputs));
     PrintWarnings(veltrane::PlausibilityWarnings(inputs));
-    WriteRun(material, inputs, options.Value("--output"), options.Flag("--csv"), transport);
+    WriteRun(file, inputs, options.Value("--output"), options.Flag("--csv"), transport);
     return kExitSuccess;
 }
 
@@ -212,17 +214,21 @@ std::optional<veltrane::transport::TransportOptions> Transport(const ParsedArgum
 
 int RunCommand(Arguments args) {
     const ParsedArguments options = Parse(kRunSyntax, args);
-    const auto transport = Transport(options);
+    (void)Transport(options);
     InputFile input = ReadInputFile(options.Positional(0));
     ApplyModelOptions(options, input);
-    return Produce(input.Material, std::move(input.Inputs), options, transport);
+    // The file written keeps the input's own transport choices; with --transport, the columns
+    // follow them where the options do not say otherwise.
+    const auto transport = RequestedTransport(options, &input);
+    const FileSample file{input.Material, DefinitionOf(input), input.Transport};
+    return Produce(file, std::move(input.Inputs), options, transport);
 }
 
 int ExampleCommand(Arguments args) {
     const ParsedArguments options = Parse(kExampleSyntax, args);
     const auto transport = Transport(options);
-    return Produce(std::string(veltrane::kExampleMaterial), veltrane::ExampleInputs(), options,
-                   transport);
+    const FileSample file{std::string(veltrane::kExampleMaterial), nullptr, {}};
+    return Produce(file, veltrane::ExampleInputs(), options, transport);
 }
 
 } // namespace cli

@@ -147,9 +147,10 @@ const CommandSyntax kStateSyntax = WithModels(WithTransport(
 int StateCommand(Arguments args) {
     const ParsedArguments options = Parse(kStateSyntax, args);
     const double temperature = Temperature(options);
-    const auto transportOptions = RequestedTransport(options);
+    CheckTransportOptions(options);
     InputFile input = ReadInputFile(options.Positional(0));
     ApplyModelOptions(options, input);
+    const auto transportOptions = RequestedTransport(options, &input);
     if (const auto statistics = options.Statistics())
         input.Inputs.Statistics = *statistics;
     // The same refusals as run: the inputs must make a run before one temperature of it is shown.
@@ -165,7 +166,7 @@ int StateCommand(Arguments args) {
     std::optional<StateTransport> transport;
     if (transportOptions) {
         try {
-            setup.emplace(input.Material, input.Inputs, *transportOptions);
+            setup.emplace(input.Material, input.Inputs, *transportOptions, DefinitionOf(input));
         } catch (const veltrane::transport::TransportError &error) {
             throw Refused(error.what());
         }

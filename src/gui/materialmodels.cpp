@@ -61,6 +61,17 @@ void MaterialModels::Reload() {
                                              {veltrane::UserMaterialFolder()});
 }
 
+bool MaterialModels::Adopt(const veltrane::Material &material) {
+    for (veltrane::Material &known : library_.Materials) {
+        if (known.Name == material.Name) {
+            known = material;
+            return false;
+        }
+    }
+    library_.Materials.push_back(material);
+    return true;
+}
+
 QStringList MaterialModels::BoxItems() const {
     QStringList items = {QStringLiteral("Si"), QStringLiteral("Ge"), QStringLiteral("GaAs")};
     for (const veltrane::Material &material : library_.Materials) {

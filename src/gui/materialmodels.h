@@ -28,6 +28,10 @@ class MaterialModels : public QObject {
     // The library as the window shows it, read again by Reload (after a material is saved).
     const veltrane::MaterialLibrary &Library() const { return library_; }
     void Reload();
+    // A data file's own definition of its material becomes the window's material of that name
+    // (in the library's place, until the library is read again), so that a file stands alone.
+    // Returns whether the material box needs the name added.
+    bool Adopt(const veltrane::Material &material);
     // The material box's items: Si, Ge, GaAs, the library's other materials by name, Original.
     QStringList BoxItems() const;
     // The library's material of that name (seed presets included); nullptr for Original, the

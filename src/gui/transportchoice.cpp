@@ -64,6 +64,26 @@ vt::TransportOptions TransportChoice::Options(std::string_view material) const {
     return options;
 }
 
+TransportChoice TransportChoice::FromOptions(const vt::TransportOptions &options) {
+    const auto text = [](double value) {
+        return QString::fromStdString(veltrane::FormatShortest(value));
+    };
+    TransportChoice choice;
+    if (options.Model)
+        choice.Model = QString::fromLatin1(vt::MobilityModelName(*options.Model));
+    choice.Scattering = QString::fromLatin1(vt::ScatteringDensityName(options.Scattering));
+    choice.ElectronHallFactor = text(options.Factors.Electron);
+    choice.HoleHallFactor = text(options.Factors.Hole);
+    if (options.Parameters) {
+        choice.Parameters.clear();
+        for (const vt::CaugheyThomasParameters &p :
+             {options.Parameters->Electron, options.Parameters->Hole})
+            for (const double value : {p.MuMax, p.MuMin, p.NRef, p.Alpha, p.Gamma})
+                choice.Parameters << text(value);
+    }
+    return choice;
+}
+
 TransportChoice TransportChoice::Load(const QSettings &settings) {
     TransportChoice choice;
     const QString model = settings.value(kModel).toString();

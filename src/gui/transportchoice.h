@@ -32,6 +32,9 @@ struct TransportChoice {
     // user's message; whether the options suit the material is TransportSetup's to say.
     veltrane::transport::TransportOptions Options(std::string_view material) const;
 
+    // The choice that gives `options` back (a data file's section of models and options).
+    static TransportChoice FromOptions(const veltrane::transport::TransportOptions &options);
+
     // Under "transport/" in the window's settings; what does not read there is the default.
     static TransportChoice Load(const QSettings &settings);
     void Save(QSettings &settings) const;

@@ -130,4 +130,101 @@ TEST_F(MaterialsCliTest, HeavyDopingOptionsReachTheState) {
     }
 }
 
+// A data file's section of models and options is the sample's own: every command that reads
+// the file follows it where its options do not say otherwise. A file whose section chose the
+// models computes exactly what the options would choose for the same sample without them.
+TEST_F(MaterialsCliTest, TheFilesChoicesHoldUnlessAnOptionSaysOtherwise) {
+    const std::string chosen = (dir_ / "chosen.txt").string();
+    const std::string plain = (dir_ / "plain.txt").string();
+    const std::vector<std::string> sample = {"new",     "--material", "Si (Altermatt 2006)",
+                                             "--donor", "P:2e18",     "--acceptor",
+                                             "B:1e17",  "--to",       "400"};
+    std::vector<std::string> withChoices = sample;
+    withChoices.insert(withChoices.end(),
+                       {"--ionisation", "altermatt", "--band-gap-narrowing", "on", "--mobility",
+                        "arora", "--scattering-density", "total", "--output", chosen});
+    ASSERT_EQ(Cli(withChoices).Status, 0);
+    std::vector<std::string> without = sample;
+    without.insert(without.end(), {"--output", plain});
+    ASSERT_EQ(Cli(without).Status, 0);
+    const veltrane::ParsedDataFile file = veltrane::ParseDataFile(ReadBytes(chosen));
+    ASSERT_TRUE(file.HasSection);
+    EXPECT_EQ(file.Inputs.Model.Ionisation, veltrane::IonisationModel::Altermatt);
+    EXPECT_TRUE(file.Inputs.Model.GapNarrowing);
+    EXPECT_EQ(file.Transport.Model, veltrane::transport::MobilityModel::Arora);
+
+    const std::vector<std::string> fileChoices = {
+        "--ionisation", "altermatt", "--band-gap-narrowing", "on",
+        "--mobility",   "arora",     "--scattering-density", "total"};
+    struct Case {
+        const char *Label;
+        std::vector<std::string> Command; // the command, then what follows the input file
+        std::vector<std::string> Given;   // on the command line with the file of choices
+        std::vector<std::string> Same;    // what the plain file needs for the same output
+    };
+    const auto plus = [&](std::vector<std::string> a, const std::vector<std::string> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::string> state = {"state", "--temperature", "300", "--json",
+                                            "--transport"};
+    const std::vector<Case> cases = {
+        {"state, the file's choices", state, {}, fileChoices},
+        {"state, ionisation given",
+         state,
+         {"--ionisation", "constant"},
+         {"--band-gap-narrowing", "on", "--mobility", "arora", "--scattering-density", "total"}},
+        {"state, narrowing given",
+         state,
+         {"--band-gap-narrowing", "off"},
+         {"--ionisation", "altermatt", "--mobility", "arora", "--scattering-density", "total"}},
+        {"state, mobility given",
+         state,
+         {"--mobility", "masetti"},
+         {"--ionisation", "altermatt", "--band-gap-narrowing", "on", "--mobility", "masetti",
+          "--scattering-density", "total"}},
+        {"run --csv", {"run", "--csv", "--transport"}, {}, fileChoices},
+        {"doping",
+         {"doping", "--species", "donor:1", "--from", "1e16", "--to", "1e19", "--per-decade", "2",
+          "--temperature", "250", "--csv", "--transport"},
+         {},
+         fileChoices},
+        {"map",
+         {"map", "--species", "acceptor:1", "--from", "1e16", "--to", "1e18", "--per-decade", "1",
+          "--temperatures", "200:300:50"},
+         {},
+         {"--ionisation", "altermatt", "--band-gap-narrowing", "on"}},
+        {"resistivity",
+         {"resistivity", "--species", "donor:1", "--density", "5e18", "--temperature", "300",
+          "--json"},
+         {},
+         fileChoices},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        const std::vector<std::string> rest(c.Command.begin() + 1, c.Command.end());
+        const Outcome fromFile = Cli(plus(plus({c.Command[0], chosen}, rest), c.Given));
+        const Outcome fromOptions = Cli(plus(plus({c.Command[0], plain}, rest), c.Same));
+        ASSERT_EQ(fromFile.Status, 0) << fromFile.Err;
+        ASSERT_EQ(fromOptions.Status, 0) << fromOptions.Err;
+        EXPECT_EQ(fromFile.Out, fromOptions.Out);
+        // ... and the choices change what is computed.
+        EXPECT_NE(fromFile.Out, Cli(plus({c.Command[0], plain}, rest)).Out);
+    }
+
+    // run carries the section on to the file it writes, with what its options chose.
+    const Outcome rerun = Cli({"run", chosen, "--ionisation", "pearson-bardeen"});
+    ASSERT_EQ(rerun.Status, 0) << rerun.Err;
+    const veltrane::ParsedDataFile written = veltrane::ParseDataFile(rerun.Out);
+    EXPECT_EQ(written.Inputs.Model.Ionisation, veltrane::IonisationModel::PearsonBardeen);
+    EXPECT_TRUE(written.Inputs.Model.GapNarrowing);
+    EXPECT_EQ(written.Transport, file.Transport);
+    EXPECT_EQ(written.Definition, file.Definition);
+    // new refuses a choice the material refuses, before anything is written.
+    const Outcome refused = Cli(plus(sample, {"--mobility", "sotoodeh"}));
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("GaAs"), std::string::npos) << refused.Err;
+    EXPECT_TRUE(refused.Out.empty());
+}
+
 } // namespace

@@ -12,10 +12,12 @@
 
 #include "charts/bandedgelines.h"
 #include "guitest.h"
+#include "io/datafile.h"
 #include "io/fileio.h"
 #include "materialmodels.h"
 #include "materials/materiallibrary.h"
 #include "pages/materialdialog.h"
+#include "transportchoice.h"
 
 namespace {
 
@@ -163,7 +165,8 @@ class TestMaterials : public QObject {
             0);
         window.Command("GapNarrowing1");
 
-        // A data file names the material; opened again, its models come from the library.
+        // A data file names the material, and its section keeps the options: opened again, the
+        // models come back with the Run menu's choices.
         QTemporaryDir folder;
         const QString path = folder.filePath("heavy.txt");
         window.SaveData(path);
@@ -172,8 +175,83 @@ class TestMaterials : public QObject {
         QVERIFY(!Greyed(f));
         window.Open(path);
         QVERIFY(Greyed(f));
+        QVERIFY(f.Models().GapNarrowing());
+        QCOMPARE(f.Models().Ionisation(), veltrane::IonisationModel::Altermatt);
+        QCOMPARE(TableRows(f), heavy);
+        // A file without a section (options off when saved) opens with the plain models.
+        window.Command("IonisationConstant1");
+        window.Command("GapNarrowing1");
         f.Controls().RunR2->trigger();
+        window.SaveData(path);
+        window.Open(path);
+        QVERIFY(!f.Models().GapNarrowing());
+        QCOMPARE(f.Models().Ionisation(), veltrane::IonisationModel::Constant);
         QCOMPARE(TableRows(f), plain);
+    }
+
+    // A file whose section holds a material the library does not (a user's file since deleted)
+    // opens with that material's models and transport choices, and Save writes them again.
+    void aFilesOwnMaterialAndTransportChoiceOpenAndSave() {
+        const veltrane::Material own = veltrane::ParseMaterialFile(R"(name = "Testium"
+[band_gap]
+model = "passler"
+eg0 = { value = "1.5", source = "a paper" }
+alpha = { value = 4e-4, source = "a paper" }
+theta = { value = 400, source = "a paper" }
+delta = { value = 0.5, source = "a paper" }
+[density_of_states]
+model = "masses"
+valleys = { value = "1", source = "a paper" }
+electron_mass = { value = "0.1", source = "a paper" }
+hole_mass = { value = "0.5", source = "a paper" }
+[transport]
+mobility = "caughey-thomas"
+source = "a paper"
+electrons = [5000, 100, 1e17, 0.7, -2.0]
+holes = [400, 20, 2e17, 0.6, -2.2]
+[[dopant]]
+name = "X"
+kind = "donor"
+energy = { value = "20", source = "a paper" }
+)",
+                                                                   "testium.toml");
+        QVERIFY(veltrane::Materials().Find("Testium") == nullptr);
+        veltrane::RunInputs sample = SampleOf(own, "X", "1E16");
+        sample.Model.Ionisation = veltrane::IonisationModel::PearsonBardeen;
+        veltrane::DataFileContents contents;
+        contents.Material = own.Name;
+        contents.Inputs = sample;
+        contents.Definition = &own;
+        contents.Transport.Scattering = veltrane::transport::ScatteringDensity::Total;
+        contents.Transport.Factors = {1.18, 1};
+        QTemporaryDir folder;
+        const QString path = folder.filePath("testium.txt");
+        veltrane::WriteFileAtomically(path.toStdString(), veltrane::ComposeDataFile(contents));
+
+        TestWindow window;
+        MainWindow &f = *window;
+        f.show();
+        const TransportChoice remembered = f.Transport();
+        window.Open(path);
+        QCOMPARE(f.Controls().ComboBox3->Text(), QStringLiteral("Testium"));
+        QVERIFY(f.Controls().ComboBox3->Items().contains("Testium"));
+        QVERIFY(Greyed(f));
+        QCOMPARE(f.Models().Ionisation(), veltrane::IonisationModel::PearsonBardeen);
+        QCOMPARE(TableRows(f), CoreSweep(sample).RowTexts());
+        QCOMPARE(f.Transport(), TransportChoice::FromOptions(contents.Transport));
+        QVERIFY(f.Transport() != remembered);
+        QCOMPARE(f.Controls().ComboBox1->Items(), QStringList{"X"});
+
+        const QString again = folder.filePath("again.txt");
+        window.SaveData(again);
+        const veltrane::ParsedDataFile reread =
+            veltrane::ParseDataFile(veltrane::ReadWholeFile(again.toStdString()));
+        QVERIFY(reread.Definition.has_value());
+        veltrane::Material expected = own;
+        expected.Path.clear();
+        QVERIFY(*reread.Definition == expected);
+        QCOMPARE(reread.Inputs.Model.Ionisation, veltrane::IonisationModel::PearsonBardeen);
+        QVERIFY(reread.Transport == contents.Transport);
     }
 
     void dialogShowsEverySourceAndKeepsATypedMaterial() {

@@ -511,7 +511,8 @@ std::vector<double> FitModelValues(const FitReport &report, const FitOptions &op
         }
     }
     if (quantity != FitQuantity::Density) {
-        problem.Setup.emplace(options.Material, report.Fitted, options.Transport);
+        problem.Setup.emplace(options.Material, report.Fitted, options.Transport,
+                              options.Definition);
     }
     problem.Temperatures = temperatures;
     problem.Work = problem.Start;
@@ -1063,7 +1064,7 @@ FitReport FitMeasuredData(const RunInputs &inputs, const MeasuredData &data,
     // The transport model of rho, R_H, n_H and mu_H.
     if (transport) {
         try {
-            problem.Setup.emplace(options.Material, inputs, options.Transport);
+            problem.Setup.emplace(options.Material, inputs, options.Transport, options.Definition);
         } catch (const transport::TransportError &error) {
             throw FitError(error.what());
         }
@@ -1164,7 +1165,7 @@ FitModelProbe ProbeFitModel(const RunInputs &inputs, const MeasuredData &data,
     }
     problem.Carrier = options.Carrier.value_or(FitCarrier::Electron);
     if (!data.Columns.empty()) {
-        problem.Setup.emplace(options.Material, inputs, options.Transport);
+        problem.Setup.emplace(options.Material, inputs, options.Transport, options.Definition);
     }
     AddComparisons(problem, data, options);
     problem.Work = problem.Start;

@@ -82,6 +82,9 @@ struct FitOptions {
     // are the start values of RHn and RHp.
     std::string Material;
     transport::TransportOptions Transport;
+    // The material's definition where it is not the library's (a data file's own); nullptr: the
+    // library's material of that name. Not owned.
+    const veltrane::Material *Definition = nullptr;
     // Start values of the transport and measurement parameters other than their defaults
     // ({"MuN", 0.8}); the dopants start from the inputs' values.
     std::vector<std::pair<std::string, double>> Start;

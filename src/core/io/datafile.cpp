@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "io/cp932.h"
+#include "materials/materiallibrary.h"
 
 namespace veltrane {
 
@@ -32,6 +33,10 @@ constexpr std::string_view kTableHeader =
 constexpr std::string_view kBlankTableLine = "             ";
 // Follows the table of a file saved from a Fermi-Dirac run; Boltzmann runs write no such line.
 constexpr std::string_view kFermiDiracLine = "Statistics: Fermi-Dirac";
+// The section of models and options comes last, between these lines: an older reader stops at
+// the data end marker or looks only for the statistics line, and takes neither for data.
+constexpr std::string_view kSectionMarker = "-------Models and options-------";
+constexpr std::string_view kSectionEnd = "---------Models end---------";
 
 constexpr Label kMaterialLabel{"Material: "};
 constexpr std::array<Label, 9> kParameterLabels{{
@@ -168,21 +173,44 @@ class DataFileReader {
         Require([] { return "the line " + Quoted(kDonorMarker); });
         ReadList(result.Inputs.Donors, kDonorLabels, kAcceptorMarker, "donor");
         ReadList(result.Inputs.Acceptors, kAcceptorLabels, kEndMarker, "acceptor");
-        result.Inputs.Statistics = StatisticsAfterTable();
+        AfterTable(result);
         return result;
     }
 
   private:
-    // What follows the end marker is the last run's output, read only for the statistics line.
-    CarrierStatistics StatisticsAfterTable() {
+    // What follows the end marker is the last run's output, read only for the statistics line,
+    // and then the section of models and options, if there is one.
+    void AfterTable(ParsedDataFile &result) {
         bool inTable = false;
+        result.Inputs.Statistics = CarrierStatistics::Boltzmann;
         while (const std::optional<std::string_view> line = lines_.Next()) {
-            if (*line == kTableHeader)
+            if (*line == kTableHeader) {
                 inTable = true;
-            else if (inTable && *line == kFermiDiracLine)
-                return CarrierStatistics::FermiDirac;
+            } else if (inTable && *line == kFermiDiracLine) {
+                result.Inputs.Statistics = CarrierStatistics::FermiDirac;
+            } else if (*line == kSectionMarker) {
+                ReadSection(result);
+                return;
+            }
         }
-        return CarrierStatistics::Boltzmann;
+    }
+
+    void ReadSection(ParsedDataFile &result) {
+        const std::size_t first = lines_.NextNumber();
+        std::string text;
+        for (;;) {
+            const std::string_view line = Require([] { return "the line " + Quoted(kSectionEnd); });
+            if (line == kSectionEnd)
+                break;
+            text += Decode(line, "section");
+            text += '\n';
+        }
+        DataSection section = ParseDataSection(text, first);
+        result.HasSection = true;
+        result.Definition = std::move(section.Definition);
+        result.Inputs.Model.Ionisation = section.Ionisation;
+        result.Inputs.Model.GapNarrowing = section.GapNarrowing;
+        result.Transport = section.Transport;
     }
 
     // The next line; `expected` describes it for the message when the file has ended.
@@ -324,9 +352,24 @@ void AppendDataFileBlankRows(std::string &out, std::size_t rows, std::size_t tab
         out.append(kBlankTableLine).append("\r\n");
 }
 
-void AppendDataFileEnd(std::string &out, CarrierStatistics statistics) {
-    if (statistics == CarrierStatistics::FermiDirac)
+void AppendDataFileEnd(std::string &out, const DataFileContents &contents) {
+    if (contents.Inputs.Statistics == CarrierStatistics::FermiDirac)
         out.append(kFermiDiracLine).append("\r\n");
+    const std::optional<DataSection> section =
+        SectionFor(contents.Material, contents.Definition, contents.Inputs, contents.Transport);
+    if (!section)
+        return;
+    const std::string text = ComposeDataSection(*section);
+    std::string lines;
+    Cp932Writer writer(lines);
+    writer.Line(kSectionMarker);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        writer.Line({}, std::string_view(text).substr(start, end - start), "section");
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    writer.Line(kSectionEnd);
+    out += lines;
 }
 
 std::string ComposeDataFile(const DataFileContents &contents) {
@@ -336,12 +379,18 @@ std::string ComposeDataFile(const DataFileContents &contents) {
     for (const ResultRecord &record : contents.Results)
         AppendDataFileRow(out, record);
     AppendDataFileBlankRows(out, contents.Results.size(), contents.TableLines);
-    AppendDataFileEnd(out, contents.Inputs.Statistics);
+    AppendDataFileEnd(out, contents);
     return out;
 }
 
 ParsedDataFile ParseDataFile(std::string_view bytes) {
     return DataFileReader(bytes).Read();
+}
+
+const Material *SampleMaterial(const ParsedDataFile &file, const MaterialLibrary &library) {
+    if (file.Definition && file.Definition->Name == file.Material)
+        return &*file.Definition;
+    return library.Find(file.Material);
 }
 
 } // namespace veltrane

@@ -7,6 +7,7 @@
 #include <toml++/toml.h>
 
 #include "io/numtext.h"
+#include "materials/materialtoml.h"
 
 namespace veltrane {
 
@@ -306,6 +307,13 @@ class Reader {
 
 } // namespace
 
+Material detail::ReadMaterialTable(const toml::table &root, const std::string &path) {
+    Material material;
+    material.Path = path;
+    Reader(root, path, material).Read();
+    return material;
+}
+
 Material ParseMaterialFile(std::string_view text, const std::string &path) {
     toml::table root;
     try {
@@ -314,10 +322,7 @@ Material ParseMaterialFile(std::string_view text, const std::string &path) {
         throw MaterialFileError(path, static_cast<long>(error.source().begin.line),
                                 std::string(error.description()));
     }
-    Material material;
-    material.Path = path;
-    Reader(root, path, material).Read();
-    return material;
+    return detail::ReadMaterialTable(root, path);
 }
 
 const MaterialDopant *Material::FindDopant(std::string_view species, bool donor) const {

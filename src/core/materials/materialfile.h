@@ -22,6 +22,7 @@ struct MaterialDopant {
     std::string Source;       // of the energy
     std::string DopingSource; // of the heavy-doping parameters, when there are any
     DopantDoping Doping;      // Species and Donor as above
+    bool operator==(const MaterialDopant &) const = default;
 };
 
 struct Material {
@@ -49,6 +50,7 @@ struct Material {
     bool FitsNineParameters() const { return !Model.OtherBands(); }
     // The catalogue's entry of that species on the donor or acceptor side; nullptr when none.
     const MaterialDopant *FindDopant(std::string_view species, bool donor) const;
+    bool operator==(const Material &) const = default;
 };
 
 // A material file that cannot be read: what() is "PATH:LINE: message".

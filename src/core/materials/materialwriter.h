@@ -8,6 +8,14 @@
 
 namespace veltrane {
 
+struct Material;
+
+// A material's whole definition as the text of a material file, every value beside its source,
+// which ParseMaterialFile reads back to the same material (its Path aside): number texts stay
+// as read, other numbers are written in their shortest exact form, and every character beyond
+// ASCII is a \u escape.
+std::string MaterialFileText(const Material &material);
+
 // The TOML text of a material named `name` with the Varshni gap and constant masses of `texts`
 // (its six material texts, kept as typed), every value with `source`. ParseMaterialFile reads
 // it back with exactly these texts. Throws InputError for an empty name or source, or a text

@@ -107,10 +107,10 @@ double Bracketed(Residual &residual, double low, double high) {
 
 ResistivitySolver::ResistivitySolver(std::string_view material, const RunInputs &inputs,
                                      DopantSelection species, double temperature,
-                                     const TransportOptions &options)
+                                     const TransportOptions &options, const Material *definition)
     : Sweep(inputs, species, DopingGrid{kLowestSearchedDensity, kLowestSearchedDensity, 1},
             temperature),
-      Transport(material, inputs, options), Kelvin(temperature) {}
+      Transport(material, inputs, options, definition), Kelvin(temperature) {}
 
 ResistivityPoint ResistivitySolver::At(double density) const {
     if (!Positive(density)) {

@@ -45,8 +45,10 @@ class ResistivitySolver {
     // Refuses what a doping sweep of that entry at that temperature refuses (DopingSweepError)
     // and what the transport setup refuses (TransportError); a text of the inputs that is not a
     // number throws ConversionError.
+    // `definition` as TransportSetup takes it.
     ResistivitySolver(std::string_view material, const RunInputs &inputs, DopantSelection species,
-                      double temperature, const TransportOptions &options);
+                      double temperature, const TransportOptions &options,
+                      const Material *definition = nullptr);
 
     const TransportSetup &Setup() const { return Transport; }
     DopantSelection Species() const { return Sweep.Species(); }

@@ -133,7 +133,7 @@ CaugheyThomasPair ParseCaugheyThomasPair(std::string_view text) {
 }
 
 TransportSetup::TransportSetup(std::string_view name, const RunInputs &inputs,
-                               const TransportOptions &options)
+                               const TransportOptions &options, const Material *definition)
     : Density(options.Scattering), Hall(options.Factors) {
     CheckHallFactors(Hall);
     ArsenicDonor.reserve(inputs.Donors.size());
@@ -147,7 +147,7 @@ TransportSetup::TransportSetup(std::string_view name, const RunInputs &inputs,
     std::optional<CaugheyThomasPair> ownNumbers;
     std::optional<std::pair<SotoodehParameters, SotoodehParameters>> ownSotoodeh;
     if (name != "Si" && name != "Ge" && name != "GaAs") {
-        if (const Material *library = Materials().Find(name)) {
+        if (const Material *library = definition != nullptr ? definition : Materials().Find(name)) {
             if (!library->Semiconductor.empty()) {
                 material = library->Semiconductor;
             }

@@ -18,6 +18,10 @@
 #include "transport/hall.h"
 #include "transport/mobility.h"
 
+namespace veltrane {
+struct Material;
+}
+
 namespace veltrane::transport {
 
 // Which impurities scatter: the ionised ones at the state (frozen-out impurities are neutral and
@@ -39,6 +43,7 @@ struct TransportOptions {
     ScatteringDensity Scattering = ScatteringDensity::Ionised;
     HallFactors Factors;
     std::optional<CaugheyThomasPair> Parameters; // a typed material's numbers
+    bool operator==(const TransportOptions &) const = default;
 };
 
 // A model or option refused for this sample; what() is the message the user sees.
@@ -94,8 +99,10 @@ struct TransportQuantities {
 // are not positive.
 class TransportSetup {
   public:
+    // `definition` is the material's definition where it is not the library's (a data file's
+    // own, which the library may no longer hold); nullptr: the library's material of that name.
     TransportSetup(std::string_view material, const RunInputs &inputs,
-                   const TransportOptions &options);
+                   const TransportOptions &options, const Material *definition = nullptr);
 
     MobilityModel Model() const { return Chosen; }
     ScatteringDensity Scattering() const { return Density; }

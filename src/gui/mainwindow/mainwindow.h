@@ -274,6 +274,7 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     void SetUpDopingPage(); // mainwindow_doping.cpp
     void SetUpTransport();  // mainwindow_transport.cpp
     void SetUpMaterials();  // mainwindow_materials.cpp
+    void FillMaterialBox(); // mainwindow_materials.cpp: the library's items, the text kept
     // The sample is of a library material (its models; nullptr: a typed one), its fields greyed
     // when they cannot hold those models.
     void ShowMaterialModels(const veltrane::Material *material);
@@ -282,6 +283,8 @@ class MainWindow : public QMainWindow, private MainWindowControls {
     // An edit of a greyed field turns the sample into Original with the texts on show.
     void MaterialFieldEdited();
     void ApplyTransportChoice();
+    // The choice the pages compute with (a data file's, or the Transport dialog's).
+    void UseTransportChoice(const TransportChoice &choice);
     // The material of the inputs on show, as the transport names it; empty while none is chosen.
     std::string CurrentMaterial() const;
     // Save As -> Picture of a chart at its size on screen.

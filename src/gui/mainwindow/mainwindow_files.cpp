@@ -269,6 +269,16 @@ void MainWindow::OpenDataFile(const QString &path) {
     LastFileName = path;
     NoteDataFile(path);
 
+    // The file's own definition of its material (its section's) is the sample's, whether the
+    // library still holds that material or holds it otherwise now.
+    if (file.Definition && file.Definition->Name == file.Material &&
+        models_->Adopt(*file.Definition))
+        FillMaterialBox();
+    // The section's transport choices are the sample's; a file without one leaves the choice
+    // the window remembers.
+    if (file.HasSection)
+        UseTransportChoice(TransportChoice::FromOptions(file.Transport));
+
     // In file order, the material first. The material's text is set without applying its
     // preset; each edit shows its prompt as its text changes, as a typed change would.
     ComboBox3->SetText(QString::fromStdString(file.Material));
@@ -276,7 +286,8 @@ void MainWindow::OpenDataFile(const QString &path) {
     // applied and the lists are filled from the file below.
     OfferCatalogue();
     WriteParameterTexts(file.Inputs.Parameters);
-    // A library material's models where the file holds its texts, and the file's options.
+    // A library material's models where the file holds its texts, and the file's options (its
+    // section's, else the defaults).
     models_->UseModel(veltrane::SampleModel(models_->Find(ComboBox3->Text()), file.Inputs));
     MarkMaterialFields();
 
@@ -314,6 +325,10 @@ void MainWindow::Date1Click() {
     const std::vector<veltrane::ResultRecord> results = StringGrid1->Model()->Records();
     contents.Results = results;
     contents.TableLines = static_cast<std::size_t>(std::max(StringGrid1->RowCount() - 1, 0));
+    // What the sample reads beyond the nine fields goes into the file's section of models and
+    // options: the material's definition, the Run menu's options, the transport choices.
+    contents.Definition = models_->Find(ComboBox3->Text());
+    contents.Transport = transport_.Options(contents.Material);
     if (SaveTextAs(kDataNamePattern, kDataFilter, veltrane::ComposeDataFile(contents))) {
         NoteDataFile(LastFileName);
         NoteDocument();

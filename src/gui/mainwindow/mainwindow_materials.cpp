@@ -21,14 +21,17 @@ void MainWindow::SetUpMaterials() {
         if (inputsChanged_)
             inputsChanged_->start();
     });
-    {
-        const QSignalBlocker quiet(ComboBox3);
-        ComboBox3->ClearItems();
-        for (const QString &item : models_->BoxItems())
-            ComboBox3->AddItem(item);
-    }
+    FillMaterialBox();
     for (const auto &[edit, text] : MaterialFields())
         Bind(this->*edit, &QLineEdit::textEdited, &MainWindow::MaterialFieldEdited);
+}
+
+void MainWindow::FillMaterialBox() {
+    // The items change, the text on show stays.
+    const QSignalBlocker quiet(ComboBox3);
+    ComboBox3->ClearItems();
+    for (const QString &item : models_->BoxItems())
+        ComboBox3->AddItem(item);
 }
 
 void MainWindow::ShowMaterialModels(const veltrane::Material *material) {
@@ -86,10 +89,8 @@ void MainWindow::Material1Click() {
         };
         hooks.Saved = [this](const QString &name) {
             models_->Reload();
+            FillMaterialBox();
             const QSignalBlocker quiet(ComboBox3);
-            ComboBox3->ClearItems();
-            for (const QString &item : models_->BoxItems())
-                ComboBox3->AddItem(item);
             // The sample is now of the saved material, whose texts are those on show.
             ComboBox3->SetText(name);
             MaterialName = name;

@@ -79,11 +79,15 @@ void MainWindow::Transport1Click() {
     transportDialog_->raise();
 }
 
-void MainWindow::ApplyTransportChoice() {
-    transport_ = transportDialog_->Choice();
-    transport_.Save(*OpenSettings());
+void MainWindow::UseTransportChoice(const TransportChoice &choice) {
+    transport_ = choice;
     TransportPage1->ChoiceChanged();
     DopingPage1->TransportChanged();
+}
+
+void MainWindow::ApplyTransportChoice() {
+    UseTransportChoice(transportDialog_->Choice());
+    transport_.Save(*OpenSettings());
     // The model now in use, for the material on the Settings page.
     SetStatusPanel(0, transportDialog_->StatusText());
 }
