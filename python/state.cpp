@@ -76,26 +76,44 @@ class RecordCollector : public SweepPublisher {
     std::vector<ResultRecord> &records_;
 };
 
-// A float64 array of `size` and where its data is, made with the GIL held and filled without.
+// A float64 column of `size` and where its data is, made with the GIL held and filled without.
 struct Filled {
     py::array_t<double> Array;
     double *Data;
 };
 
-Filled NewColumn(std::size_t size) {
-    py::array_t<double> array(static_cast<py::ssize_t>(size));
-    double *data = array.mutable_data();
-    return {std::move(array), data};
-}
+// All the float64 columns of the states in one block, a row of it each, handed out as views of
+// it: one allocation instead of one per column, which the allocator also keeps mapped from one
+// call to the next where a dozen separate columns would be given back and faulted in again.
+class ColumnBlock {
+  public:
+    ColumnBlock(std::size_t columns, std::size_t size)
+        : block_({static_cast<py::ssize_t>(columns), static_cast<py::ssize_t>(size)}),
+          data_(block_.mutable_data()), size_(size) {}
 
-// The columns of one dopant list: each entry's level, ionised fraction and ionised density.
+    // Row `c` of the block, a contiguous 1-D array that keeps the block alive.
+    Filled Column(std::size_t c) const {
+        double *data = data_ + c * size_;
+        return {py::array_t<double>({static_cast<py::ssize_t>(size_)}, {sizeof(double)}, data,
+                                    block_),
+                data};
+    }
+
+  private:
+    py::array_t<double> block_;
+    double *data_;
+    std::size_t size_;
+};
+
+// The columns of one dopant list: each entry's level, ionised fraction and ionised density,
+// from row `first` of the block on.
 struct DopantFilled {
     std::vector<Filled> Level, Fraction, Density;
-    DopantFilled(std::size_t entries, std::size_t size) {
+    DopantFilled(const ColumnBlock &block, std::size_t first, std::size_t entries) {
         for (std::size_t k = 0; k < entries; ++k) {
-            Level.push_back(NewColumn(size));
-            Fraction.push_back(NewColumn(size));
-            Density.push_back(NewColumn(size));
+            Level.push_back(block.Column(first + 3 * k));
+            Fraction.push_back(block.Column(first + 3 * k + 1));
+            Density.push_back(block.Column(first + 3 * k + 2));
         }
     }
     void Fill(std::size_t i, const std::vector<DopantState> &states) {
@@ -156,14 +174,18 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
     const char *const names[kColumns] = {
         "temperature", "band_gap", "fermi_level", "intrinsic_level",  "n",
         "p",           "nc",       "nv",          "intrinsic_density"};
-    std::vector<Filled> columns;
-    for (std::size_t c = 0; c < kColumns; ++c)
-        columns.push_back(NewColumn(size));
     py::array_t<bool> intrinsic(static_cast<py::ssize_t>(size));
     bool *intrinsicData = intrinsic.mutable_data();
     const CalculationState &read = run->Inputs();
-    DopantFilled donors(std::min(inputs.Donors.size(), read.DonorDensity.size()), size);
-    DopantFilled acceptors(std::min(inputs.Acceptors.size(), read.AcceptorDensity.size()), size);
+    const std::size_t donorEntries = std::min(inputs.Donors.size(), read.DonorDensity.size());
+    const std::size_t acceptorEntries =
+        std::min(inputs.Acceptors.size(), read.AcceptorDensity.size());
+    const ColumnBlock block(kColumns + 3 * (donorEntries + acceptorEntries), size);
+    std::vector<Filled> columns;
+    for (std::size_t c = 0; c < kColumns; ++c)
+        columns.push_back(block.Column(c));
+    DopantFilled donors(block, kColumns, donorEntries);
+    DopantFilled acceptors(block, kColumns + 3 * donorEntries, acceptorEntries);
     SampleState first;
     std::mutex warned;
     std::vector<std::pair<std::size_t, Warning>> rowWarnings;
