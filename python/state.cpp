@@ -64,18 +64,6 @@ py::dict State(const RunInputs &inputs, double temperature, const std::string &m
 
 namespace {
 
-class RecordCollector : public SweepPublisher {
-  public:
-    explicit RecordCollector(std::vector<ResultRecord> &records) : records_(records) {}
-    void Classification(SampleType) override {}
-    void Progress(double, double, double) override {}
-    void Row(const ResultRecord &record) override { records_.push_back(record); }
-    void Completion() override {}
-
-  private:
-    std::vector<ResultRecord> &records_;
-};
-
 // A float64 column of `size` and where its data is, made with the GIL held and filled without.
 struct Filled {
     py::array_t<double> Array;
@@ -94,9 +82,9 @@ class ColumnBlock {
     // Row `c` of the block, a contiguous 1-D array that keeps the block alive.
     Filled Column(std::size_t c) const {
         double *data = data_ + c * size_;
-        return {py::array_t<double>({static_cast<py::ssize_t>(size_)}, {sizeof(double)}, data,
-                                    block_),
-                data};
+        return {
+            py::array_t<double>({static_cast<py::ssize_t>(size_)}, {sizeof(double)}, data, block_),
+            data};
     }
 
   private:
@@ -154,16 +142,9 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
         run.emplace(inputs, temperatures);
     }
     IssueWarnings(plausibility);
-    // The run's rows, in parallel as a sweep computes them (each that temperature's StateAt
-    // record), then what a state adds around each.
-    std::vector<ResultRecord> records;
-    records.reserve(temperatures.size());
-    RecordCollector collector(records);
-    RunInterruptible(temperatures.size() * (run->SpeciesCount() + 1),
-                     [&](const std::atomic<bool> *cancel) { run->Publish(collector, cancel); });
     // The keys of StateJson, in its order; the columns made here and filled as the states come,
     // from several threads, each at its own index.
-    const std::size_t size = records.size();
+    const std::size_t size = temperatures.size();
     constexpr std::size_t kColumns = 9;
     double SampleState::*const fields[kColumns] = {
         &SampleState::Temperature,     &SampleState::BandGap,
@@ -190,28 +171,33 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
     std::mutex warned;
     std::vector<std::pair<std::size_t, Warning>> rowWarnings;
     std::vector<SampleState> kept; // for the transport only
+    if (transport)
+        kept.resize(size);
+    // Each temperature's record as the sweep computes it and its state at once, in parallel.
+    RunInterruptible(size * (run->SpeciesCount() + 1), [&](const std::atomic<bool> *cancel) {
+        VisitRunStates(
+            *run, inputs,
+            [&](std::size_t i, const SampleState &state) {
+                for (std::size_t c = 0; c < kColumns; ++c)
+                    columns[c].Data[i] = state.*fields[c];
+                intrinsicData[i] = state.TreatedAsIntrinsic;
+                donors.Fill(i, state.Donors);
+                acceptors.Fill(i, state.Acceptors);
+                if (i == 0)
+                    first = state;
+                if (!state.Warnings.empty()) {
+                    const std::lock_guard<std::mutex> lock(warned);
+                    for (const Warning &warning : state.Warnings)
+                        rowWarnings.emplace_back(i, warning);
+                }
+                if (transport)
+                    kept[i] = state;
+            },
+            cancel);
+    });
     nlohmann::ordered_json transportRows = nlohmann::ordered_json::array();
     {
         py::gil_scoped_release release;
-        if (transport)
-            kept.resize(size);
-        VisitStatesFromRecords(read, run->Kind(), inputs, records, run->Model(),
-                               [&](std::size_t i, const SampleState &state) {
-                                   for (std::size_t c = 0; c < kColumns; ++c)
-                                       columns[c].Data[i] = state.*fields[c];
-                                   intrinsicData[i] = state.TreatedAsIntrinsic;
-                                   donors.Fill(i, state.Donors);
-                                   acceptors.Fill(i, state.Acceptors);
-                                   if (i == 0)
-                                       first = state;
-                                   if (!state.Warnings.empty()) {
-                                       const std::lock_guard<std::mutex> lock(warned);
-                                       for (const Warning &warning : state.Warnings)
-                                           rowWarnings.emplace_back(i, warning);
-                                   }
-                                   if (transport)
-                                       kept[i] = state;
-                               });
         std::stable_sort(rowWarnings.begin(), rowWarnings.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         if (transport) {
@@ -233,7 +219,7 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
     py::list warnings;
     std::vector<Warning> issued;
     for (const auto &[i, warning] : rowWarnings) {
-        warnings.append(py::make_tuple(records[i].Temperature, warning.Message));
+        warnings.append(py::make_tuple(temperatures[i], warning.Message));
         issued.push_back(warning);
     }
     result["warnings"] = warnings;
