@@ -65,38 +65,44 @@ py::dict State(const RunInputs &inputs, double temperature, const std::string &m
 
 namespace {
 
-class RecordCollector : public SweepPublisher {
-  public:
-    explicit RecordCollector(std::vector<ResultRecord> &records) : records_(records) {}
-    void Classification(SampleType) override {}
-    void Progress(double, double, double) override {}
-    void Row(const ResultRecord &record) override { records_.push_back(record); }
-    void Completion() override {}
-
-  private:
-    std::vector<ResultRecord> &records_;
-};
-
-// A float64 array of `size` and where its data is, made with the GIL held and filled without.
+// A float64 column of `size` and where its data is, made with the GIL held and filled without.
 struct Filled {
     py::array_t<double> Array;
     double *Data;
 };
 
-Filled NewColumn(std::size_t size) {
-    py::array_t<double> array(static_cast<py::ssize_t>(size));
-    double *data = array.mutable_data();
-    return {std::move(array), data};
-}
+// All the float64 columns of the states in one block, a row of it each, handed out as views of
+// it: one allocation instead of one per column, which the allocator also keeps mapped from one
+// call to the next where a dozen separate columns would be given back and faulted in again.
+class ColumnBlock {
+  public:
+    ColumnBlock(std::size_t columns, std::size_t size)
+        : block_({static_cast<py::ssize_t>(columns), static_cast<py::ssize_t>(size)}),
+          data_(block_.mutable_data()), size_(size) {}
 
-// The columns of one dopant list: each entry's level, ionised fraction and ionised density.
+    // Row `c` of the block, a contiguous 1-D array that keeps the block alive.
+    Filled Column(std::size_t c) const {
+        double *data = data_ + c * size_;
+        return {
+            py::array_t<double>({static_cast<py::ssize_t>(size_)}, {sizeof(double)}, data, block_),
+            data};
+    }
+
+  private:
+    py::array_t<double> block_;
+    double *data_;
+    std::size_t size_;
+};
+
+// The columns of one dopant list: each entry's level, ionised fraction and ionised density,
+// from row `first` of the block on.
 struct DopantFilled {
     std::vector<Filled> Level, Fraction, Density;
-    DopantFilled(std::size_t entries, std::size_t size) {
+    DopantFilled(const ColumnBlock &block, std::size_t first, std::size_t entries) {
         for (std::size_t k = 0; k < entries; ++k) {
-            Level.push_back(NewColumn(size));
-            Fraction.push_back(NewColumn(size));
-            Density.push_back(NewColumn(size));
+            Level.push_back(block.Column(first + 3 * k));
+            Fraction.push_back(block.Column(first + 3 * k + 1));
+            Density.push_back(block.Column(first + 3 * k + 2));
         }
     }
     void Fill(std::size_t i, const std::vector<DopantState> &states) {
@@ -138,16 +144,9 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
         run.emplace(inputs, temperatures);
     }
     IssueWarnings(plausibility);
-    // The run's rows, in parallel as a sweep computes them (each that temperature's StateAt
-    // record), then what a state adds around each.
-    std::vector<ResultRecord> records;
-    records.reserve(temperatures.size());
-    RecordCollector collector(records);
-    RunInterruptible(temperatures.size() * (run->SpeciesCount() + 1),
-                     [&](const std::atomic<bool> *cancel) { run->Publish(collector, cancel); });
     // The keys of StateJson, in its order; the columns made here and filled as the states come,
     // from several threads, each at its own index.
-    const std::size_t size = records.size();
+    const std::size_t size = temperatures.size();
     constexpr std::size_t kColumns = 9;
     double SampleState::*const fields[kColumns] = {
         &SampleState::Temperature,     &SampleState::BandGap,
@@ -158,40 +157,49 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
     const char *const names[kColumns] = {
         "temperature", "band_gap", "fermi_level", "intrinsic_level",  "n",
         "p",           "nc",       "nv",          "intrinsic_density"};
-    std::vector<Filled> columns;
-    for (std::size_t c = 0; c < kColumns; ++c)
-        columns.push_back(NewColumn(size));
     py::array_t<bool> intrinsic(static_cast<py::ssize_t>(size));
     bool *intrinsicData = intrinsic.mutable_data();
     const CalculationState &read = run->Inputs();
-    DopantFilled donors(std::min(inputs.Donors.size(), read.DonorDensity.size()), size);
-    DopantFilled acceptors(std::min(inputs.Acceptors.size(), read.AcceptorDensity.size()), size);
+    const std::size_t donorEntries = std::min(inputs.Donors.size(), read.DonorDensity.size());
+    const std::size_t acceptorEntries =
+        std::min(inputs.Acceptors.size(), read.AcceptorDensity.size());
+    const ColumnBlock block(kColumns + 3 * (donorEntries + acceptorEntries), size);
+    std::vector<Filled> columns;
+    for (std::size_t c = 0; c < kColumns; ++c)
+        columns.push_back(block.Column(c));
+    DopantFilled donors(block, kColumns, donorEntries);
+    DopantFilled acceptors(block, kColumns + 3 * donorEntries, acceptorEntries);
     SampleState first;
     std::mutex warned;
     std::vector<std::pair<std::size_t, Warning>> rowWarnings;
     std::vector<SampleState> kept; // for the transport only
+    if (transport)
+        kept.resize(size);
+    // Each temperature's record as the sweep computes it and its state at once, in parallel.
+    RunInterruptible(size * (run->SpeciesCount() + 1), [&](const std::atomic<bool> *cancel) {
+        VisitRunStates(
+            *run, inputs,
+            [&](std::size_t i, const SampleState &state) {
+                for (std::size_t c = 0; c < kColumns; ++c)
+                    columns[c].Data[i] = state.*fields[c];
+                intrinsicData[i] = state.TreatedAsIntrinsic;
+                donors.Fill(i, state.Donors);
+                acceptors.Fill(i, state.Acceptors);
+                if (i == 0)
+                    first = state;
+                if (!state.Warnings.empty()) {
+                    const std::lock_guard<std::mutex> lock(warned);
+                    for (const Warning &warning : state.Warnings)
+                        rowWarnings.emplace_back(i, warning);
+                }
+                if (transport)
+                    kept[i] = state;
+            },
+            cancel);
+    });
     nlohmann::ordered_json transportRows = nlohmann::ordered_json::array();
     {
         py::gil_scoped_release release;
-        if (transport)
-            kept.resize(size);
-        VisitStatesFromRecords(read, run->Kind(), inputs, records, run->Model(),
-                               [&](std::size_t i, const SampleState &state) {
-                                   for (std::size_t c = 0; c < kColumns; ++c)
-                                       columns[c].Data[i] = state.*fields[c];
-                                   intrinsicData[i] = state.TreatedAsIntrinsic;
-                                   donors.Fill(i, state.Donors);
-                                   acceptors.Fill(i, state.Acceptors);
-                                   if (i == 0)
-                                       first = state;
-                                   if (!state.Warnings.empty()) {
-                                       const std::lock_guard<std::mutex> lock(warned);
-                                       for (const Warning &warning : state.Warnings)
-                                           rowWarnings.emplace_back(i, warning);
-                                   }
-                                   if (transport)
-                                       kept[i] = state;
-                               });
         std::stable_sort(rowWarnings.begin(), rowWarnings.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         if (transport) {
@@ -213,7 +221,7 @@ py::dict States(const RunInputs &inputs, std::vector<double> temperatures,
     py::list warnings;
     std::vector<Warning> issued;
     for (const auto &[i, warning] : rowWarnings) {
-        warnings.append(py::make_tuple(records[i].Temperature, warning.Message));
+        warnings.append(py::make_tuple(temperatures[i], warning.Message));
         issued.push_back(warning);
     }
     result["warnings"] = warnings;

@@ -392,6 +392,41 @@ def test_state_of_many_temperatures_with_transport_and_warnings():
     assert all(isinstance(at, float) for at, _ in many["warnings"])
 
 
+@pytest.mark.parametrize("statistics", ["boltzmann", "fermi-dirac"])
+def test_state_of_thousands_of_temperatures_has_separate_columns(statistics):
+    # Enough temperatures for several threads, the columns made as views of one block.
+    inputs = veltrane.example()
+    temperatures = np.linspace(5.0, 1200.0, 4500)[::-1].reshape(90, 50)
+    got = quiet(veltrane.state, inputs, temperatures, statistics)
+    swept = veltrane.sweep(inputs, statistics, temperatures=temperatures.ravel())
+    for key in ("temperature", "n", "p", "fermi_level", "band_gap"):
+        assert np.array_equal(got[key].ravel(), swept[key]), key
+    for index in [(0, 0), (44, 17), (89, 49)]:
+        one = quiet(veltrane.state, inputs, float(temperatures[index]), statistics)
+        for key in ("intrinsic_level", "nc", "nv", "intrinsic_density"):
+            assert got[key][index] == one[key], key
+        for mine, theirs in zip(got["donors"] + got["acceptors"],
+                                one["donors"] + one["acceptors"]):
+            for key in ("level", "ionised_fraction", "ionised_density"):
+                assert mine[key][index] == theirs[key], key
+    entries = got["donors"] + got["acceptors"]
+    columns = [got[key] for key in ("temperature", "band_gap", "fermi_level", "intrinsic_level",
+                                    "n", "p", "nc", "nv", "intrinsic_density")]
+    columns += [entry[key] for entry in entries
+                for key in ("level", "ionised_fraction", "ionised_density")]
+    for column in columns:
+        assert column.dtype == np.float64 and column.shape == temperatures.shape
+        assert column.flags.c_contiguous and column.flags.writeable
+    copies = [column.copy() for column in columns]
+    again = pickle.loads(pickle.dumps(got))
+    for column, copy in zip(columns, copies):
+        column[...] = np.nan  # writing one column leaves every other as it was
+        assert all(np.array_equal(other, kept) for other, kept in zip(columns, copies)
+                   if other is not column)
+        column[...] = copy
+    assert np.array_equal(again["n"], got["n"]) and again["donors"][0]["level"].shape == (90, 50)
+
+
 def test_sweep_at_given_temperatures_is_the_sweep_and_is_not_a_data_file(tmp_path):
     inputs = veltrane.example()
     swept = veltrane.sweep(inputs, "fermi-dirac")

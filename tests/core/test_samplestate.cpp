@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -146,6 +147,125 @@ TEST(SampleStateTest, RunAtGivenTemperaturesAndStatesFromItsRecords) {
                 }
             }
         }
+    }
+}
+
+// Every field of two states, the dopant entries' and the warnings too, to the bit.
+void ExpectSameState(const SampleState &got, const SampleState &expected) {
+    for (const auto field :
+         {&SampleState::Temperature, &SampleState::BandGap, &SampleState::ConductionEdge,
+          &SampleState::ValenceEdge, &SampleState::FermiLevel, &SampleState::IntrinsicLevel,
+          &SampleState::ThermalEnergy, &SampleState::ElectronDensity, &SampleState::HoleDensity,
+          &SampleState::ConductionDos, &SampleState::ValenceDos, &SampleState::IntrinsicDensity,
+          &SampleState::GapNarrowing}) {
+        EXPECT_EQ(got.*field, expected.*field);
+    }
+    EXPECT_EQ(got.Statistics, expected.Statistics);
+    EXPECT_EQ(got.TreatedAsIntrinsic, expected.TreatedAsIntrinsic);
+    EXPECT_EQ(got.Warnings, expected.Warnings);
+    for (const auto list : {&SampleState::Donors, &SampleState::Acceptors}) {
+        ASSERT_EQ((got.*list).size(), (expected.*list).size());
+        for (std::size_t k = 0; k < (got.*list).size(); ++k) {
+            const DopantState &a = (got.*list)[k];
+            const DopantState &b = (expected.*list)[k];
+            EXPECT_EQ(a.Name, b.Name);
+            for (const auto field :
+                 {&DopantState::Energy, &DopantState::Density, &DopantState::Level,
+                  &DopantState::IonisedFraction, &DopantState::IonisedDensity}) {
+                EXPECT_EQ(a.*field, b.*field);
+            }
+        }
+    }
+}
+
+// Enough temperatures for several threads, out of order, repeated, and reaching into the
+// Boltzmann warnings (Ef near a band edge in the cold) of some samples.
+std::vector<double> ManyTemperatures() {
+    std::vector<double> temperatures;
+    for (std::size_t k = 0; k < 4500; ++k) {
+        temperatures.push_back(3.5 + static_cast<double>((k * 7919) % 4500) * 0.25);
+    }
+    temperatures.insert(temperatures.end(), {300, 3.5, 300});
+    return temperatures;
+}
+
+// VisitRunStates hands each index once, and its state is StateFromRecord of the row Publish
+// gives there, every field to the bit, for every kind of sample and both statistics: one state
+// filled again and again for many temperatures keeps nothing of the one before.
+TEST(SampleStateTest, VisitRunStatesIsTheStateOfEachPublishedRow) {
+    const std::vector<double> temperatures = ManyTemperatures();
+    for (const Sample &sample : Samples()) {
+        for (const CarrierStatistics statistics :
+             {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+            SCOPED_TRACE(std::string(sample.Name) + " " + Named(statistics));
+            RunInputs inputs = sample.Inputs;
+            inputs.Statistics = statistics;
+            const CarrierRun run(inputs, temperatures);
+            RowCollector rows;
+            ASSERT_TRUE(run.Publish(rows));
+            std::vector<SampleState> states(temperatures.size());
+            std::vector<int> visits(temperatures.size());
+            ASSERT_TRUE(VisitRunStates(run, inputs, [&](std::size_t i, const SampleState &state) {
+                states[i] = state;
+                ++visits[i];
+            }));
+            for (std::size_t i = 0; i < temperatures.size(); ++i) {
+                SCOPED_TRACE(temperatures[i]);
+                ASSERT_EQ(visits[i], 1);
+                ExpectSameState(states[i], StateFromRecord(run.Inputs(), run.Kind(), inputs,
+                                                           rows.Rows[i], statistics));
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// A temperature the model overflows at fails VisitRunStates as it fails the run, whatever the
+// threads reach first; a cancel flag stops it within a temperature and it returns false.
+TEST(SampleStateTest, VisitRunStatesThrowsAsTheRunAndStopsWhenCancelled) {
+    for (const CarrierStatistics statistics :
+         {CarrierStatistics::Boltzmann, CarrierStatistics::FermiDirac}) {
+        SCOPED_TRACE(Named(statistics));
+        RunInputs inputs = ExampleInputs();
+        inputs.Statistics = statistics;
+        std::vector<double> temperatures(5000, 300.0);
+        temperatures[3100] = 1E300;
+        temperatures[4700] = 1E-300;
+        const CarrierRun run(inputs, temperatures);
+        std::string runMessage;
+        try {
+            RowCollector rows;
+            run.Publish(rows);
+        } catch (const OverflowError &error) {
+            runMessage = error.what();
+        }
+        ASSERT_FALSE(runMessage.empty());
+        try {
+            VisitRunStates(run, inputs, [](std::size_t, const SampleState &) {});
+            ADD_FAILURE() << "the overflow was not thrown";
+        } catch (const OverflowError &error) {
+            EXPECT_EQ(error.what(), runMessage);
+        }
+
+        const CarrierRun fine(inputs, std::vector<double>(5000, 300.0));
+        std::atomic<bool> cancel = false;
+        std::atomic<std::size_t> visited = 0;
+        EXPECT_FALSE(VisitRunStates(
+            fine, inputs,
+            [&](std::size_t, const SampleState &) {
+                if (++visited == 10) {
+                    cancel = true;
+                }
+            },
+            &cancel));
+        EXPECT_LT(visited.load(), 5000u);
+        cancel = true;
+        visited = 0;
+        EXPECT_FALSE(VisitRunStates(
+            fine, inputs, [&](std::size_t, const SampleState &) { ++visited; }, &cancel));
+        EXPECT_EQ(visited.load(), 0u);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "io/numtext.h"
 #include "physics/bandmodel.h"
@@ -947,6 +948,16 @@ CarrierRun::CarrierRun(const RunInputs &inputs, std::vector<double> temperatures
 bool CarrierRun::Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel) const {
     detail::NoRunCounts counts;
     return PublishFast(State, Type, Statistics, Temperatures, publisher, cancel, counts);
+}
+
+std::function<ResultRecord(double)> CarrierRun::Kernel() const {
+    if (Statistics == CarrierStatistics::FermiDirac) {
+        return detail::FermiDiracKernel(State);
+    }
+    return [this, bracket = std::make_shared<const ChargeBracket>(State)](double temperature) {
+        detail::NoCounts counts;
+        return ComputeFast(State, *bracket, Type, temperature, counts);
+    };
 }
 
 ResultRecord ComputeRecord(const CalculationState &state, SampleType type,

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -232,6 +233,12 @@ class CarrierRun {
     // in parallel where that pays; publication is always in sweep order. Once `cancel` reads
     // true the sweep stops within a temperature, publishes no Completion and returns false.
     bool Publish(SweepPublisher &publisher, const std::atomic<bool> *cancel = nullptr) const;
+
+    // What Publish computes a temperature with, for a caller that schedules the temperatures
+    // itself: ComputeRecord for the run's type and statistics, bit for bit, with what it reads
+    // of the run read once. Safe to call from several threads at once; it does not check the
+    // record (detail::Published) and lives no longer than this run.
+    std::function<ResultRecord(double)> Kernel() const;
 
   private:
     friend void CalculateCarriersCounting(const RunInputs &inputs, SweepPublisher &publisher,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -381,6 +382,14 @@ ResultRecord FermiDiracRecord(const CalculationState &run, double temperature) {
     const FastKernel kernel(run);
     NoCounts counts;
     return kernel.Compute(temperature, counts);
+}
+
+std::function<ResultRecord(double)> FermiDiracKernel(const CalculationState &run) {
+    SwitchOffGslAborts();
+    return [kernel = std::make_shared<const FastKernel>(run)](double temperature) {
+        NoCounts counts;
+        return kernel->Compute(temperature, counts);
+    };
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,9 @@ double HalfAtLeast(double eta);
 void SweepFermiDiracReference(const CalculationState &run, SweepPublisher &publisher);
 // One temperature as the fast sweep computes it.
 ResultRecord FermiDiracRecord(const CalculationState &run, double temperature);
+// FermiDiracRecord with what it reads of the run read once, for many temperatures; safe to call
+// from several threads at once and lives no longer than `run`.
+std::function<ResultRecord(double)> FermiDiracKernel(const CalculationState &run);
 // Stops within a temperature once `cancel` reads true and returns false. The counting one is
 // for CalculateCarriersCounting.
 struct NoRunCounts;

@@ -3,6 +3,7 @@
 // a run at that temperature, bit for bit: the same kernels compute them.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,13 +69,17 @@ SampleState StateAt(const CalculationState &run, SampleType type, const RunInput
 SampleState StateFromRecord(const CalculationState &run, SampleType type, const RunInputs &inputs,
                             const ResultRecord &record, CarrierStatistics statistics);
 
-// StateFromRecord of each record handed to visit(index, state), on several threads for many
-// records: visit is called at once from them, once for each index, and must be safe for that.
-// Nothing keeps the states, so that many are looked at without holding them all. The error of
-// the first record that throws is thrown.
-void VisitStatesFromRecords(const CalculationState &run, SampleType type, const RunInputs &inputs,
-                            const std::vector<ResultRecord> &records, CarrierStatistics statistics,
-                            const std::function<void(std::size_t, const SampleState &)> &visit);
+// The state at each temperature of `run` (made of `inputs`) handed to visit(index, state): the
+// StateFromRecord of the record run.Publish gives there, each record computed with
+// run.Kernel() and its state made at once, in one pass on several threads, so that many
+// temperatures are looked at without keeping their records or states. visit is called at once from
+// several threads, once for each index, and must be safe for that. The error thrown is the one
+// Publish would throw (that of the first temperature whose record fails), else that of the first
+// state that throws. Once `cancel` reads true no further temperature is started and false is
+// returned, some indices unvisited; true when every state was visited.
+bool VisitRunStates(const CarrierRun &run, const RunInputs &inputs,
+                    const std::function<void(std::size_t, const SampleState &)> &visit,
+                    const std::atomic<bool> *cancel = nullptr);
 
 // Ei(T) in eV of a run read (the closed-form level of the non-degenerate model), as the state
 // gives it.
