@@ -163,7 +163,8 @@ py::tuple Fit(const Inputs &inputs, const MeasuredData &data, const FitOptions &
         quantities.emplace_back(FitQuantityName(use.Quantity));
     extras["quantities"] = quantities;
     // The start values when the fit did not converge: its last position may be no number.
-    py::object fitted = py::cast(Inputs{inputs.Material, report.Fitted});
+    py::object fitted =
+        py::cast(Inputs{inputs.Material, report.Fitted, inputs.Definition, inputs.Transport});
     // What makes a converged fit doubtful is said as a run's warnings are, and kept in the dict.
     IssueWarnings(report.Warnings);
     return py::make_tuple(json, fitted, extras);
