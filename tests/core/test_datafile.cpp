@@ -11,8 +11,12 @@
 #include "physics/calculation.h"
 #include "physics/presets.h"
 
+#include "coretest.h"
+
 namespace veltrane {
 namespace {
+
+using coretest::Collector;
 
 const std::string kDataDir = VELTRANE_TEST_DATA;
 const std::string kFuzzCorpus = VELTRANE_FUZZ_CORPUS;
@@ -43,17 +47,6 @@ std::string JoinCrlf(const std::vector<std::string> &lines) {
         out += line + "\r\n";
     return out;
 }
-
-class Collector : public SweepPublisher {
-  public:
-    void Classification(SampleType type) override { Texts = ClassificationTexts(type); }
-    void Progress(double, double, double) override {}
-    void Row(const ResultRecord &record) override { Records.push_back(record); }
-    void Completion() override {}
-
-    veltrane::Classification Texts{"", "", ""};
-    std::vector<ResultRecord> Records;
-};
 
 // What the window holds right after running `inputs`.
 struct RunOutcome {

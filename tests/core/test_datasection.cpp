@@ -21,25 +21,18 @@
 #include "physics/presets.h"
 #include "transport/transport.h"
 
+#include "coretest.h"
+
 namespace veltrane {
 namespace {
 
 namespace fs = std::filesystem;
 namespace vt = transport;
+using coretest::Collector;
+using coretest::TempFolder;
 
 const fs::path kShipped = VELTRANE_MATERIALS;
 const std::string kDataDir = VELTRANE_TEST_DATA;
-
-class Collector : public SweepPublisher {
-  public:
-    void Classification(SampleType type) override { Texts = ClassificationTexts(type); }
-    void Progress(double, double, double) override {}
-    void Row(const ResultRecord &record) override { Records.push_back(record); }
-    void Completion() override {}
-
-    veltrane::Classification Texts{"", "", ""};
-    std::vector<ResultRecord> Records;
-};
 
 std::vector<ResultRecord> Rows(const RunInputs &inputs) {
     Collector collector;
@@ -59,24 +52,6 @@ void ExpectSameRows(const std::vector<ResultRecord> &a, const std::vector<Result
         EXPECT_EQ(a[i].BandGap, b[i].BandGap) << label << " row " << i;
     }
 }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "veltrane-section-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            Path = pattern;
-        }
-    }
-    ~TempFolder() {
-        std::error_code error;
-        fs::remove_all(Path, error);
-    }
-    void Write(const std::string &name, const std::string &text) const {
-        std::ofstream(Path / name) << text;
-    }
-    fs::path Path;
-};
 
 // A user's material with its own Caughey-Thomas mobility, a heavy-doping parameter and a source
 // beyond CP932 (the section escapes it).

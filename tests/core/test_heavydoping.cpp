@@ -44,11 +44,17 @@ double PhosphorusResistivity(double n) {
     return std::pow(10.0, (low + high) / 2);
 }
 
-RunInputs Sample(const Material &material, bool boron) {
+// The example's sweep and settings with `material` and no dopants.
+RunInputs Undoped(const Material &material) {
     RunInputs inputs = ExampleInputs();
     inputs.Donors.clear();
     inputs.Acceptors.clear();
     ApplyMaterial(material, inputs);
+    return inputs;
+}
+
+RunInputs Sample(const Material &material, bool boron) {
+    RunInputs inputs = Undoped(material);
     const char *name = boron ? "B" : "P";
     std::string energy;
     for (const MaterialDopant &d : material.Dopants) {
@@ -134,10 +140,7 @@ TEST(HeavyDopingTest, IntrinsicDensityOfModernSilicon) {
     for (const Case &c : cases) {
         const Material *material = Materials().Find(c.Material);
         ASSERT_NE(material, nullptr) << c.Material;
-        RunInputs inputs = ExampleInputs();
-        inputs.Donors.clear();
-        inputs.Acceptors.clear();
-        ApplyMaterial(*material, inputs);
+        RunInputs inputs = Undoped(*material);
         const double ni =
             StateAt(inputs, c.Temperature, CarrierStatistics::Boltzmann).IntrinsicDensity;
         std::printf("%s: n_i(%g K) = %.4e cm^-3 (measured %.3e, %+.1f %%)\n", c.Material,
@@ -168,10 +171,7 @@ TEST(HeavyDopingTest, LeastIonisedShareFollowsAltermattsFigure) {
         double least = 1;
         double where = 0;
         for (double n = 1e16; n <= 1e20; n *= std::pow(10.0, 0.05)) {
-            RunInputs inputs = ExampleInputs();
-            inputs.Donors.clear();
-            inputs.Acceptors.clear();
-            ApplyMaterial(*material, inputs);
+            RunInputs inputs = Undoped(*material);
             inputs.Model.Ionisation = IonisationModel::Altermatt;
             (c.Donor ? inputs.Donors : inputs.Acceptors)
                 .push_back({c.Dopant, dopant->EnergyMeV, FormatShortest(n)});
@@ -208,10 +208,7 @@ TEST(HeavyDopingTest, DeepAcceptorsOfWideGapMaterials) {
     for (const Case &c : cases) {
         const Material *material = Materials().Find(c.Material);
         ASSERT_NE(material, nullptr) << c.Material;
-        RunInputs inputs = ExampleInputs();
-        inputs.Donors.clear();
-        inputs.Acceptors.clear();
-        ApplyMaterial(*material, inputs);
+        RunInputs inputs = Undoped(*material);
         std::string energy;
         for (const MaterialDopant &d : material->Dopants) {
             if (!d.Donor && d.Name == c.Acceptor) {

@@ -14,30 +14,15 @@
 #include "physics/inputcheck.h"
 #include "physics/presets.h"
 
+#include "coretest.h"
+
 namespace veltrane {
 namespace {
 
 namespace fs = std::filesystem;
+using coretest::TempFolder;
 
 const fs::path kShipped = VELTRANE_MATERIALS;
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "veltrane-materials-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            Path = pattern;
-        }
-    }
-    ~TempFolder() {
-        std::error_code error;
-        fs::remove_all(Path, error);
-    }
-    void Write(const std::string &name, const std::string &text) const {
-        std::ofstream(Path / name) << text;
-    }
-    fs::path Path;
-};
 
 const char *kGood = R"(name = "Testium"
 [band_gap]
